@@ -1,0 +1,72 @@
+#pragma once
+// JSON reader and writer. Numbers keep the text they were received with, the first of
+// duplicate members wins on lookup, parsing never throws, and the compact writer
+// escapes "/" as "\/". Parsing is linear in the input, also for multi-megabyte texts.
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace plat::json {
+
+enum class Kind { Null, Bool, Number, String, Array, Object };
+
+class Value {
+public:
+    Value(); // null
+    static Value Null();
+    static Value Bool(bool b);
+    static Value Number(QString text); // the number's text as received or written
+    static Value Number(double d);
+    static Value Number(long long n);
+    static Value String(QString s);
+    static Value Array();
+    static Value Object();
+
+    Kind kind() const;
+    bool isNull() const { return kind() == Kind::Null; }
+    bool isBool() const { return kind() == Kind::Bool; }
+    bool isNumber() const { return kind() == Kind::Number; }
+    bool isString() const { return kind() == Kind::String; }
+    bool isArray() const { return kind() == Kind::Array; }
+    bool isObject() const { return kind() == Kind::Object; }
+
+    // The value's text: a string's characters, a number's text, "true" or "false",
+    // "null", and empty text for an object or an array.
+    QString text() const;
+    bool boolValue() const;           // false unless a true boolean
+    const QString& stringValue() const; // empty unless a string
+
+    // Arrays.
+    std::size_t size() const; // elements of an array, members of an object, else 0
+    const Value& at(std::size_t i) const; // a null value when out of range
+    void append(Value v);
+
+    // Objects.
+    const Value* find(QStringView name) const; // the first member of that name, or nullptr
+    const std::vector<std::pair<QString, Value>>& members() const; // empty unless an object
+    void insert(QString name, Value v); // appends a member
+
+    Value(const Value&);
+    Value& operator=(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(Value&&) noexcept;
+    ~Value();
+
+private:
+    struct Node;
+    std::shared_ptr<Node> node_;
+};
+
+// nullopt when the text is not one complete JSON value (trailing blanks allowed).
+std::optional<Value> Parse(QStringView text);
+std::optional<Value> ParseUtf8(const QByteArray& utf8);
+
+// Compact JSON text; strings escaped with \" \\ \/ \b \f \n \r \t and \u00XX for
+// other control characters; numbers written with their text.
+QString ToJson(const Value& v);
+
+} // namespace plat::json

@@ -1,0 +1,37 @@
+#pragma once
+// A MySQL/MariaDB connection over MariaDB Connector/C with the four named parameters
+// HostName, Database, User_Name and Password. HostName may carry a port as
+// "host:port" (default 3306).
+#include <QString>
+#include <QStringList>
+
+struct st_mysql;
+
+namespace plat {
+
+class MySqlConnection {
+public:
+    MySqlConnection();
+    ~MySqlConnection();
+    MySqlConnection(const MySqlConnection&) = delete;
+    MySqlConnection& operator=(const MySqlConnection&) = delete;
+
+    // Parameter lines "Name=value" in order; setting an empty value removes the line.
+    void SetParam(const QString& name, const QString& value);
+    QString Param(const QString& name) const;
+    const QStringList& ParamLines() const { return params_; }
+    void SetParamLines(const QStringList& lines) { params_ = lines; }
+
+    // Connects with the parameters (UTF-8 character set); throws plat::Exception with
+    // the driver's message when the server cannot be reached or refuses the login.
+    void Open();
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    st_mysql* handle() const { return db_; }
+
+private:
+    QStringList params_;
+    st_mysql* db_ = nullptr;
+};
+
+} // namespace plat
