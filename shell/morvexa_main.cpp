@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "shell/Entry.h"
+
+int main(int argc, char** argv) {
+    return ProgramEntry(argc, argv);
+}

@@ -7,7 +7,8 @@
 
 namespace plat {
 
-// The folder of the running executable with a trailing "/". Tests may set it.
+// The folder of the running executable with a trailing "/". Tests may set it;
+// setting an empty folder restores the executable's own.
 QString ProgramFolder();
 // Full path of the running executable (its folder replaced when tests set one).
 QString ProgramFilePath();
@@ -31,7 +32,7 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 // A file opened for reading and writing (created when missing) that other processes
 // may read and write too. Every Append goes to the current end of the file.
 class SharedFile {
-public:
+  public:
     SharedFile() = default;
     ~SharedFile();
     SharedFile(const SharedFile&) = delete;
@@ -44,7 +45,7 @@ public:
     void Close();
     const QString& path() const { return path_; }
 
-private:
+  private:
     int fd_ = -1;
     QString path_;
 };

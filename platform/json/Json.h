@@ -15,12 +15,12 @@ namespace plat::json {
 enum class Kind { Null, Bool, Number, String, Array, Object };
 
 class Value {
-public:
+  public:
     Value(); // null
     static Value Null();
     static Value Bool(bool b);
     static Value Number(QString text); // the number's text as received or written
-    static Value Number(double d);
+    static Value Number(double d);     // shortest round-trip text; NaN and infinities give null
     static Value Number(long long n);
     static Value String(QString s);
     static Value Array();
@@ -37,18 +37,18 @@ public:
     // The value's text: a string's characters, a number's text, "true" or "false",
     // "null", and empty text for an object or an array.
     QString text() const;
-    bool boolValue() const;           // false unless a true boolean
+    bool boolValue() const;             // false unless a true boolean
     const QString& stringValue() const; // empty unless a string
 
     // Arrays.
-    std::size_t size() const; // elements of an array, members of an object, else 0
+    std::size_t size() const;             // elements of an array, members of an object, else 0
     const Value& at(std::size_t i) const; // a null value when out of range
-    void append(Value v);
+    void append(Value v);                 // does nothing unless an array
 
     // Objects.
     const Value* find(QStringView name) const; // the first member of that name, or nullptr
     const std::vector<std::pair<QString, Value>>& members() const; // empty unless an object
-    void insert(QString name, Value v); // appends a member
+    void insert(QString name, Value v); // appends a member; does nothing unless an object
 
     Value(const Value&);
     Value& operator=(const Value&);
@@ -56,10 +56,19 @@ public:
     Value& operator=(Value&&) noexcept;
     ~Value();
 
-private:
-    struct Node;
-    std::shared_ptr<Node> node_;
+  private:
+    // Arrays and objects own their children; copying a value copies them, so no two values
+    // ever share a container. Texts are Qt's implicitly shared strings.
+    struct Children;
+    Kind kind_ = Kind::Null;
+    bool bool_ = false;
+    QString text_;                       // a string's characters or a number's text
+    std::unique_ptr<Children> children_; // elements or members of an array or an object
 };
+
+// Arrays and objects nested deeper than this make Parse fail, so a hostile message cannot
+// exhaust the stack.
+inline constexpr int kMaxDepth = 512;
 
 // nullopt when the text is not one complete JSON value (trailing blanks allowed).
 std::optional<Value> Parse(QStringView text);

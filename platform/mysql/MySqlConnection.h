@@ -9,6 +9,16 @@ struct st_mysql;
 
 namespace plat {
 
+struct MySqlHostPort {
+    QString host;
+    unsigned port = 3306;
+};
+
+// Splits a HostName value: "host", "host:port", "[v6]" or "[v6]:port"; a bare IPv6
+// literal (several colons) has no port. Throws plat::Exception for a port that is not
+// a number from 1 to 65535.
+MySqlHostPort SplitMySqlHostName(const QString& hostName);
+
 class MySqlConnection {
 public:
     MySqlConnection();

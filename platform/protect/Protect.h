@@ -13,6 +13,11 @@ QString Base64Encode(const QByteArray& bytes);
 // other character or a wrong length.
 std::optional<QByteArray> Base64DecodeStrict(const QString& text);
 
+// Overwrites the buffer's bytes with zeros (so a secret does not linger in freed
+// memory) and empties it.
+void WipeBytes(QByteArray& bytes);
+void WipeString(QString& text);
+
 class UserDataProtector {
 public:
     // $XDG_CONFIG_HOME/<appName>/ (else ~/.config/<appName>/) + "protect.key".

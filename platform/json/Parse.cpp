@@ -1,0 +1,290 @@
+#include "platform/json/Json.h"
+
+#include <exception>
+
+namespace plat::json {
+
+namespace {
+
+// Recursive descent over UTF-16 units. Every step moves forward, so the work is linear in the
+// input; containers count their depth so nesting cannot exhaust the stack.
+class Parser {
+  public:
+    explicit Parser(QStringView text) : p_(text.utf16()), end_(text.utf16() + text.size()) {}
+
+    std::optional<Value> document() {
+        skipBlanks();
+        Value v;
+        if (!value(v, 0))
+            return std::nullopt;
+        skipBlanks();
+        if (p_ != end_)
+            return std::nullopt;
+        return v;
+    }
+
+  private:
+    const char16_t* p_;
+    const char16_t* const end_;
+
+    void skipBlanks() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+            ++p_;
+    }
+
+    bool value(Value& out, int depth) {
+        if (p_ == end_)
+            return false;
+        switch (*p_) {
+        case '{':
+            return object(out, depth + 1);
+        case '[':
+            return array(out, depth + 1);
+        case '"': {
+            QString s;
+            if (!string(s))
+                return false;
+            out = Value::String(std::move(s));
+            return true;
+        }
+        case 't':
+            return literal(u"true", out, Value::Bool(true));
+        case 'f':
+            return literal(u"false", out, Value::Bool(false));
+        case 'n':
+            return literal(u"null", out, Value::Null());
+        default:
+            return number(out);
+        }
+    }
+
+    bool literal(std::u16string_view word, Value& out, Value v) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::u16string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        out = std::move(v);
+        return true;
+    }
+
+    static bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
+
+    bool digits() {
+        if (p_ == end_ || !isDigit(*p_))
+            return false;
+        while (p_ != end_ && isDigit(*p_))
+            ++p_;
+        return true;
+    }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, kept as written.
+    bool number(Value& out) {
+        const char16_t* start = p_;
+        if (*p_ == '-')
+            ++p_;
+        if (p_ == end_)
+            return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (!digits()) {
+            return false;
+        }
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            if (!digits())
+                return false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            if (!digits())
+                return false;
+        }
+        out = Value::Number(QString(reinterpret_cast<const QChar*>(start), p_ - start));
+        return true;
+    }
+
+    static int hexDigit(char16_t c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // At the opening quote. Each \uXXXX escape is one UTF-16 unit, so a surrogate pair written
+    // as two escapes becomes that pair and a lone surrogate stays the unit it names.
+    bool string(QString& out) {
+        ++p_;
+        const char16_t* run = p_;
+        while (p_ != end_ && *p_ != '"' && *p_ != '\\' && *p_ >= 0x20)
+            ++p_;
+        if (p_ == end_ || *p_ < 0x20)
+            return false;
+        if (*p_ == '"') {
+            out = QString(reinterpret_cast<const QChar*>(run), p_ - run);
+            ++p_;
+            return true;
+        }
+        out.reserve((p_ - run) + 16);
+        for (;;) {
+            out.append(reinterpret_cast<const QChar*>(run), p_ - run);
+            if (p_ == end_ || *p_ < 0x20)
+                return false;
+            if (*p_ == '"') {
+                ++p_;
+                return true;
+            }
+            // A backslash.
+            ++p_;
+            if (p_ == end_)
+                return false;
+            char16_t unit;
+            switch (*p_) {
+            case '"':
+                unit = '"';
+                break;
+            case '\\':
+                unit = '\\';
+                break;
+            case '/':
+                unit = '/';
+                break;
+            case 'b':
+                unit = '\b';
+                break;
+            case 'f':
+                unit = '\f';
+                break;
+            case 'n':
+                unit = '\n';
+                break;
+            case 'r':
+                unit = '\r';
+                break;
+            case 't':
+                unit = '\t';
+                break;
+            case 'u': {
+                if (end_ - p_ < 5)
+                    return false;
+                int code = 0;
+                for (int i = 1; i <= 4; ++i) {
+                    const int d = hexDigit(p_[i]);
+                    if (d < 0)
+                        return false;
+                    code = code * 16 + d;
+                }
+                p_ += 4;
+                unit = static_cast<char16_t>(code);
+                break;
+            }
+            default:
+                return false;
+            }
+            out.append(QChar(unit));
+            ++p_;
+            run = p_;
+            while (p_ != end_ && *p_ != '"' && *p_ != '\\' && *p_ >= 0x20)
+                ++p_;
+        }
+    }
+
+    bool array(Value& out, int depth) {
+        if (depth > kMaxDepth)
+            return false;
+        ++p_;
+        Value result = Value::Array();
+        skipBlanks();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            out = std::move(result);
+            return true;
+        }
+        for (;;) {
+            Value element;
+            if (!value(element, depth))
+                return false;
+            result.append(std::move(element));
+            skipBlanks();
+            if (p_ == end_)
+                return false;
+            if (*p_ == ']') {
+                ++p_;
+                out = std::move(result);
+                return true;
+            }
+            if (*p_ != ',')
+                return false;
+            ++p_;
+            skipBlanks();
+        }
+    }
+
+    bool object(Value& out, int depth) {
+        if (depth > kMaxDepth)
+            return false;
+        ++p_;
+        Value result = Value::Object();
+        skipBlanks();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            out = std::move(result);
+            return true;
+        }
+        for (;;) {
+            if (p_ == end_ || *p_ != '"')
+                return false;
+            QString name;
+            if (!string(name))
+                return false;
+            skipBlanks();
+            if (p_ == end_ || *p_ != ':')
+                return false;
+            ++p_;
+            skipBlanks();
+            Value member;
+            if (!value(member, depth))
+                return false;
+            result.insert(std::move(name), std::move(member));
+            skipBlanks();
+            if (p_ == end_)
+                return false;
+            if (*p_ == '}') {
+                ++p_;
+                out = std::move(result);
+                return true;
+            }
+            if (*p_ != ',')
+                return false;
+            ++p_;
+            skipBlanks();
+        }
+    }
+};
+
+} // namespace
+
+std::optional<Value> Parse(QStringView text) {
+    // Running out of memory on a huge message is one more way of not being JSON we can use.
+    try {
+        return Parser(text).document();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Value> ParseUtf8(const QByteArray& utf8) {
+    // fromUtf8 replaces invalid byte sequences with U+FFFD.
+    QString text;
+    try {
+        text = QString::fromUtf8(utf8);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return Parse(text);
+}
+
+} // namespace plat::json

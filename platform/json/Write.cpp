@@ -1,0 +1,104 @@
+#include "platform/json/Json.h"
+
+namespace plat::json {
+
+namespace {
+
+bool needsEscape(char16_t c) {
+    return c < 0x20 || c == '"' || c == '\\' || c == '/';
+}
+
+void writeString(QString& out, const QString& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    out += QLatin1Char('"');
+    const QChar* p = s.constData();
+    const QChar* const end = p + s.size();
+    while (p != end) {
+        // Copy the run that needs no escape in one go.
+        const QChar* run = p;
+        while (p != end && !needsEscape(p->unicode()))
+            ++p;
+        out.append(run, p - run);
+        if (p == end)
+            break;
+        const char16_t c = p->unicode();
+        switch (c) {
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '/':
+            out += QLatin1String("\\/");
+            break;
+        case '\b':
+            out += QLatin1String("\\b");
+            break;
+        case '\f':
+            out += QLatin1String("\\f");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default: {
+            const char esc[] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
+            out += QLatin1String(esc, sizeof esc);
+        }
+        }
+        ++p;
+    }
+    out += QLatin1Char('"');
+}
+
+void write(QString& out, const Value& v) {
+    switch (v.kind()) {
+    case Kind::Null:
+    case Kind::Bool:
+    case Kind::Number:
+        out += v.text();
+        break;
+    case Kind::String:
+        writeString(out, v.stringValue());
+        break;
+    case Kind::Array:
+        out += QLatin1Char('[');
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i)
+                out += QLatin1Char(',');
+            write(out, v.at(i));
+        }
+        out += QLatin1Char(']');
+        break;
+    case Kind::Object: {
+        out += QLatin1Char('{');
+        bool first = true;
+        for (const auto& [name, member] : v.members()) {
+            if (!first)
+                out += QLatin1Char(',');
+            first = false;
+            writeString(out, name);
+            out += QLatin1Char(':');
+            write(out, member);
+        }
+        out += QLatin1Char('}');
+        break;
+    }
+    }
+}
+
+} // namespace
+
+QString ToJson(const Value& v) {
+    QString out;
+    write(out, v);
+    return out;
+}
+
+} // namespace plat::json

@@ -1,0 +1,336 @@
+#include "platform/protect/Protect.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+constexpr int kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr int kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr int kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+
+bool SodiumReady() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = sodium_init() >= 0; });
+    return ready;
+}
+
+void SetError(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+}
+
+QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Closes a descriptor on every path.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+// Reads the key file; it must hold exactly the key bytes.
+ReadResult ReadKey(const QByteArray& path, QByteArray& key, QString* error) {
+    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return ReadResult::Missing;
+        SetError(error, QStringLiteral("cannot open the key file %1: %2")
+                            .arg(QString::fromLocal8Bit(path), ErrnoText()));
+        return ReadResult::Failed;
+    }
+    key = QByteArray(kKeyBytes + 1, '\0');
+    qsizetype got = 0;
+    while (got < key.size()) {
+        ssize_t n = ::read(fd.get(), key.data() + got, static_cast<size_t>(key.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetError(error, QStringLiteral("cannot read the key file %1: %2")
+                                .arg(QString::fromLocal8Bit(path), ErrnoText()));
+            WipeBytes(key);
+            return ReadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got != kKeyBytes) {
+        SetError(error, QStringLiteral("the key file %1 is not a %2-byte key")
+                            .arg(QString::fromLocal8Bit(path))
+                            .arg(kKeyBytes));
+        WipeBytes(key);
+        return ReadResult::Failed;
+    }
+    key.truncate(kKeyBytes);
+    return ReadResult::Ok;
+}
+
+// Creates the folder and its missing parents, each new level private to the user.
+bool MakePrivateDirs(const QByteArray& dir, QString* error) {
+    struct stat st;
+    if (::stat(dir.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        SetError(error, QStringLiteral("%1 is not a folder").arg(QString::fromLocal8Bit(dir)));
+        return false;
+    }
+    const qsizetype slash = dir.lastIndexOf('/');
+    if (slash > 0 && !MakePrivateDirs(dir.left(slash), error))
+        return false;
+    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) {
+        SetError(error, QStringLiteral("cannot create the folder %1: %2")
+                            .arg(QString::fromLocal8Bit(dir), ErrnoText()));
+        return false;
+    }
+    return true;
+}
+
+// Writes a fresh key to a private temporary file beside the key file and links it
+// into place. link() never replaces an existing file, so of two first uses racing
+// here exactly one key wins and the loser reads it back; no reader ever sees a
+// partly written key.
+enum class CreateResult { Created, Exists, Failed };
+
+CreateResult CreateKey(const QByteArray& path, QString* error) {
+    QByteArray temp = path + ".XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        SetError(error, QStringLiteral("cannot create the key file %1: %2")
+                            .arg(QString::fromLocal8Bit(path), ErrnoText()));
+        return CreateResult::Failed;
+    }
+    QByteArray key(kKeyBytes, '\0');
+    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
+    const bool written = ::fchmod(fd.get(), 0600) == 0 &&
+                         WriteAll(fd.get(), key.constData(), static_cast<size_t>(key.size())) &&
+                         ::fsync(fd.get()) == 0;
+    WipeBytes(key);
+    if (!written) {
+        SetError(error, QStringLiteral("cannot write the key file %1: %2")
+                            .arg(QString::fromLocal8Bit(path), ErrnoText()));
+        ::unlink(temp.constData());
+        return CreateResult::Failed;
+    }
+    const int linked = ::link(temp.constData(), path.constData());
+    const int linkErrno = errno;
+    ::unlink(temp.constData());
+    if (linked == 0)
+        return CreateResult::Created;
+    if (linkErrno == EEXIST)
+        return CreateResult::Exists;
+    errno = linkErrno;
+    SetError(error, QStringLiteral("cannot create the key file %1: %2")
+                        .arg(QString::fromLocal8Bit(path), ErrnoText()));
+    return CreateResult::Failed;
+}
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
+void WipeBytes(QByteArray& bytes) {
+    if (!bytes.isEmpty() && !bytes.isDetached()) {
+        // Another copy shares the buffer; it is not ours to overwrite.
+        bytes.clear();
+        return;
+    }
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
+    bytes.clear();
+}
+
+void WipeString(QString& text) {
+    if (!text.isEmpty() && text.isDetached())
+        sodium_memzero(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+QString Base64Encode(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
+
+std::optional<QByteArray> Base64DecodeStrict(const QString& text) {
+    QByteArray clean;
+    clean.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == ' ' || u == '\t' || u == '\r' || u == '\n')
+            continue;
+        if (u > 0x7f || (u != '=' && Base64Value(static_cast<char>(u)) < 0))
+            return std::nullopt;
+        clean.append(static_cast<char>(u));
+    }
+    if (clean.size() % 4 != 0)
+        return std::nullopt;
+    // "=" may only fill the last one or two places of the last group.
+    qsizetype padding = 0;
+    if (clean.endsWith("=="))
+        padding = 2;
+    else if (clean.endsWith('='))
+        padding = 1;
+    if (clean.indexOf('=') != clean.size() - padding && padding > 0)
+        return std::nullopt;
+    if (padding == 0 && clean.contains('='))
+        return std::nullopt;
+
+    QByteArray out;
+    out.reserve(clean.size() / 4 * 3);
+    for (qsizetype i = 0; i < clean.size(); i += 4) {
+        int v[4] = {0, 0, 0, 0};
+        int count = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = clean[i + k];
+            if (c == '=')
+                break;
+            v[k] = Base64Value(c);
+            ++count;
+        }
+        const unsigned group = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
+                               (count > 2 ? static_cast<unsigned>(v[2]) << 6 : 0u) |
+                               (count > 3 ? static_cast<unsigned>(v[3]) : 0u);
+        out.append(static_cast<char>((group >> 16) & 0xff));
+        if (count > 2)
+            out.append(static_cast<char>((group >> 8) & 0xff));
+        if (count > 3)
+            out.append(static_cast<char>(group & 0xff));
+    }
+    return out;
+}
+
+QString UserDataProtector::DefaultKeyFile(const QString& appName) {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // The XDG rules ignore a relative value.
+    if (base.isEmpty() || !base.startsWith(QLatin1Char('/')))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QLatin1Char('/') + appName + QStringLiteral("/protect.key");
+}
+
+UserDataProtector::UserDataProtector(QString keyFilePath) : keyFile_(std::move(keyFilePath)) {}
+
+std::optional<QByteArray> UserDataProtector::loadKey(bool create, QString* error) const {
+    if (!SodiumReady()) {
+        SetError(error, QStringLiteral("the crypto library failed to start"));
+        return std::nullopt;
+    }
+    if (keyFile_.isEmpty()) {
+        SetError(error, QStringLiteral("no key file is set"));
+        return std::nullopt;
+    }
+    const QByteArray path = QFile::encodeName(keyFile_);
+    QByteArray key;
+    // A race with another first use ends in Exists, after which the other key is read.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        switch (ReadKey(path, key, error)) {
+        case ReadResult::Ok:
+            return key;
+        case ReadResult::Failed:
+            return std::nullopt;
+        case ReadResult::Missing:
+            break;
+        }
+        if (!create) {
+            SetError(error, QStringLiteral("the key file %1 does not exist").arg(keyFile_));
+            return std::nullopt;
+        }
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash > 0 && !MakePrivateDirs(path.left(slash), error))
+            return std::nullopt;
+        if (CreateKey(path, error) == CreateResult::Failed)
+            return std::nullopt;
+    }
+    SetError(error, QStringLiteral("the key file %1 vanished while it was created").arg(keyFile_));
+    return std::nullopt;
+}
+
+std::optional<QByteArray> UserDataProtector::Protect(const QByteArray& plain, const QByteArray& entropy,
+                                                     QString* error) const {
+    std::optional<QByteArray> key = loadKey(true, error);
+    if (!key)
+        return std::nullopt;
+    QByteArray blob(kNonceBytes + plain.size() + kTagBytes, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(blob.data());
+    randombytes_buf(out, kNonceBytes);
+    unsigned long long sealed = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        out + kNonceBytes, &sealed, reinterpret_cast<const unsigned char*>(plain.constData()),
+        static_cast<unsigned long long>(plain.size()),
+        reinterpret_cast<const unsigned char*>(entropy.constData()),
+        static_cast<unsigned long long>(entropy.size()), nullptr, out,
+        reinterpret_cast<const unsigned char*>(key->constData()));
+    WipeBytes(*key);
+    blob.truncate(kNonceBytes + static_cast<qsizetype>(sealed));
+    return blob;
+}
+
+std::optional<QByteArray> UserDataProtector::Unprotect(const QByteArray& blob,
+                                                       const QByteArray& entropy) const {
+    if (blob.size() < kNonceBytes + kTagBytes)
+        return std::nullopt;
+    std::optional<QByteArray> key = loadKey(false, nullptr);
+    if (!key)
+        return std::nullopt;
+    const auto* in = reinterpret_cast<const unsigned char*>(blob.constData());
+    QByteArray plain(blob.size() - kNonceBytes - kTagBytes, '\0');
+    unsigned long long opened = 0;
+    const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
+        reinterpret_cast<unsigned char*>(plain.data()), &opened, nullptr, in + kNonceBytes,
+        static_cast<unsigned long long>(blob.size() - kNonceBytes),
+        reinterpret_cast<const unsigned char*>(entropy.constData()),
+        static_cast<unsigned long long>(entropy.size()), in,
+        reinterpret_cast<const unsigned char*>(key->constData()));
+    WipeBytes(*key);
+    if (rc != 0) {
+        WipeBytes(plain);
+        return std::nullopt;
+    }
+    plain.truncate(static_cast<qsizetype>(opened));
+    return plain;
+}
+
+} // namespace plat

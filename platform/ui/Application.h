@@ -1,0 +1,18 @@
+#pragma once
+// The application object: an exception that escapes an event handler is shown with the
+// standard exception display and the message loop goes on.
+#include <QApplication>
+#include <functional>
+
+namespace plat {
+
+class Application : public QApplication {
+  public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Runs handler on the main thread when the process receives SIGTERM or SIGINT.
+void OnTerminationSignal(std::function<void()> handler);
+
+} // namespace plat

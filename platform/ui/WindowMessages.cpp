@@ -1,0 +1,64 @@
+#include "platform/ui/WindowMessages.h"
+
+#include <QAbstractEventDispatcher>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <mutex>
+
+namespace plat {
+
+QEvent::Type WindowMessageEvent::eventType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool PostWindowMessage(QObject* target, unsigned msg, quintptr wParam, qintptr lParam, QString text) {
+    if (!target)
+        return false;
+    QCoreApplication::postEvent(target, new WindowMessageEvent(msg, wParam, lParam, std::move(text)));
+    return true;
+}
+
+namespace {
+std::mutex g_targetLock;
+QObject* g_target = nullptr;
+} // namespace
+
+void MessageTarget::Set(QObject* receiver) {
+    std::lock_guard lock(g_targetLock);
+    g_target = receiver;
+}
+
+void MessageTarget::Clear(QObject* receiver) {
+    std::lock_guard lock(g_targetLock);
+    if (g_target == receiver)
+        g_target = nullptr;
+}
+
+bool MessageTarget::Post(unsigned msg, quintptr wParam, qintptr lParam, QString text) {
+    // The lock is held while posting so the receiver cannot be cleared and destroyed
+    // between the check and the post; postEvent itself never blocks on the receiver.
+    std::lock_guard lock(g_targetLock);
+    return PostWindowMessage(g_target, msg, wParam, lParam, std::move(text));
+}
+
+void ProcessEventsAndWait(int maxMs) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    auto* dispatcher = QThread::currentThread()->eventDispatcher();
+    if (!dispatcher || maxMs <= 0)
+        return;
+    // A single-shot timer bounds the sleep; any posted event wakes the dispatcher sooner.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(maxMs);
+    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void ProcessMessages() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace plat

@@ -1,0 +1,40 @@
+// Closing the main window: every step runs in order, and the program always ends.
+#include "browser/Session.h"
+#include "platform/text/Exception.h"
+#include "shell/Log.h"
+#include "shell/MainWindow.h"
+#include "shell/Settings.h"
+
+#include <QApplication>
+
+void TForm1::FormClose() {
+    // The tokens, the position and the settings object. A settings file that cannot be
+    // written is logged; the browser, the reader and the log are still closed below.
+    try {
+        FTokens.reset();
+        SaveWindowPosition(this);
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("FormClose - Error ") + e.message());
+    } catch (...) {
+        WriteLog(QStringLiteral("FormClose - Error unknown"));
+    }
+    FIni.reset();
+
+    try {
+        SendBrowserClose(this);
+    } catch (...) {
+    }
+    IdHTTPServer1.active = false;
+    try {
+        if (FTrayIcon)
+            FTrayIcon->setVisible(false);
+    } catch (...) {
+    }
+    try {
+        StopReaderThread();
+        CloseDevToolsSocket();
+    } catch (...) {
+    }
+    CloseLogStream();
+    QCoreApplication::quit();
+}

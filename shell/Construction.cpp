@@ -1,0 +1,201 @@
+// The main window's construction: folders, the day's log, every setting, the icon, the
+// token list, the command script, the database, the prompt and the server binding.
+#include "platform/files/Files.h"
+#include "platform/text/Exception.h"
+#include "platform/text/Text.h"
+#include "shell/Globals.h"
+#include "shell/Log.h"
+#include "shell/MainWindow.h"
+#include "shell/Settings.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+namespace {
+
+const QString kBrowser = QStringLiteral("Browser");
+const QString kMail = QStringLiteral("Mail");
+
+QString todayStamp() {
+    return plat::FormatDateTime(QStringLiteral("yyyymmdd"), QDateTime::currentDateTime());
+}
+
+QStringList loadTokenFile(const QString& path) {
+    QString error;
+    const auto bytes = plat::ReadAllBytes(path, &error);
+    if (!bytes)
+        throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
+    return plat::SplitLines(plat::DecodeByBom(*bytes).text);
+}
+
+QString readPrompt(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        throw plat::FileNotFoundError(
+            QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    QString error;
+    auto bytes = plat::ReadAllBytes(path, &error);
+    if (!bytes)
+        throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
+    if (bytes->startsWith("\xEF\xBB\xBF"))
+        bytes->remove(0, 3);
+    return QString::fromUtf8(*bytes);
+}
+
+} // namespace
+
+void TForm1::construct() {
+    try {
+        // 1. The script runner's state.
+        FCdpReady = false;
+        RunnerTimer->setEnabled(false);
+        FCommandIndex = -1;
+        FStepWaiting = false;
+
+        // 2. Folders.
+        SetProgramFolders(plat::ProgramFolder());
+
+        // 3. The folders the program writes to at once; failures are ignored here.
+        plat::CreateDir(g_LogDir);
+        plat::CreateDir(g_ChatLogDir);
+        plat::CreateDir(g_IncludeDir);
+
+        // 4. The day's log file; construction lines always reach it.
+        g_SaveLog = 1;
+        OpenLogStream(g_LogDir + todayStamp() + QStringLiteral(".txt"));
+
+        // 5. and 6. Settings.
+        FIni = std::make_unique<plat::ProfileFile>(g_ExeDir + QStringLiteral("config.ini"));
+        readSettings();
+
+        // 7. The section HTML, with its own reader.
+        LoadHtmlSettings(this, g_ExeDir + QStringLiteral("config.ini"));
+
+        // 8. Database and mail settings.
+        FDbHostName = FIni->ReadString(QStringLiteral("database"), QStringLiteral("HostName"), QString());
+        FDbDatabase = FIni->ReadString(QStringLiteral("database"), QStringLiteral("Database"), QString());
+        FDbUserName = FIni->ReadString(QStringLiteral("database"), QStringLiteral("UserName"), QString());
+        FDbPassword = FIni->ReadString(QStringLiteral("database"), QStringLiteral("Password"), QString());
+        FMailAutoCheck = FIni->ReadString(kMail, QStringLiteral("AutoCheck"), QStringLiteral("0"));
+
+        // 9. The dormant mail status.
+        Timer2->setInterval(180000);
+        Timer2->setEnabled(false);
+        UpdateMailMonitorStatus();
+
+        // 10. Mail account.
+        FMailHost = FIni->ReadString(kMail, QStringLiteral("POPHost"), QString());
+        FMailPort = FIni->ReadString(kMail, QStringLiteral("Port"), QString());
+        FMailUser = FIni->ReadString(kMail, QStringLiteral("User"), QString());
+        const QString pass = FIni->ReadString(kMail, QStringLiteral("Pass"), QString());
+        DecryptSetting(pass, FMailPass, FEntropy);
+
+        // 11. Window size and place.
+        const QString pos = QStringLiteral("Position");
+        resize(FIni->ReadInteger(pos, QStringLiteral("Width"), 1000),
+               FIni->ReadInteger(pos, QStringLiteral("Height"), 800));
+        if (FIni->ValueExists(pos, QStringLiteral("Top")) && FIni->ValueExists(pos, QStringLiteral("Left"))) {
+            move(FIni->ReadInteger(pos, QStringLiteral("Left"), 0),
+                 FIni->ReadInteger(pos, QStringLiteral("Top"), 0));
+        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+
+        // 12. The browser window's place (kept, nothing depends on it).
+        g_BrowserTop = FIni->ReadInteger(kBrowser, QStringLiteral("Top"), 0);
+        g_BrowserLeft = FIni->ReadInteger(kBrowser, QStringLiteral("Left"), 0);
+        g_BrowserHeight = FIni->ReadInteger(kBrowser, QStringLiteral("Height"), 600);
+        g_BrowserWidth = FIni->ReadInteger(kBrowser, QStringLiteral("Width"), 800);
+
+        // 13. and 14. The notification-area icon and its menu.
+        buildTrayIcon();
+
+        // 15. The token list.
+        FTokens = std::make_unique<QStringList>();
+        const QString tokenFile = g_ExeDir + QStringLiteral("token.txt");
+        if (QFileInfo::exists(tokenFile)) {
+            FTokens->clear();
+            *FTokens = loadTokenFile(tokenFile);
+        }
+
+        // 16. The command script; nothing runs before the browser session is ready.
+        const QString cmdFile = g_ExeDir + QStringLiteral("cmd.txt");
+        if (QFileInfo::exists(cmdFile))
+            LoadCmdFile(cmdFile);
+
+        // 17. The day's data log file.
+        OpenDataLogStream(g_LogDir + todayStamp() + QStringLiteral("_data.txt"));
+
+        // 18. The database, when one is configured. A server that cannot be reached is
+        // logged and the construction goes on.
+        if (!FDbHostName.isEmpty()) {
+            try {
+                SQLConnection.SetParam(QStringLiteral("HostName"), FDbHostName);
+                SQLConnection.SetParam(QStringLiteral("Database"), FDbDatabase);
+                SQLConnection.SetParam(QStringLiteral("User_Name"), FDbUserName);
+                SQLConnection.SetParam(QStringLiteral("Password"), FDbPassword);
+                SQLConnection.Open();
+            } catch (const plat::Exception& e) {
+                WriteLog(QStringLiteral("TForm1 - Error ") + e.message());
+            }
+        }
+
+        // 19. The generator's prompt; a missing file is logged and the construction goes on.
+        try {
+            g_PromptText = readPrompt(g_ExeDir + QStringLiteral("prompt1.txt"));
+        } catch (const plat::Exception& e) {
+            WriteLog(QStringLiteral("TForm1 - Error ") + e.message());
+        }
+
+        // 20. The HTTP server's binding; the server is never activated.
+        IdHTTPServer1.bindings.clear();
+        IdHTTPServer1.bindings.append(HttpServerBinding{QString(), 8080});
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("TForm1 - Error ") + e.message());
+    }
+}
+
+void TForm1::readSettings() {
+    FChromeExe = FIni->ReadString(kBrowser, QStringLiteral("ChromeExe"), QString());
+    FProfileDir = FIni->ReadString(kBrowser, QStringLiteral("ProfileDir"), QString());
+    if (FProfileDir.isEmpty())
+        FProfileDir = g_ExeDir + QStringLiteral("chrome_profile");
+    FIni->ReadString(QStringLiteral("HTTPServer"), QStringLiteral("Bindings"), QStringLiteral("127.0.0.1"));
+    FIni->ReadInteger(QStringLiteral("HTTPServer"), QStringLiteral("Port"), 8080);
+    const QString apiKey = FIni->ReadString(QStringLiteral("ChatGPT"), QStringLiteral("apiKey"), QString());
+    FModel = FIni->ReadString(QStringLiteral("ChatGPT"), QStringLiteral("model"), QString());
+    FEntropy = FIni->ReadString(QStringLiteral("Protect"), QStringLiteral("Entropy"),
+                                QString::fromLatin1(kDefaultEntropy));
+    DecryptSetting(apiKey, FApiKey, FEntropy);
+    FCdpPort = FIni->ReadInteger(kBrowser, QStringLiteral("Port"), 9222);
+    FTimeout = FIni->ReadInteger(kBrowser, QStringLiteral("Timeout"), 0);
+    FShowBrowserWindow = FIni->ReadInteger(kBrowser, QStringLiteral("ShowBrowserWindow"), 1);
+    FShowDevTools = FIni->ReadInteger(kBrowser, QStringLiteral("ShowDevTools"), 0);
+    FDefaultSleep = FIni->ReadInteger(kBrowser, QStringLiteral("DefaultSleep"), 0);
+    g_SaveLog = FIni->ReadInteger(kBrowser, QStringLiteral("SaveLog"), 0);
+    FQuit = FIni->ReadInteger(kBrowser, QStringLiteral("Quit"), 0);
+    FUserAgent = FIni->ReadString(kBrowser, QStringLiteral("UserAgent"), FUserAgent);
+    if (!FIni->ValueExists(kBrowser, QStringLiteral("UserAgent")))
+        FIni->WriteString(kBrowser, QStringLiteral("UserAgent"), FUserAgent);
+    FLoadEndJS = FIni->ReadString(kBrowser, QStringLiteral("LoadEndJS"), QString());
+}
+
+void TForm1::buildTrayIcon() {
+    FTrayIcon = new plat::TrayIcon(this);
+    FTrayIcon->setVisible(false);
+    FTrayIcon->setHint(QStringLiteral("Tavrolind - 実行中（ダブルクリックで表示）"));
+    FTrayIcon->onDoubleClick = [this] { TrayIconDblClick(); };
+    try {
+        FTrayIcon->setIcon(QIcon(QApplication::windowIcon()));
+    } catch (...) {
+        // A missing picture leaves the icon blank; the construction goes on.
+    }
+    FTrayShowItem = FTrayIcon->addMenuItem(QStringLiteral("表示"), [this] { TrayShowClick(); });
+    FTrayIcon->addMenuItem(QStringLiteral("-"));
+    FTrayExitItem = FTrayIcon->addMenuItem(QStringLiteral("終了"), [this] { TrayExitClick(); });
+    FTrayIcon->setVisible(true);
+}

@@ -1,0 +1,122 @@
+#include "shell/Entry.h"
+
+#include "filings/ReportWindow.h"
+#include "platform/files/Files.h"
+#include "platform/ini/ProfileFile.h"
+#include "platform/process/SingleInstance.h"
+#include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/Style.h"
+#include "platform/ui/TrayIcon.h"
+#include "shell/Log.h"
+#include "shell/MainWindow.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+plat::SingleInstanceLock g_instanceLock;
+
+QIcon makeApplicationIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(QColor(0x5a, 0x64, 0x70));
+        QPainter p(&pm);
+        p.setPen(QColor(0xf0, 0xf2, 0xf4));
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(size * 3 / 4);
+        p.setFont(f);
+        p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("M"));
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+// Runs without a person (tests, unattended starts) answer every message box on the
+// standard error stream instead of waiting for a click.
+void answerDialogsWhenUnattended() {
+    if (qEnvironmentVariableIsEmpty("MORVEXA_UNATTENDED"))
+        return;
+    plat::SetDialogAnswerer([](const QString& caption, const QString& text, plat::DialogButtons) {
+        std::fprintf(stderr, "dialog: %s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+        return plat::DialogResult::Ok;
+    });
+}
+
+} // namespace
+
+QString InstanceNameFromPath(const QString& programPath) {
+    QString name = programPath.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name = name.left(dot);
+    return name.toLower();
+}
+
+bool AcquireInstanceMutex() {
+    return g_instanceLock.TryAcquire(InstanceNameFromPath(plat::ProgramFilePath()));
+}
+
+void ReleaseInstanceMutex() {
+    g_instanceLock.Release();
+}
+
+int ProgramEntry(int argc, char** argv) {
+    if (!AcquireInstanceMutex())
+        return 0;
+    {
+        plat::Application app(argc, argv);
+        answerDialogsWhenUnattended();
+        std::unique_ptr<TForm1> form;
+        std::unique_ptr<TChatGPT> report;
+        try {
+            const plat::MemIniFile startIni(plat::ProgramFolder() + QStringLiteral("config.ini"));
+            const bool startHidden =
+                startIni.ReadBool(QStringLiteral("Mail"), QStringLiteral("StartHidden"), false);
+            QApplication::setApplicationName(QStringLiteral("Morvexa"));
+            QApplication::setApplicationDisplayName(QStringLiteral("Morvexa"));
+            QApplication::setWindowIcon(makeApplicationIcon());
+            QApplication::setQuitOnLastWindowClosed(false);
+            plat::TrySetStyle(QStringLiteral("Windows10 SlateGray"), true);
+
+            form = std::make_unique<TForm1>();
+            try {
+                form->FormCreate();
+            } catch (const plat::Exception& e) {
+                plat::ShowExceptionMessage(e.message());
+            }
+            report = std::make_unique<TChatGPT>();
+            ChatGPT = report.get();
+
+            // SIGTERM and SIGINT close the main window as its close command does.
+            TForm1* main = form.get();
+            plat::OnTerminationSignal([main] { main->close(); });
+
+            bool show = !startHidden;
+            if (!show && !plat::TrayIcon::Available()) {
+                WriteLog(QStringLiteral("StartHidden - no notification area, showing the window"));
+                show = true;
+            }
+            if (show)
+                QTimer::singleShot(0, main, [main] { main->show(); });
+            app.exec();
+        } catch (const plat::Exception& e) {
+            plat::ShowExceptionMessage(e.message());
+        } catch (...) {
+            plat::ShowExceptionMessage(QString());
+        }
+        report.reset();
+        form.reset();
+    }
+    ReleaseInstanceMutex();
+    return 0;
+}

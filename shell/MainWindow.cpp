@@ -1,0 +1,128 @@
+#include "shell/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "shell/Log.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableWidget>
+
+TForm1* Form1 = nullptr;
+
+bool PostToMainWindow(unsigned msg, quintptr wParam, qintptr lParam, QString text) {
+    return plat::MessageTarget::Post(msg, wParam, lParam, std::move(text));
+}
+
+TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::MainWindow>()) {
+    // The window is reachable through Form1 before its construction runs, so that the
+    // construction can already log.
+    Form1 = this;
+    ui_->setupUi(this);
+    bindComponents();
+    SetLogStatusBar(StatusBar1);
+    RunnerTimer = new plat::Timer(this, 1000, false);
+    WaitTimer = new plat::Timer(this, 1000, false);
+    Timer2 = new plat::Timer(this, 180000, false);
+    RunnerTimer->onTimer = [this] { RunnerTimerTimer(); };
+    WaitTimer->onTimer = [this] { WaitTimerTimer(); };
+    Timer2->onTimer = [this] { Timer2Timer(); };
+    plat::MessageTarget::Set(this);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    construct();
+}
+
+TForm1::~TForm1() {
+    plat::MessageTarget::Clear(this);
+    SetLogStatusBar(nullptr);
+    FCommands.clear();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::bindComponents() {
+    StatusBar1 = ui_->StatusBar1;
+    Panel1 = ui_->Panel1;
+    Edit1 = ui_->Edit1;
+    Button1 = ui_->Button1;
+    BtnRecv1 = ui_->BtnRecv1;
+    BtnRecv2 = ui_->BtnRecv2;
+    Label1 = ui_->Label1;
+    Memo1 = ui_->Memo1;
+    Memo2 = ui_->Memo2;
+    StringDBGrid1 = ui_->StringDBGrid1;
+    Memo10 = ui_->Memo10;
+    ProgressBar1 = ui_->ProgressBar1;
+    Splitter1 = ui_->Splitter1;
+    EditHost = ui_->EditHost;
+    EditPort = ui_->EditPort;
+    EditUser = ui_->EditUser;
+    EditPass = ui_->EditPass;
+    Edit2 = ui_->Edit2;
+    ComboBox1 = ui_->ComboBox1;
+    ComboBox1->setCurrentIndex(-1);
+    Button2 = ui_->Button2;
+    Button3 = ui_->Button3;
+    RadioButton1 = ui_->RadioButton1;
+    RadioButton2 = ui_->RadioButton2;
+    Label2 = ui_->Label2;
+    Label3 = ui_->Label3;
+    Label4 = ui_->Label4;
+    Label5 = ui_->Label5;
+    Label6 = ui_->Label6;
+    Panel2 = ui_->Panel2;
+    StringGrid1 = ui_->StringGrid1;
+
+    // The grid lies in front of Memo2 in the same rectangle.
+    StringDBGrid1->raise();
+    Splitter1->setSizes({636 - 33 - 122 - 17, 122});
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+
+    QObject::connect(BtnRecv2, &QPushButton::clicked, this, [this] { BtnRecv2Click(); });
+    layoutPanel1();
+}
+
+void TForm1::layoutPanel1() {
+    // Edit1 stretches to near the right edge; BtnRecv1 is anchored to the right.
+    const int w = Panel1->width();
+    BtnRecv1->move(w - BtnRecv1->width() - 4, 5);
+    Edit1->setGeometry(4, 7, std::max(40, w - BtnRecv1->width() - 16), 20);
+    Label1->setGeometry(4, 40, std::max(40, w - 8), 16);
+}
+
+void TForm1::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    layoutPanel1();
+}
+
+bool TForm1::event(QEvent* e) {
+    if (e->type() == plat::WindowMessageEvent::eventType()) {
+        WndProc(*static_cast<plat::WindowMessageEvent*>(e));
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    e->accept();
+}

@@ -1,0 +1,83 @@
+#include "shell/Settings.h"
+
+#include "platform/files/Files.h"
+#include "platform/protect/Protect.h"
+#include "platform/text/Exception.h"
+#include "platform/text/Text.h"
+#include "shell/Globals.h"
+#include "shell/MainWindow.h"
+
+#include <QFileInfo>
+
+bool DecryptSetting(const QString& protectedText, QString& target, const QString& entropy) {
+    try {
+        if (protectedText.trimmed().isEmpty())
+            return false;
+        const auto blob = plat::Base64DecodeStrict(protectedText);
+        if (!blob || blob->isEmpty())
+            return false;
+        const QByteArray entropyBytes(reinterpret_cast<const char*>(entropy.utf16()), entropy.size() * 2);
+        const plat::UserDataProtector protector(
+            plat::UserDataProtector::DefaultKeyFile(QString::fromLatin1(kProtectAppName)));
+        auto plain = protector.Unprotect(*blob, entropyBytes);
+        if (!plain)
+            return false;
+        const qsizetype units = plain->size() / 2;
+        target = QString(reinterpret_cast<const QChar*>(plain->constData()), units);
+        plain->fill('\0');
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LoadHtmlSettings(TForm1*, const QString& path) {
+    QString* targets[] = {&g_HtmlRangeStart, &g_HtmlRangeEnd, &g_HtmlRowStart,
+                          &g_HtmlRowEnd,     &g_HtmlColStart, &g_HtmlColEnd};
+    static const char* const names[] = {"RangeStart", "RangeEnd", "RowStart", "RowEnd", "ColStart", "ColEnd"};
+    for (QString* t : targets)
+        t->clear();
+    if (!QFileInfo::exists(path))
+        return false;
+    QString error;
+    const auto bytes = plat::ReadAllBytes(path, &error);
+    if (!bytes)
+        throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
+    QByteArray data = *bytes;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QString section;
+    for (const QString& raw : plat::SplitLines(QString::fromUtf8(data))) {
+        const QString line = plat::TrimControl(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = plat::TrimControl(line.mid(1, line.size() - 2));
+            continue;
+        }
+        if (section.compare(QLatin1String("HTML"), Qt::CaseInsensitive) != 0)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = plat::TrimControl(line.left(eq));
+        const QString value = plat::TrimControl(line.mid(eq + 1));
+        for (int i = 0; i < 6; ++i) {
+            if (key.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+                *targets[i] = value;
+        }
+    }
+    return true;
+}
+
+void SaveWindowPosition(TForm1* form) {
+    if (!form || !form->FIni)
+        return;
+    const QRect g = form->geometry();
+    const QPoint p = form->pos();
+    form->FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Top"), QString::number(p.y()));
+    form->FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Left"), QString::number(p.x()));
+    form->FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Width"), QString::number(g.width()));
+    form->FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Height"),
+                            QString::number(g.height()));
+}

@@ -1,0 +1,59 @@
+#include "shell/TextFiles.h"
+
+#include "platform/files/Files.h"
+#include "platform/text/Text.h"
+
+#include <QFileInfo>
+
+QString ReadTextFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return {};
+    const auto bytes = plat::ReadAllBytes(path);
+    if (!bytes)
+        return {};
+    const auto text = plat::DecodeUtf8Strict(*bytes, true);
+    if (!text)
+        return {};
+    return plat::JoinLinesCrLf(plat::SplitLines(*text));
+}
+
+bool WriteTextFile(const QString& path, const QString& text) {
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return false;
+    return plat::WriteAllBytes(path, plat::Encode(text, plat::TextEncoding::Utf8, true));
+}
+
+QString GetDelimitedField(const QString& text, const QString& delimiter, int n) {
+    if (n < 0)
+        return {};
+    QString work = text;
+    work.replace(QLatin1String("\r\n"), QLatin1String("<br_rn />"));
+    work.replace(QLatin1String("\n"), QLatin1String("<br_n />"));
+    if (!delimiter.isEmpty())
+        work.replace(delimiter, QLatin1String("\n"));
+    work += QLatin1Char('\n');
+    const QStringList lines = plat::SplitLines(work);
+    if (n >= lines.size())
+        return {};
+    QString field = lines.at(n);
+    field.replace(QLatin1String("<br_rn />"), QLatin1String("\r\n"));
+    field.replace(QLatin1String("<br_n />"), QLatin1String("\n"));
+    // The field passes through the system code page, as its callers expect.
+    return plat::DecodeSystem(plat::EncodeSystem(field));
+}
+
+QStringList SplitText(const QString& text, const QString& delimiter) {
+    QStringList pieces;
+    if (text.isEmpty() || delimiter.isEmpty())
+        return pieces;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(delimiter, start);
+        if (at < 0)
+            break;
+        pieces << text.mid(start, at - start);
+        start = at + delimiter.size();
+    }
+    pieces << text.mid(start);
+    return pieces;
+}

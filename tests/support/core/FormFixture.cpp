@@ -1,0 +1,50 @@
+#include "tests/support/core/FormFixture.h"
+
+#include "platform/files/Files.h"
+#include "platform/text/Text.h"
+#include "shell/Log.h"
+#include "shell/MainWindow.h"
+#include "tests/support/QtApp.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace testsupport {
+
+FormFixture::FormFixture() {
+    EnsureQtApplication();
+    savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    // Protected settings use a key of this folder's own.
+    QDir().mkpath(dir.file("config-home"));
+    qputenv("XDG_CONFIG_HOME", dir.file("config-home").toUtf8());
+    plat::SetProgramFolder(dir.path());
+}
+
+FormFixture::~FormFixture() {
+    destroy();
+    if (savedConfigHome_.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+}
+
+TForm1* FormFixture::build(bool runCreateHandler) {
+    destroy();
+    form_ = std::make_unique<TForm1>();
+    if (runCreateHandler)
+        form_->FormCreate();
+    return form_.get();
+}
+
+void FormFixture::destroy() {
+    form_.reset();
+    CloseLogStream();
+    CloseDataLogStream();
+}
+
+QString FormFixture::logText() const {
+    const QString stamp = plat::FormatDateTime(QStringLiteral("yyyymmdd"), QDateTime::currentDateTime());
+    return QString::fromUtf8(dir.read(QStringLiteral("log/") + stamp + QStringLiteral(".txt")));
+}
+
+} // namespace testsupport

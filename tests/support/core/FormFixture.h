@@ -1,0 +1,29 @@
+#pragma once
+// Builds the main window in a temporary program folder.
+#include "tests/support/TempDir.h"
+
+#include <QString>
+#include <memory>
+
+class TForm1;
+
+namespace testsupport {
+
+class FormFixture {
+  public:
+    FormFixture();
+    ~FormFixture();
+
+    TempDir dir;
+    // Constructs the window (and runs its create handler) in dir.
+    TForm1* build(bool runCreateHandler = true);
+    void destroy();
+    // The day's log file as text.
+    QString logText() const;
+
+  private:
+    std::unique_ptr<TForm1> form_;
+    QByteArray savedConfigHome_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,67 @@
+#include "platform/protect/Protect.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DecodeCase {
+    const char* text;
+    std::optional<QByteArray> expected;
+};
+
+class Base64Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Base64Decode, DecodesOrRefuses) {
+    const DecodeCase& c = GetParam();
+    const std::optional<QByteArray> got = plat::Base64DecodeStrict(QString::fromUtf8(c.text));
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.text;
+    if (got) {
+        EXPECT_EQ(*got, *c.expected) << c.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Base64Decode,
+    testing::Values(DecodeCase{"", QByteArray()}, DecodeCase{"Zg==", QByteArray("f")},
+                    DecodeCase{"Zm8=", QByteArray("fo")}, DecodeCase{"Zm9v", QByteArray("foo")},
+                    DecodeCase{"Zm9vYmFy", QByteArray("foobar")},
+                    DecodeCase{"+/+/", QByteArray("\xfb\xff\xbf", 3)},
+                    DecodeCase{"AAAA", QByteArray(3, '\0')},
+                    // Blanks and line breaks anywhere are skipped.
+                    DecodeCase{" Zm9v\r\nYm\tE=\n", QByteArray("fooba")},
+                    DecodeCase{"Zg= =", QByteArray("f")},
+                    // Wrong lengths.
+                    DecodeCase{"Zm9", std::nullopt}, DecodeCase{"Zm9vY", std::nullopt},
+                    DecodeCase{"Zg=", std::nullopt}, DecodeCase{"Zg", std::nullopt},
+                    // Padding out of place or too much of it.
+                    DecodeCase{"Z===", std::nullopt}, DecodeCase{"====", std::nullopt},
+                    DecodeCase{"Zg==Zm9v", std::nullopt}, DecodeCase{"Z=g=", std::nullopt},
+                    DecodeCase{"=Zm9", std::nullopt},
+                    // Characters outside the standard alphabet.
+                    DecodeCase{"Zm9v!A==", std::nullopt}, DecodeCase{"Zm-v", std::nullopt},
+                    DecodeCase{"Zm_v", std::nullopt}, DecodeCase{"Zm9v\x01", std::nullopt},
+                    DecodeCase{"Zm9\xc3\xa9", std::nullopt}, DecodeCase{"Zm9v\v", std::nullopt}));
+
+TEST(Base64, EncodesStandardAlphabetWithPadding) {
+    EXPECT_EQ(plat::Base64Encode(QByteArray()), QString());
+    EXPECT_EQ(plat::Base64Encode("f"), QStringLiteral("Zg=="));
+    EXPECT_EQ(plat::Base64Encode("fo"), QStringLiteral("Zm8="));
+    EXPECT_EQ(plat::Base64Encode("foobar"), QStringLiteral("Zm9vYmFy"));
+    EXPECT_EQ(plat::Base64Encode(QByteArray("\xfb\xff\xbf", 3)), QStringLiteral("+/+/"));
+}
+
+TEST(Base64, EveryByteRoundTripsOnOneLine) {
+    QByteArray bytes;
+    for (int round = 0; round < 300; ++round)
+        for (int b = 0; b < 256; ++b)
+            bytes.append(static_cast<char>(b + round));
+    for (qsizetype cut : {bytes.size(), bytes.size() - 1, bytes.size() - 2}) {
+        const QByteArray part = bytes.left(cut);
+        const QString text = plat::Base64Encode(part);
+        EXPECT_FALSE(text.contains(QLatin1Char('\n')));
+        EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+        EXPECT_EQ(plat::Base64DecodeStrict(text), part);
+    }
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "platform/protect/Protect.h"
+#include "shell/Globals.h"
+#include "shell/MainWindow.h"
+#include "shell/Settings.h"
+#include "tests/support/core/FormFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+using testsupport::FormFixture;
+
+namespace {
+
+QByteArray utf16le(const QString& s) {
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+QString protect(const QString& secret, const QString& entropy) {
+    const plat::UserDataProtector p(plat::UserDataProtector::DefaultKeyFile(kProtectAppName));
+    const auto blob = p.Protect(utf16le(secret), utf16le(entropy));
+    return blob ? plat::Base64Encode(*blob) : QString();
+}
+
+} // namespace
+
+TEST(Construction, FirstStartInAnEmptyFolder) {
+    FormFixture f;
+    TForm1* form = f.build();
+    for (const char* d : {"log", "log_chatgpt", "include"})
+        EXPECT_TRUE(QFileInfo(f.dir.file(d)).isDir()) << d;
+    for (const char* d : {"format", "www", "tmp", "output"})
+        EXPECT_FALSE(QFileInfo::exists(f.dir.file(d))) << d;
+    EXPECT_EQ(QDir(f.dir.file("log")).entryList(QDir::Files).size(), 2); // the day's log and data log
+    EXPECT_EQ(f.dir.read("config.ini"), QByteArray("[Browser]\r\nUserAgent=\r\n"));
+    // The missing prompt is logged and the construction still reaches its end.
+    EXPECT_TRUE(form->StatusBar1->currentMessage() == QStringLiteral("起動完了"));
+    ASSERT_EQ(form->IdHTTPServer1.bindings.size(), 1);
+    EXPECT_EQ(form->IdHTTPServer1.bindings[0].port, 8080);
+    EXPECT_FALSE(form->IdHTTPServer1.active);
+    ASSERT_NE(form->FTrayIcon, nullptr);
+    EXPECT_EQ(form->FTrayIcon->menuCaptions(), (QStringList{"表示", "-", "終了"}));
+    EXPECT_EQ(form->FTrayIcon->hint(), QStringLiteral("Tavrolind - 実行中（ダブルクリックで表示）"));
+    EXPECT_EQ(form->Label1->text(),
+              QStringLiteral("状態: 停止中   間隔: 3分固定   最終結果: 未実行   最終実行: -   次回実行: -"));
+    EXPECT_EQ(form->EditPort->text(), "995");
+    EXPECT_EQ(form->FCdpPort, 9222);
+    EXPECT_EQ(form->FShowBrowserWindow, 1);
+    EXPECT_EQ(form->FProfileDir, f.dir.path() + "chrome_profile");
+    EXPECT_EQ(form->FCommandIndex, -1);
+    EXPECT_TRUE(form->FCommands.empty());
+    EXPECT_EQ(form->Edit1->text(), "https://");
+    EXPECT_EQ(form->windowTitle(), "Morvexa");
+    EXPECT_EQ(form->width(), 1000);
+    EXPECT_EQ(form->height(), 800);
+    // File logging was on only until the settings were read (SaveLog defaults to 0).
+    EXPECT_EQ(f.logText(), "");
+}
+
+TEST(Construction, MissingPromptIsLoggedAndTheRestRuns) {
+    FormFixture f;
+    f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=x\r\n");
+    f.dir.write("token.txt", "tok_a=1\r\n");
+    TForm1* form = f.build();
+    const QString log = f.logText();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("TForm1 - Error Cannot open file \"") + f.dir.file("prompt1.txt")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("起動完了")));
+    EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
+    EXPECT_EQ(form->GetToken("tok_a"), "1");
+    // The existing UserAgent is not written again.
+    EXPECT_EQ(f.dir.read("config.ini"), QByteArray("[Browser]\r\nSaveLog=1\r\nUserAgent=x\r\n"));
+}
+
+TEST(Construction, SettingsFollowTheIntegerRuleAndDefaults) {
+    FormFixture f;
+    f.dir.write("config.ini",
+                "[browser]\r\nport = 0x2406\r\nShowBrowserWindow=no\r\nTimeout=abc\r\n"
+                "DefaultSleep=\"250\"\r\nQuit=1\r\nProfileDir=/tmp/p\r\nLoadEndJS=end.js\r\nUserAgent=\r\n"
+                "[Position]\r\nWidth=640\r\nHeight=480\r\nTop=\r\nLeft=\r\n"
+                "[Mail]\r\nPort=abc\r\nPOPHost=pop.example\r\n[ChatGPT]\r\nmodel=m1\r\n");
+    f.dir.write("prompt1.txt", "\xEF\xBB\xBFprompt 日本");
+    TForm1* form = f.build();
+    EXPECT_EQ(form->FCdpPort, 9222);
+    EXPECT_EQ(form->FShowBrowserWindow, 1);
+    EXPECT_EQ(form->FTimeout, 0);
+    EXPECT_EQ(form->FDefaultSleep, 250);
+    EXPECT_EQ(form->FQuit, 1);
+    EXPECT_EQ(form->FProfileDir, "/tmp/p");
+    EXPECT_EQ(form->FLoadEndJS, "end.js");
+    EXPECT_EQ(form->FModel, "m1");
+    EXPECT_EQ(form->width(), 640);
+    EXPECT_EQ(form->height(), 480);
+    EXPECT_EQ(form->pos(), QPoint(0, 0)); // both keys present, though empty
+    EXPECT_EQ(form->EditHost->text(), "pop.example");
+    EXPECT_EQ(form->EditPort->text(), "995");
+    EXPECT_EQ(form->FMailPort, "abc");
+    EXPECT_EQ(g_PromptText, QString::fromUtf8("prompt 日本"));
+}
+
+TEST(Construction, AnUnwritableSettingsFileEndsTheConstructionEarly) {
+    FormFixture f;
+    QDir().mkpath(f.dir.file("config.ini")); // a folder where the file should be
+    TForm1* form = f.build(false);
+    EXPECT_EQ(form->FTrayIcon, nullptr);
+    EXPECT_EQ(form->FTokens, nullptr);
+    EXPECT_TRUE(form->IdHTTPServer1.bindings.isEmpty());
+    // The window still works without its token list.
+    EXPECT_EQ(form->SetToken("tok_a", "1"), "");
+    EXPECT_EQ(form->GetToken("tok_a"), "");
+    EXPECT_EQ(form->ExpandTokens("a<#tok_a>b"), "ab\r\n");
+    // File logging is off (no SaveLog could be read), so the line reaches the status bar only.
+    EXPECT_TRUE(form->StatusBar1->currentMessage().startsWith("TForm1 - Error "))
+        << form->StatusBar1->currentMessage().toStdString();
+    EXPECT_EQ(f.logText(), "");
+}
+
+TEST(Construction, TokenFileEncodingsAndCommandScript) {
+    FormFixture f;
+    f.dir.write("config.ini", "[Browser]\r\nDefaultSleep=300\r\nUserAgent=\r\n");
+    QByteArray utf16 = "\xFF\xFE";
+    utf16 += utf16le(QString::fromUtf8("tok_jp=日本\r\nplain=1\r\n"));
+    f.dir.write("token.txt", utf16);
+    f.dir.write("cmd.txt", "\xEF\xBB\xBFhttp://a/\r\n# c\r\nsleep 100\r\ninclude 'x.js'\r\n");
+    f.dir.write("prompt1.txt", "p");
+    TForm1* form = f.build();
+    EXPECT_EQ(form->GetToken("tok_jp"), QString::fromUtf8("日本"));
+    EXPECT_EQ(form->GetToken("plain"), "1");
+    EXPECT_EQ(form->ExpandTokens("<#plain>-<#TOK_JP>"), QString::fromUtf8("1-日本\r\n"));
+    ASSERT_EQ(form->FCommands.size(), 5u);
+    EXPECT_EQ(form->FCommands[0].kind, ckUrl);
+    EXPECT_EQ(form->FCommands[0].text, "http://a/");
+    EXPECT_EQ(form->FCommands[3].text, "x.js");
+    EXPECT_EQ(form->FScriptDir, f.dir.path());
+}
+
+TEST(Construction, UnreadableCommandScriptIsLoggedAndSkipped) {
+    FormFixture f;
+    f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
+    QDir().mkpath(f.dir.file("cmd.txt"));
+    f.dir.write("prompt1.txt", "p");
+    TForm1* form = f.build();
+    EXPECT_TRUE(form->FCommands.empty());
+    EXPECT_TRUE(f.logText().contains("LoadCmdFile - Error "));
+    EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
+}
+
+TEST(Construction, ProtectedSettingsAreDecryptedAndNeverLogged) {
+    FormFixture f;
+    const QString key = protect("sk-secret-key-123", kDefaultEntropy);
+    const QString pass = protect(QString::fromUtf8("パス"), kDefaultEntropy);
+    ASSERT_FALSE(key.isEmpty());
+    f.dir.write("config.ini", ("[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n[ChatGPT]\r\napiKey=" + key +
+                               "\r\n[Mail]\r\nPass=" + pass + "\r\n")
+                                  .toUtf8());
+    TForm1* form = f.build();
+    EXPECT_EQ(form->FApiKey, "sk-secret-key-123");
+    EXPECT_EQ(form->FMailPass, QString::fromUtf8("パス"));
+    EXPECT_EQ(form->EditPass->text(), QString::fromUtf8("パス"));
+    EXPECT_FALSE(f.logText().contains("sk-secret"));
+    EXPECT_FALSE(f.dir.read("config.ini").contains("sk-secret"));
+}
+
+TEST(Construction, ProtectedSettingWithAnotherEntropyStaysEmpty) {
+    FormFixture f;
+    const QString key = protect("sk-secret", "other-entropy");
+    f.dir.write("config.ini", ("[ChatGPT]\r\napiKey=" + key + "\r\n[Browser]\r\nUserAgent=\r\n").toUtf8());
+    EXPECT_EQ(f.build()->FApiKey, "");
+    f.dir.write("config.ini", ("[ChatGPT]\r\napiKey=" + key +
+                               "\r\n[Protect]\r\nEntropy=other-entropy\r\n[Browser]\r\nUserAgent=\r\n")
+                                  .toUtf8());
+    EXPECT_EQ(f.build()->FApiKey, "sk-secret");
+    f.dir.write("config.ini", "[ChatGPT]\r\napiKey=not base64!\r\n[Browser]\r\nUserAgent=\r\n");
+    EXPECT_EQ(f.build()->FApiKey, "");
+}
+
+TEST(Settings, HtmlSectionHasItsOwnReader) {
+    FormFixture f;
+    f.dir.write("config.ini",
+                "\xEF\xBB\xBF[Other]\r\nRangeStart=no\r\n[ html ]\r\nrangestart = A1\r\n#RangeEnd=B2\r\n"
+                ";RowStart=x\r\nColEnd\r\n[Html]\r\nRowEnd=日本\r\nrangestart=A2\r\n");
+    EXPECT_TRUE(LoadHtmlSettings(nullptr, f.dir.file("config.ini")));
+    EXPECT_EQ(g_HtmlRangeStart, "A2");
+    EXPECT_EQ(g_HtmlRangeEnd, "");
+    EXPECT_EQ(g_HtmlRowStart, "");
+    EXPECT_EQ(g_HtmlRowEnd, QString::fromUtf8("日本"));
+    EXPECT_FALSE(LoadHtmlSettings(nullptr, f.dir.file("missing.ini")));
+    EXPECT_EQ(g_HtmlRangeStart, "");
+}
+
+TEST(Closing, WritesThePositionAndReleasesTheLog) {
+    FormFixture f;
+    f.dir.write("config.ini", "[Browser]\r\nUserAgent=\r\n");
+    TForm1* form = f.build();
+    form->move(-20, 30);
+    form->resize(700, 500);
+    form->FormClose();
+    const QByteArray ini = f.dir.read("config.ini");
+    EXPECT_TRUE(ini.contains("[Position]\r\nTop=30\r\nLeft=-20\r\nWidth=700\r\nHeight=500\r\n"))
+        << ini.constData();
+    EXPECT_EQ(form->FIni, nullptr);
+    EXPECT_EQ(form->FTokens, nullptr);
+    EXPECT_FALSE(form->FTrayIcon->visible());
+}
+
+TEST(Closing, AnUnwritableSettingsFileStillClosesEverything) {
+    FormFixture f;
+    f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
+    TForm1* form = f.build();
+    QFile::remove(f.dir.file("config.ini"));
+    QDir().mkpath(f.dir.file("config.ini"));
+    form->FormClose();
+    EXPECT_TRUE(f.logText().contains("FormClose - Error "));
+    EXPECT_FALSE(form->FTrayIcon->visible());
+    EXPECT_EQ(form->FIni, nullptr);
+}
