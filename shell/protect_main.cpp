@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
         } else if (arg.startsWith("--entropy=")) {
             entropyText = QString::fromLocal8Bit(arg.mid(10));
         } else {
-            return Fail(QStringLiteral("unknown argument \"%1\" (see --help)").arg(QString::fromLocal8Bit(arg)));
+            return Fail(
+                QStringLiteral("unknown argument \"%1\" (see --help)").arg(QString::fromLocal8Bit(arg)));
         }
     }
 
@@ -91,15 +92,17 @@ int main(int argc, char** argv) {
     // Reserve up front so the secret is not copied around the heap as it grows.
     input.reserve(64 * 1024);
     if (!ReadAllStdin(input)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         plat::WipeBytes(input);
-        return Fail(QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return Fail(QStringLiteral("cannot read standard input: %1").arg(reason));
     }
     if (input.endsWith("\r\n"))
         input.chop(2);
     else if (input.endsWith('\n'))
         input.chop(1);
 
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless, so a cut-off sequence at the end counts as an error too.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString secret = decoder.decode(input);
     const bool badText = decoder.hasError();
     plat::WipeBytes(input);
@@ -113,7 +116,8 @@ int main(int argc, char** argv) {
     QByteArray plain = Utf16LeBytes(secret);
     plat::WipeString(secret);
 
-    const plat::UserDataProtector protector(plat::UserDataProtector::DefaultKeyFile(QStringLiteral("morvexa")));
+    const plat::UserDataProtector protector(
+        plat::UserDataProtector::DefaultKeyFile(QStringLiteral("morvexa")));
     QString error;
     const std::optional<QByteArray> blob = protector.Protect(plain, Utf16LeBytes(entropyText), &error);
     plat::WipeBytes(plain);

@@ -74,7 +74,9 @@ MySqlHostPort SplitMySqlHostName(const QString& hostName) {
 
 MySqlConnection::MySqlConnection() = default;
 
-MySqlConnection::~MySqlConnection() { Close(); }
+MySqlConnection::~MySqlConnection() {
+    Close();
+}
 
 void MySqlConnection::SetParam(const QString& name, const QString& value) {
     const qsizetype at = IndexOfName(params_, name);

@@ -20,7 +20,7 @@ struct MySqlHostPort {
 MySqlHostPort SplitMySqlHostName(const QString& hostName);
 
 class MySqlConnection {
-public:
+  public:
     MySqlConnection();
     ~MySqlConnection();
     MySqlConnection(const MySqlConnection&) = delete;
@@ -39,7 +39,7 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
     st_mysql* handle() const { return db_; }
 
-private:
+  private:
     QStringList params_;
     st_mysql* db_ = nullptr;
 };

@@ -10,7 +10,9 @@
 
 namespace plat {
 
-SingleInstanceLock::~SingleInstanceLock() { Release(); }
+SingleInstanceLock::~SingleInstanceLock() {
+    Release();
+}
 
 QString SingleInstanceLock::LockFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -21,7 +23,8 @@ QString SingleInstanceLock::LockFolder() {
 
 bool SingleInstanceLock::TryAcquire(const QString& name) {
     Release();
-    const QByteArray path = QFile::encodeName(LockFolder() + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    const QByteArray path =
+        QFile::encodeName(LockFolder() + QLatin1Char('/') + name + QStringLiteral(".lock"));
     int fd;
     do {
         fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

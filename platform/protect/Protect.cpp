@@ -30,11 +30,13 @@ void SetError(QString* error, const QString& text) {
         *error = text;
 }
 
-QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString ErrnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // Closes a descriptor on every path.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0)
@@ -44,7 +46,7 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -70,8 +72,9 @@ ReadResult ReadKey(const QByteArray& path, QByteArray& key, QString* error) {
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return ReadResult::Missing;
-        SetError(error, QStringLiteral("cannot open the key file %1: %2")
-                            .arg(QString::fromLocal8Bit(path), ErrnoText()));
+        SetError(
+            error,
+            QStringLiteral("cannot open the key file %1: %2").arg(QString::fromLocal8Bit(path), ErrnoText()));
         return ReadResult::Failed;
     }
     key = QByteArray(kKeyBytes + 1, '\0');
@@ -114,8 +117,9 @@ bool MakePrivateDirs(const QByteArray& dir, QString* error) {
     if (slash > 0 && !MakePrivateDirs(dir.left(slash), error))
         return false;
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) {
-        SetError(error, QStringLiteral("cannot create the folder %1: %2")
-                            .arg(QString::fromLocal8Bit(dir), ErrnoText()));
+        SetError(
+            error,
+            QStringLiteral("cannot create the folder %1: %2").arg(QString::fromLocal8Bit(dir), ErrnoText()));
         return false;
     }
     return true;
@@ -155,8 +159,9 @@ CreateResult CreateKey(const QByteArray& path, QString* error) {
     if (linkErrno == EEXIST)
         return CreateResult::Exists;
     errno = linkErrno;
-    SetError(error, QStringLiteral("cannot create the key file %1: %2")
-                        .arg(QString::fromLocal8Bit(path), ErrnoText()));
+    SetError(
+        error,
+        QStringLiteral("cannot create the key file %1: %2").arg(QString::fromLocal8Bit(path), ErrnoText()));
     return CreateResult::Failed;
 }
 
@@ -193,7 +198,9 @@ void WipeString(QString& text) {
     text.clear();
 }
 
-QString Base64Encode(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
+QString Base64Encode(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toBase64());
+}
 
 std::optional<QByteArray> Base64DecodeStrict(const QString& text) {
     QByteArray clean;
@@ -297,12 +304,12 @@ std::optional<QByteArray> UserDataProtector::Protect(const QByteArray& plain, co
     auto* out = reinterpret_cast<unsigned char*>(blob.data());
     randombytes_buf(out, kNonceBytes);
     unsigned long long sealed = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        out + kNonceBytes, &sealed, reinterpret_cast<const unsigned char*>(plain.constData()),
-        static_cast<unsigned long long>(plain.size()),
-        reinterpret_cast<const unsigned char*>(entropy.constData()),
-        static_cast<unsigned long long>(entropy.size()), nullptr, out,
-        reinterpret_cast<const unsigned char*>(key->constData()));
+    crypto_aead_xchacha20poly1305_ietf_encrypt(out + kNonceBytes, &sealed,
+                                               reinterpret_cast<const unsigned char*>(plain.constData()),
+                                               static_cast<unsigned long long>(plain.size()),
+                                               reinterpret_cast<const unsigned char*>(entropy.constData()),
+                                               static_cast<unsigned long long>(entropy.size()), nullptr, out,
+                                               reinterpret_cast<const unsigned char*>(key->constData()));
     WipeBytes(*key);
     blob.truncate(kNonceBytes + static_cast<qsizetype>(sealed));
     return blob;

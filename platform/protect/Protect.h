@@ -19,7 +19,7 @@ void WipeBytes(QByteArray& bytes);
 void WipeString(QString& text);
 
 class UserDataProtector {
-public:
+  public:
     // $XDG_CONFIG_HOME/<appName>/ (else ~/.config/<appName>/) + "protect.key".
     static QString DefaultKeyFile(const QString& appName);
 
@@ -33,7 +33,7 @@ public:
     // was sealed under another key or entropy.
     std::optional<QByteArray> Unprotect(const QByteArray& blob, const QByteArray& entropy) const;
 
-private:
+  private:
     std::optional<QByteArray> loadKey(bool create, QString* error) const;
     QString keyFile_;
 };

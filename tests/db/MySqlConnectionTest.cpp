@@ -16,7 +16,7 @@ struct ServerSettings {
 
 // The server started by tools/test-db; its settings come from DIR/env.
 class MySqlConnectionTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QStringList missing;
         auto read = [&](const char* name) {
@@ -69,7 +69,8 @@ protected:
 TEST_F(MySqlConnectionTest, ConnectsOverTcpWithEveryHostForm) {
     const QString port = ServerPort();
     // "localhost" must still mean TCP to the given port, not the default local socket.
-    for (const QString& host : {s_.host, QStringLiteral("[127.0.0.1]:") + port, QStringLiteral("localhost:") + port}) {
+    for (const QString& host :
+         {s_.host, QStringLiteral("[127.0.0.1]:") + port, QStringLiteral("localhost:") + port}) {
         plat::MySqlConnection c;
         Configure(c, host, s_.password);
         ASSERT_NO_THROW(c.Open()) << host.toStdString();
@@ -86,13 +87,14 @@ TEST_F(MySqlConnectionTest, TextTravelsAsUtf8mb4) {
     c.Open();
     EXPECT_STREQ(mysql_character_set_name(c.handle()), "utf8mb4");
     // A character outside the BMP survives only a four-byte UTF-8 connection.
-    EXPECT_EQ(QueryRow(c, "SELECT '日本語 \xF0\x9F\x98\x80'"), QStringList{QString::fromUtf8("日本語 \xF0\x9F\x98\x80")});
+    EXPECT_EQ(QueryRow(c, "SELECT '日本語 \xF0\x9F\x98\x80'"),
+              QStringList{QString::fromUtf8("日本語 \xF0\x9F\x98\x80")});
 }
 
 TEST_F(MySqlConnectionTest, ParameterLinesOfTheMainWindowOpen) {
     plat::MySqlConnection c;
-    c.SetParamLines({"BlobSize=-1", "HostName=", "DataBase=", "DriverName=DevartMySQLDirect", "User_Name=",
-                     "Password=", "LongStrings=True", "FetchAll=True"});
+    c.SetParamLines({"BlobSize=-1", "HostName=", "DataBase=", "DriverName=DevartMySQLDirect",
+                     "User_Name=", "Password=", "LongStrings=True", "FetchAll=True"});
     Configure(c, s_.host, s_.password);
     ASSERT_NO_THROW(c.Open());
     EXPECT_EQ(QueryRow(c, "SELECT DATABASE()"), QStringList{s_.database});

@@ -7,8 +7,8 @@ namespace {
 
 TEST(MySqlParams, SetParamKeepsLinesInOrder) {
     plat::MySqlConnection c;
-    c.SetParamLines({"BlobSize=-1", "HostName=", "DataBase=", "DriverName=DevartMySQLDirect", "User_Name=",
-                     "Password=", "LongStrings=True"});
+    c.SetParamLines({"BlobSize=-1", "HostName=", "DataBase=", "DriverName=DevartMySQLDirect",
+                     "User_Name=", "Password=", "LongStrings=True"});
     c.SetParam("HostName", "db.example:3307");
     // Names match in any letter case; the line keeps its place.
     c.SetParam("Database", "shop");
@@ -17,8 +17,8 @@ TEST(MySqlParams, SetParamKeepsLinesInOrder) {
     c.SetParam("Password", "");
     c.SetParam("FetchAll", "True");
     EXPECT_EQ(c.ParamLines(), QStringList({"BlobSize=-1", "HostName=db.example:3307", "Database=shop",
-                                           "DriverName=DevartMySQLDirect", "User_Name=app", "LongStrings=True",
-                                           "FetchAll=True"}));
+                                           "DriverName=DevartMySQLDirect", "User_Name=app",
+                                           "LongStrings=True", "FetchAll=True"}));
     EXPECT_EQ(c.Param("hostname"), "db.example:3307");
     EXPECT_EQ(c.Param("DATABASE"), "shop");
     EXPECT_EQ(c.Param("Password"), QString());
@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitHostName,
                                          HostCase{"fe80::1", "fe80::1", 3306}));
 
 TEST(SplitHostNameErrors, BadPortsThrow) {
-    for (const char* text : {"db:", "db:abc", "db:0", "db:65536", "db:+1", "db:-1", "[::1]:", "[::1]x", "[::1"}) {
+    for (const char* text :
+         {"db:", "db:abc", "db:0", "db:65536", "db:+1", "db:-1", "[::1]:", "[::1]x", "[::1"}) {
         EXPECT_THROW(plat::SplitMySqlHostName(QString::fromUtf8(text)), plat::Exception) << text;
     }
 }

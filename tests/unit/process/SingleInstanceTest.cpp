@@ -46,11 +46,13 @@ void EnsureCoreApp() {
     new QCoreApplication(argc, argv);
 }
 
-QString SelfPath() { return QFile::symLinkTarget(QStringLiteral("/proc/self/exe")); }
+QString SelfPath() {
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
 
 // The second process holding (or trying to hold) a lock.
 class Holder {
-public:
+  public:
     Holder(const QString& name, const QString& runtimeDir) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kNameVar), name);
@@ -83,12 +85,12 @@ public:
     }
     bool waitExit() { return proc_.waitForFinished(20000); }
 
-private:
+  private:
     QProcess proc_;
 };
 
 class SingleInstanceTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         EnsureCoreApp();
         ASSERT_TRUE(runtime_.isValid());

@@ -27,7 +27,7 @@ mode_t ModeOf(const QString& path) {
 }
 
 class UserDataProtectorTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     QString path(const QString& rel) const { return dir_.filePath(rel); }
 
@@ -174,7 +174,8 @@ TEST_F(UserDataProtectorTest, RacingFirstUsesAgreeOnOneKey) {
         std::vector<std::optional<QByteArray>> blobs(kThreads);
         std::vector<std::thread> threads;
         for (int i = 0; i < kThreads; ++i)
-            threads.emplace_back([&, i] { blobs[i] = plat::UserDataProtector(key).Protect(secret_, entropy_); });
+            threads.emplace_back(
+                [&, i] { blobs[i] = plat::UserDataProtector(key).Protect(secret_, entropy_); });
         for (std::thread& t : threads)
             t.join();
         for (int i = 0; i < kThreads; ++i) {
@@ -186,7 +187,8 @@ TEST_F(UserDataProtectorTest, RacingFirstUsesAgreeOnOneKey) {
 }
 
 struct EnvGuard {
-    explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
+    explicit EnvGuard(const char* name)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
     ~EnvGuard() {
         if (had_)
             qputenv(name_, old_);

@@ -1,0 +1,48 @@
+// The main window opens its database when a host is configured, and survives one
+// that cannot be reached.
+#include "shell/Globals.h"
+#include "shell/MainWindow.h"
+#include "tests/support/core/FormFixture.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using testsupport::FormFixture;
+
+namespace {
+
+QByteArray env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v)
+        ADD_FAILURE() << name << " is not set: start the test server with tools/test-db (make test does)";
+    return v ? QByteArray(v) : QByteArray();
+}
+
+} // namespace
+
+TEST(ConstructionDb, OpensTheConfiguredDatabase) {
+    FormFixture f;
+    f.dir.write("config.ini",
+                "[Browser]\r\nUserAgent=\r\n[database]\r\nHostName=" + env("MORVEXA_TEST_MYSQL_HOST") +
+                    "\r\nDatabase=" + env("MORVEXA_TEST_MYSQL_DB") +
+                    "\r\nUserName=" + env("MORVEXA_TEST_MYSQL_USER") +
+                    "\r\nPassword=" + env("MORVEXA_TEST_MYSQL_PASS") + "\r\n");
+    f.dir.write("prompt1.txt", "p");
+    TForm1* form = f.build();
+    EXPECT_TRUE(form->SQLConnection.IsOpen());
+    EXPECT_EQ(form->SQLConnection.Param("User_Name"), QString::fromUtf8(env("MORVEXA_TEST_MYSQL_USER")));
+    EXPECT_EQ(g_PromptText, "p");
+}
+
+TEST(ConstructionDb, AnUnreachableServerIsLoggedAndTheRestRuns) {
+    FormFixture f;
+    f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n[database]\r\nHostName=127.0.0.1:1\r\n"
+                              "Database=x\r\nUserName=u\r\nPassword=secret-db-pass\r\n");
+    f.dir.write("prompt1.txt", "after the database");
+    TForm1* form = f.build();
+    EXPECT_FALSE(form->SQLConnection.IsOpen());
+    EXPECT_TRUE(f.logText().contains("TForm1 - Error ")) << f.logText().toStdString();
+    EXPECT_FALSE(f.logText().contains("secret-db-pass"));
+    EXPECT_EQ(g_PromptText, "after the database");
+    EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
+}
