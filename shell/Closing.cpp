@@ -35,6 +35,12 @@ void TForm1::FormClose() {
         CloseDevToolsSocket();
     } catch (...) {
     }
+    // The browser ends with the program: it was asked to close, and is ended when it
+    // does not do so by itself.
+    try {
+        EndBrowserProcess(this);
+    } catch (...) {
+    }
     CloseLogStream();
     QCoreApplication::quit();
 }

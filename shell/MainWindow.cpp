@@ -2,7 +2,9 @@
 
 #include "ui_MainWindow.h"
 
+#include "browser/PendingResponses.h"
 #include "shell/Log.h"
+#include "shell/WindowMessageIds.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,6 +39,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     WaitTimer->onTimer = [this] { WaitTimerTimer(); };
     Timer2->onTimer = [this] { Timer2Timer(); };
     plat::MessageTarget::Set(this);
+    AllowWaits();
     setAttribute(Qt::WA_QuitOnClose, false);
     construct();
 }
@@ -120,6 +123,14 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+    if (ActiveWaits() > 0) {
+        // A handler waits for a reply further up the stack: end its waits now and close
+        // once they have returned, so no handler runs on released state.
+        AbandonWaits();
+        e->ignore();
+        PostToMainWindow(WM_CLOSE);
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         FormClose();

@@ -3,6 +3,7 @@
 // defined in the folders of the subsystems that own them.
 #include "platform/ini/ProfileFile.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "platform/process/ChildProcess.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/WindowMessages.h"
@@ -59,6 +60,10 @@ class TForm1 : public QMainWindow {
     void PageProducer1HTMLTag(const QString& tagName, QString& replaceText);
     // The text with every "<#name>" tag replaced, followed by CR LF.
     QString ExpandTokens(const QString& text);
+
+    // Script evaluation in the page.
+    void ExecJS(const QString& script);
+    void IncludeJS(const QString& name);
 
     // Helpers that belong to the window.
     QString ReadTextFile(const QString& path);
@@ -140,6 +145,7 @@ class TForm1 : public QMainWindow {
     QAction* FTrayShowItem = nullptr;
     QAction* FTrayExitItem = nullptr;
     int FShowBrowserWindow = 0;
+    std::unique_ptr<plat::ChildProcess> FChromeProcess; // the launched browser
     bool FStepWaiting = false;
     QString FEntropy; // associated data of the protected settings
 

@@ -21,7 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 QString OpenSslErrors() {
     QString text;
@@ -50,9 +52,13 @@ struct AddrInfoFree {
 };
 
 // A socket BIO that writes with MSG_NOSIGNAL, so a peer that has gone away raises no SIGPIPE.
-int FdOf(BIO* bio) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))); }
+int FdOf(BIO* bio) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+}
 
-bool Retryable(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+bool Retryable(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
 
 int BioWrite(BIO* bio, const char* data, int len) {
     BIO_clear_retry_flags(bio);
@@ -155,7 +161,9 @@ std::shared_ptr<TlsContext> TlsContext::Create(QString* error) {
     return context;
 }
 
-TlsContext::~TlsContext() { SSL_CTX_free(ctx_); }
+TlsContext::~TlsContext() {
+    SSL_CTX_free(ctx_);
+}
 
 std::unique_ptr<SocketStream> SocketStream::Connect(const std::string& host, quint16 port, Deadline deadline,
                                                     QString* error) {
@@ -346,6 +354,8 @@ bool SocketStream::WriteAll(const char* data, std::size_t size, Deadline deadlin
     return true;
 }
 
-void SocketStream::Shutdown() noexcept { ::shutdown(fd_, SHUT_RDWR); }
+void SocketStream::Shutdown() noexcept {
+    ::shutdown(fd_, SHUT_RDWR);
+}
 
 } // namespace plat

@@ -21,20 +21,20 @@ Deadline DeadlineAfter(int milliseconds); // nullopt when milliseconds <= 0
 
 // A TLS client context with peer verification against the system's CA store (TLS 1.2 or newer).
 class TlsContext {
-public:
+  public:
     static std::shared_ptr<TlsContext> Create(QString* error);
     ~TlsContext();
     TlsContext(const TlsContext&) = delete;
     TlsContext& operator=(const TlsContext&) = delete;
     ssl_ctx_st* get() const { return ctx_; }
 
-private:
+  private:
     explicit TlsContext(ssl_ctx_st* ctx) : ctx_(ctx) {}
     ssl_ctx_st* ctx_;
 };
 
 class SocketStream {
-public:
+  public:
     enum class Io { Ok, End, Timeout };
 
     // Resolves the host and connects to the first address that answers before the deadline.
@@ -55,7 +55,7 @@ public:
     // Ends both directions; any thread, any number of times.
     void Shutdown() noexcept;
 
-private:
+  private:
     explicit SocketStream(int fd) : fd_(fd) {}
 
     const int fd_;

@@ -7,7 +7,6 @@
 
 namespace plat::ws {
 
-
 void ApplyMask(char* data, std::size_t size, const MaskKey& key, std::size_t offset) {
     std::size_t i = 0;
     // Byte-wise up to the next key boundary, then eight bytes at a time.
@@ -74,7 +73,8 @@ QByteArray AcceptValueFor(QByteArrayView key) {
     QByteArray input = key.toByteArray();
     input += "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(input.constData()), static_cast<std::size_t>(input.size()), digest);
+    SHA1(reinterpret_cast<const unsigned char*>(input.constData()), static_cast<std::size_t>(input.size()),
+         digest);
     return QByteArray(reinterpret_cast<const char*>(digest), SHA_DIGEST_LENGTH).toBase64();
 }
 

@@ -19,7 +19,9 @@ bool StartsWithNoCase(const QString& text, QLatin1StringView prefix) {
 
 } // namespace
 
-bool IsSecureWsUrl(const QString& url) { return StartsWithNoCase(url, QLatin1StringView("wss://")); }
+bool IsSecureWsUrl(const QString& url) {
+    return StartsWithNoCase(url, QLatin1StringView("wss://"));
+}
 
 bool ParseWsUrl(const QString& url, QString& host, quint16& port, QString& path) {
     host.clear();

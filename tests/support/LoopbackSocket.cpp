@@ -64,7 +64,8 @@ long ReadSome(int fd, char* buf, std::size_t size, int timeoutMs) {
 bool WriteAllTo(int fd, QByteArrayView data) {
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + done, static_cast<std::size_t>(data.size() - done), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, data.data() + done, static_cast<std::size_t>(data.size() - done), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -74,7 +75,7 @@ bool WriteAllTo(int fd, QByteArrayView data) {
     return true;
 }
 
-QByteArray HeaderValue(const QByteArray& head, const QByteArray& name) {
+std::optional<QByteArray> HeaderValue(const QByteArray& head, const QByteArray& name) {
     const QByteArray wanted = name.toLower();
     const QList<QByteArray> lines = head.split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -82,7 +83,7 @@ QByteArray HeaderValue(const QByteArray& head, const QByteArray& name) {
         if (colon > 0 && lines[i].left(colon).trimmed().toLower() == wanted)
             return lines[i].mid(colon + 1).trimmed();
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 #include <cstddef>
+#include <optional>
 
 namespace testsupport {
 
@@ -22,7 +23,7 @@ long ReadSome(int fd, char* buf, std::size_t size, int timeoutMs);
 // Writes every byte without raising SIGPIPE; false when the peer has gone.
 bool WriteAllTo(int fd, QByteArrayView data);
 
-// The value of a header in an HTTP head (case-insensitive name, trimmed value); null when absent.
-QByteArray HeaderValue(const QByteArray& head, const QByteArray& name);
+// The value of a header in an HTTP head (case-insensitive name, trimmed value); nullopt when absent.
+std::optional<QByteArray> HeaderValue(const QByteArray& head, const QByteArray& name);
 
 } // namespace testsupport

@@ -24,7 +24,9 @@ class ProgramFolder {
         EXPECT_TRUE(QFile::copy(QStringLiteral(MORVEXA_BIN_DIR "/morvexa"), exe_));
         QFile::setPermissions(exe_, QFile::permissions(exe_) | QFileDevice::ExeOwner);
         QDir().mkpath(dir.file("runtime"));
-        dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n[Mail]\r\nStartHidden=0\r\n");
+        // No browser for these runs: its start fails at once.
+        dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\nChromeExe=/nonexistent/browser\r\n"
+                                "[Mail]\r\nStartHidden=0\r\n");
         dir.write("prompt1.txt", "p");
     }
 

@@ -1,0 +1,56 @@
+// Closing the browser: the page target at the script's end, the whole browser when the
+// window closes, and the browser process with the program in every case.
+#include "browser/Session.h"
+#include "browser/Transport.h"
+#include "platform/text/Exception.h"
+#include "shell/Log.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageIds.h"
+#include "shell/WindowMessageIds.h"
+
+namespace {
+// How long the browser may take to end by itself after it was asked to close.
+constexpr int kBrowserExitGraceMs = 3000;
+} // namespace
+
+void SendBrowserClose(TForm1*) {
+    try {
+        if (StrGSession1.isEmpty() || !g_CDPSocket.IsOpen())
+            return;
+        SendCDP(g_CDPSocket, QStringLiteral("{\"id\":%1,\"method\":\"Browser.close\"}").arg(kIdBrowserClose));
+    } catch (...) {
+    }
+}
+
+void EndBrowserProcess(TForm1* form) {
+    if (!form || !form->FChromeProcess)
+        return;
+    if (!form->FChromeProcess->WaitForExit(kBrowserExitGraceMs))
+        WriteLog(QStringLiteral("EndBrowserProcess: the browser did not close by itself; ending it"));
+    form->FChromeProcess.reset();
+}
+
+void CloseBrowserAndExit(TForm1* form) {
+    WriteLog(QStringLiteral("Quit"));
+    WriteLog(QStringLiteral("CloseBrowserAndExit - begin"));
+    try {
+        if (g_CDPSocket.IsOpen()) {
+            const QString request =
+                QStringLiteral(
+                    "{\"id\":%1,\"method\":\"Target.closeTarget\",\"params\":{\"targetId\":\"%2\"}}")
+                    .arg(NextMsgId2000())
+                    .arg(g_PageTargetId);
+            WriteLog(QStringLiteral("CloseBrowserAndExit - send: ") + request);
+            plat::WS_Send(g_CDPSocket, request);
+        }
+        StopReaderThread();
+        CloseDevToolsSocket();
+        WriteLog(QStringLiteral("CloseBrowserAndExit - WS closed"));
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("CloseBrowserAndExit EX: ") + e.message());
+    } catch (...) {
+        WriteLog(QStringLiteral("CloseBrowserAndExit EX: unknown"));
+    }
+    (void)form;
+    PostToMainWindow(WM_CLOSE);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Starting the browser with its debugging port and finding its DevTools endpoint.
+#include "platform/process/ChildProcess.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+extern quint32 g_ChromePid;
+
+// The browser program: the setting, or the first known browser on PATH when it is empty.
+QString ResolveBrowserProgram(const QString& configured);
+
+// The browser's arguments: the debugging port, headless when showWindow is 0, the
+// profile folder, and --no-sandbox only when the program runs as root.
+QStringList BrowserArguments(int port, const QString& profileDir, int showWindow, bool runningAsRoot);
+
+// Starts the browser; false with the system's message in error.
+bool LaunchChrome(const QString& program, const QString& profileDir, int port, int showWindow,
+                  std::unique_ptr<plat::ChildProcess>* process, QString* error);
+
+// Polls "http://127.0.0.1:<port>/json/version" until it answers with a body or the
+// time-out passes.
+bool WaitForCdpEndpoint(int port, unsigned timeoutMs);
+
+// The webSocketDebuggerUrl of the endpoint; throws plat::Exception.
+QString GetBrowserWsUrl(int port);
+// The same, from an endpoint answer already read.
+QString WsUrlFromVersionBody(const QByteArray& body);

@@ -1,0 +1,253 @@
+// Starting the browser session: launch, endpoint, WebSocket, page target, attach,
+// domains, the bridge script and binding, then the reader thread.
+#include "browser/BrowserLaunch.h"
+#include "browser/Session.h"
+#include "browser/SocketDeadline.h"
+#include "browser/Transport.h"
+#include "platform/json/Json.h"
+#include "platform/text/Exception.h"
+#include "shell/Log.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageIds.h"
+#include "shell/WindowMessageIds.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QThread>
+
+QString StrGSession1;
+QString g_PageTargetId;
+
+namespace {
+
+constexpr int kPageTargetTimeoutMs = 8000;
+constexpr unsigned kEndpointTimeoutMs = 15000;
+// Bounds every blocking read of the set-up: three target phases and their replies.
+constexpr int kSetupReadLimitMs = 3 * kPageTargetTimeoutMs + 15000;
+
+QString recvOrThrow(const plat::WsConnection& connection) {
+    QString message = plat::WS_Recv(connection);
+    if (message.isEmpty())
+        throw plat::Exception(QStringLiteral("WebSocket connection closed"));
+    return message;
+}
+
+// The reply's id, or -1 when the message is no reply.
+long long replyId(const QString& message) {
+    const auto v = plat::json::Parse(message);
+    if (!v || !v->isObject())
+        return -1;
+    const plat::json::Value* id = v->find(u"id");
+    if (!id || !id->isNumber())
+        return -1;
+    bool ok = false;
+    const long long n = id->text().toLongLong(&ok);
+    return ok ? n : -1;
+}
+
+QString textAfter(const QString& message, const QString& marker) {
+    const qsizetype at = message.indexOf(marker);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + marker.size();
+    const qsizetype end = message.indexOf(QLatin1Char('"'), start);
+    return end < 0 ? QString() : message.mid(start, end - start);
+}
+
+QString targetListRequest(int id) {
+    return QStringLiteral("{\"id\":%1,\"method\":\"Target.getTargets\"}").arg(id);
+}
+
+// One poll phase: asks for the targets until a page is found or the time-out passes.
+QString pollTargets(const plat::WsConnection& connection, const QString& filter, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const int id = NextMsgId1000();
+        const QString found = getTargets(RequestSync(connection, id, targetListRequest(id)), filter);
+        if (!found.isEmpty())
+            return found;
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+} // namespace
+
+QString RequestSync(const plat::WsConnection& connection, int id, const QString& request) {
+    plat::WS_Send(connection, request);
+    for (;;) {
+        const QString message = recvOrThrow(connection);
+        if (replyId(message) == id)
+            return message;
+    }
+}
+
+QString getTargets(const QString& reply, const QString& filter) {
+    const auto root = plat::json::Parse(reply);
+    if (!root)
+        throw plat::Exception(QStringLiteral("getTargets: JSON parse error"));
+    const plat::json::Value* result = root->isObject() ? root->find(u"result") : nullptr;
+    const plat::json::Value* infos = (result && result->isObject()) ? result->find(u"targetInfos") : nullptr;
+    if (!infos || !infos->isArray())
+        throw plat::Exception(QStringLiteral("getTargets: targetInfos missing"));
+    QString first;
+    for (std::size_t i = 0; i < infos->size(); ++i) {
+        const plat::json::Value& t = infos->at(i);
+        if (!t.isObject())
+            continue;
+        const plat::json::Value* type = t.find(u"type");
+        const plat::json::Value* targetId = t.find(u"targetId");
+        if (!type || !type->isString() || type->stringValue() != QLatin1String("page") || !targetId ||
+            !targetId->isString())
+            continue;
+        const plat::json::Value* url = t.find(u"url");
+        const QString urlText = (url && url->isString()) ? url->stringValue() : QString();
+        if (!filter.isEmpty() && urlText.contains(filter))
+            return targetId->stringValue();
+        if (first.isEmpty())
+            first = targetId->stringValue();
+    }
+    return first;
+}
+
+QString FindOrCreatePageTarget(const plat::WsConnection& connection, const QString& filter, int timeoutMs) {
+    QString found = pollTargets(connection, filter, timeoutMs);
+    if (!found.isEmpty())
+        return found;
+
+    const int createId = NextMsgId1000();
+    RequestSync(
+        connection, createId,
+        QStringLiteral("{\"id\":%1,\"method\":\"Target.createTarget\",\"params\":{\"url\":\"about:blank\"}}")
+            .arg(createId));
+    found = pollTargets(connection, filter, timeoutMs);
+    if (!found.isEmpty())
+        return found;
+
+    plat::WS_Send(
+        connection,
+        QStringLiteral("{\"id\":%1,\"method\":\"Target.setDiscoverTargets\",\"params\":{\"discover\":true}}")
+            .arg(NextMsgId1000()));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const QString message = recvOrThrow(connection);
+        const auto v = plat::json::Parse(message);
+        if (!v || !v->isObject())
+            continue;
+        const plat::json::Value* method = v->find(u"method");
+        const plat::json::Value* params = v->find(u"params");
+        const plat::json::Value* info =
+            (params && params->isObject()) ? params->find(u"targetInfo") : nullptr;
+        if (!method || method->text() != QLatin1String("Target.targetCreated") || !info || !info->isObject())
+            continue;
+        const plat::json::Value* type = info->find(u"type");
+        const plat::json::Value* targetId = info->find(u"targetId");
+        if (type && type->text() == QLatin1String("page") && targetId && !targetId->text().isEmpty())
+            return targetId->text();
+    }
+    return {};
+}
+
+QString AttachToPageTarget(const plat::WsConnection& connection, const QString& targetId) {
+    const int id = NextMsgId1000();
+    const QString reply = RequestSync(connection, id,
+                                      QStringLiteral("{\"id\":%1,\"method\":\"Target.attachToTarget\","
+                                                     "\"params\":{\"targetId\":\"%2\",\"flatten\":true}}")
+                                          .arg(id)
+                                          .arg(targetId));
+    const QString marker = QStringLiteral("\"sessionId\":\"");
+    if (!reply.contains(marker))
+        throw plat::Exception(QStringLiteral("sessionId not found"));
+    return textAfter(reply, marker);
+}
+
+void SendSessionCommand(const QString& method, const QString& params) {
+    SendCDP(g_CDPSocket, QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"%3\",\"params\":%4}")
+                             .arg(NextMsgId1000())
+                             .arg(StrGSession1, method, params));
+}
+
+QString BridgeScriptText() {
+    QFile file(QStringLiteral(":/resources/bridge.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw plat::Exception(QStringLiteral("bridge script resource missing"));
+    return QString::fromUtf8(file.readAll());
+}
+
+QString EscapedBridgeScript(const QString& script) {
+    QString s = script;
+    s.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    s.replace(QLatin1String("\""), QLatin1String("\\\""));
+    s.remove(QLatin1Char('\r'));
+    s.replace(QLatin1String("\n"), QLatin1String("\\n"));
+    s.replace(QLatin1String("\t"), QLatin1String("\\t"));
+    return s;
+}
+
+bool InitCDPOnce(TForm1* form) {
+    if (form->FCdpReady)
+        return true;
+    try {
+        QString error;
+        if (!LaunchChrome(form->FChromeExe, form->FProfileDir, form->FCdpPort, form->FShowBrowserWindow,
+                          &form->FChromeProcess, &error)) {
+            WriteLog(QStringLiteral("Chrome起動に失敗: ") + error);
+            return false;
+        }
+        if (!WaitForCdpEndpoint(form->FCdpPort, kEndpointTimeoutMs)) {
+            WriteLog(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
+            form->FChromeProcess.reset();
+            return false;
+        }
+        g_WsUrl = GetBrowserWsUrl(form->FCdpPort);
+        form->Memo1->appendPlainText(QStringLiteral("CDP WS: ") + g_WsUrl);
+        g_CDPSocket = plat::ConnectWebSocket(g_WsUrl);
+        {
+            const SocketDeadline deadline(g_CDPSocket, kSetupReadLimitMs);
+            form->Memo1->appendPlainText(RequestSync(
+                g_CDPSocket, kIdGetVersion, QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}")));
+            const QString target = FindOrCreatePageTarget(g_CDPSocket, QString(), kPageTargetTimeoutMs);
+            if (target.isEmpty())
+                throw plat::Exception(QStringLiteral("page target が取得できませんでした"));
+            g_PageTargetId = target;
+            StrGSession1 = AttachToPageTarget(g_CDPSocket, g_PageTargetId);
+            SendCDP(g_CDPSocket, QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.enable\"}")
+                                     .arg(NextMsgId1000())
+                                     .arg(StrGSession1));
+            SendCDP(g_CDPSocket,
+                    QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Runtime.enable\"}")
+                        .arg(NextMsgId1000())
+                        .arg(StrGSession1));
+            SendSessionCommand(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+                               QStringLiteral("{\"source\":\"") + EscapedBridgeScript(BridgeScriptText()) +
+                                   QStringLiteral("\"}"));
+            SendCDP(g_CDPSocket,
+                    QStringLiteral("{\"id\":202,\"sessionId\":\"%1\", \"method\":\"Runtime.addBinding\","
+                                   "\"params\":{\"name\":\"nativeHost\"}}")
+                        .arg(StrGSession1));
+            // The binding's reply; events that come first are read past.
+            for (;;) {
+                if (replyId(recvOrThrow(g_CDPSocket)) == kIdAddBinding)
+                    break;
+            }
+            if (deadline.expired())
+                throw plat::Exception(QStringLiteral("the browser did not answer in time"));
+        }
+        StartReaderThread();
+        form->FCdpReady = true;
+        PostToMainWindow(WM_APP_ADVANCE);
+        WriteLog(QStringLiteral("CDP Ready & WM_APP_ADVANCE posted"));
+        return true;
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("InitCDPOnce Error: ") + e.message());
+    }
+    // A failed attempt leaves nothing behind: the next showing starts afresh.
+    plat::CloseWebSocket(g_CDPSocket);
+    StrGSession1.clear();
+    g_PageTargetId.clear();
+    form->FChromeProcess.reset();
+    return false;
+}

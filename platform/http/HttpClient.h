@@ -1,0 +1,48 @@
+#pragma once
+// HTTP(S) requests over libcurl: http and https only (redirects included), certificate and host
+// name checks on, time-outs given by the caller, no proxy for loopback hosts. Errors come back as
+// values with a text; nothing throws.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <cstddef>
+
+namespace plat::http {
+
+struct Request {
+    QString url;
+    QList<QPair<QByteArray, QByteArray>> headers;      // extra request headers, name and value
+    QByteArray userAgent;                              // empty: no User-Agent header
+    int connectTimeoutMs = 0;                          // 0: libcurl's default
+    int totalTimeoutMs = 0;                            // whole request, body included; 0: no limit
+    bool followRedirects = false;                      // at most 10, to http or https only
+    std::size_t maxBodyBytes = std::size_t(256) << 20; // a longer body fails with TooLarge
+};
+
+enum class Error {
+    None,
+    BadUrl,   // not an http:// or https:// URL with a host
+    Resolve,  // host name not found
+    Connect,  // connection refused or unreachable
+    Timeout,  // a time-out of the request ran out
+    Tls,      // TLS handshake or certificate check failed
+    TooLarge, // the body exceeded maxBodyBytes
+    Transfer, // anything else (connection lost, malformed response, ...)
+};
+
+struct Response {
+    Error error = Error::None;
+    QString errorText; // empty when error is None
+    int status = 0;    // status of the final response; 0 when none arrived
+    QByteArray body;
+    bool ok() const { return error == Error::None; }
+};
+
+// True when the URL parses with the scheme http or https (any letter case) and a host.
+bool IsHttpUrl(const QString& url);
+
+// A GET of the URL; any status counts as a completed request (check status).
+Response Get(const Request& request);
+
+} // namespace plat::http

@@ -1,0 +1,148 @@
+// The browser session against a real headless browser.
+#include "browser/Session.h"
+#include "browser/Evaluation.h"
+#include "browser/Transport.h"
+#include "platform/text/Exception.h"
+#include "shell/MainWindow.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/core/BrowserFixture.h"
+
+#include <QPlainTextEdit>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using testsupport::BrowserFixture;
+using testsupport::FakeHttpServer;
+using testsupport::HttpReply;
+
+namespace {
+
+HttpReply page(const QByteArray& body) {
+    HttpReply r;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+    r.body = body;
+    return r;
+}
+
+} // namespace
+
+TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    EXPECT_TRUE(f.form->FCdpReady);
+    EXPECT_FALSE(StrGSession1.isEmpty());
+    EXPECT_FALSE(g_PageTargetId.isEmpty());
+    EXPECT_TRUE(f.logText().contains("CDP Ready & WM_APP_ADVANCE posted"));
+    EXPECT_TRUE(f.form->Memo1->toPlainText().contains("CDP WS: ws://127.0.0.1:"));
+    EXPECT_TRUE(BrowserFixture::pumpUntil(
+        [&] { return f.logText().contains("TCDPReaderThread Execute: start"); }, 5000));
+    // A second start does nothing.
+    EXPECT_TRUE(InitCDPOnce(f.form));
+
+    FakeHttpServer server;
+    server.SetReply("/page.html", page("<html><head><title>t</title></head><body>hello</body></html>"));
+    ASSERT_TRUE(f.navigate(server.Url("/page.html")));
+    EXPECT_EQ(
+        f.eval("Object.keys(window.external).join(',')"),
+        "SetGlobalVar,GetGlobalVar,GetGlobalVarSync,ExecuteNative,execScript,SaveToPDF,SaveToPNG,RunProgram,"
+        "DownloadFile,Quit,ShowDevTools,GetPDFText,SavePDFText,OpenPDF,OpenPDF2,PDFtoText,FendrelFile,CDP,"
+        "GetLocation");
+    EXPECT_EQ(f.eval("typeof window.excmd.stepDone + typeof window.__external_resolve + typeof window.__GV"),
+              "functionfunctionobject");
+    EXPECT_EQ(f.eval("window.external.GetLocation()"), server.Url("/page.html"));
+}
+
+TEST(BrowserSession, EvaluationValuesAndExceptions) {
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    const struct {
+        const char* script;
+        const char* expected;
+    } cases[] = {{"'abc'", "abc"},
+                 {"40+2", "42"},
+                 {"1/2", "0.5"},
+                 {"true", "true"},
+                 {"null", "[object]"},
+                 {"undefined", "[object]"},
+                 {"({a:1})", "[object]"},
+                 {"[1,2]", "[object]"},
+                 {"NaN", ""},
+                 {"Promise.resolve('x')", "x"},
+                 {"'a\"b\\\\c\\td\\ne'", "a\"b\\c\td\ne"},
+                 {"'日本語'", "日本語"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(f.eval(QString::fromUtf8(c.script)), QString::fromUtf8(c.expected)) << c.script;
+
+    try {
+        f.eval("throw new Error('boom')");
+        ADD_FAILURE() << "no exception";
+    } catch (const plat::Exception& e) {
+        EXPECT_TRUE(e.message().startsWith("JS exception: {")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("boom"));
+    }
+    EXPECT_THROW(f.eval("Promise.reject('no')"), plat::Exception);
+    // A value that merely holds the word is no exception.
+    EXPECT_EQ(f.eval("'\"exceptionDetails\":1'"), "\"exceptionDetails\":1");
+    // A returned object that looks like an event is still the reply to its request.
+    EXPECT_EQ(f.eval("JSON.stringify({method:'Runtime.bindingCalled',params:{name:'nativeHost'}})"),
+              "{\"method\":\"Runtime.bindingCalled\",\"params\":{\"name\":\"nativeHost\"}}");
+}
+
+TEST(BrowserSession, HugeRepliesArriveWhole) {
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    const QString big = f.eval("'x'.repeat(5 * 1024 * 1024) + 'END'");
+    EXPECT_EQ(big.size(), 5 * 1024 * 1024 + 3);
+    EXPECT_TRUE(big.endsWith("xEND"));
+}
+
+TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    FakeHttpServer server;
+    server.SetReply("/b.html", page("<html><body>b</body></html>"));
+    ASSERT_TRUE(f.navigate(server.Url("/b.html")));
+    // The call goes out through the binding; its answer settles the page's promise.
+    EXPECT_EQ(f.eval("window.external.GetPDFText().then(v => 'ok:' + v, e => 'rejected:' + e)"),
+              "rejected:unknown method");
+    const QString log = f.logText();
+    EXPECT_TRUE(log.contains("OnBindingCalled payload = {\"id\":\"")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\"method\":\"GetPDFText\",\"params\":{}}"));
+    EXPECT_TRUE(log.contains("OnBindingCalled method = [GetPDFText]"));
+    EXPECT_TRUE(f.form->Memo1->toPlainText().contains("[binding] {\"id\":"));
+    EXPECT_FALSE(log.contains("OnBindingCalled: empty sessionId"));
+}
+
+TEST(BrowserSession, ABrowserKilledMidSessionEndsTheReaderAndTheProgramRuns) {
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    ASSERT_TRUE(f.form->FChromeProcess);
+    ::kill(pid_t(f.form->FChromeProcess->pid()), SIGKILL);
+    EXPECT_TRUE(BrowserFixture::pumpUntil([&] {
+        return f.logText().contains("TCDPReaderThread Execute: end");
+    })) << f.logText().toStdString();
+    // Sending on the dead connection fails cleanly, and closing still ends in order.
+    EXPECT_THROW(SendCDP(g_CDPSocket, "{\"id\":1}"), plat::Exception);
+    f.form->FormClose();
+    EXPECT_FALSE(ReaderThreadRunning());
+    EXPECT_FALSE(g_CDPSocket.IsOpen());
+}
+
+TEST(BrowserSession, AFailedStartClosesWhatItOpenedAndTheNextTryStartsAgain) {
+    BrowserFixture f("ChromeExe=/nonexistent/browser\r\n");
+    EXPECT_FALSE(f.start());
+    EXPECT_TRUE(f.logText().contains("Chrome起動に失敗: ")) << f.logText().toStdString();
+    EXPECT_FALSE(f.form->FChromeProcess);
+    EXPECT_FALSE(f.form->FCdpReady);
+}
+
+TEST(BrowserSession, ClosingTheWindowClosesTheBrowser) {
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    const pid_t pid = pid_t(f.form->FChromeProcess->pid());
+    f.form->FormClose();
+    EXPECT_FALSE(f.form->FChromeProcess);
+    EXPECT_NE(::kill(pid, 0), 0); // the browser process is gone
+    f.destroy();
+    f.form = nullptr;
+}

@@ -1,0 +1,174 @@
+#include "tests/support/FakeHttpServer.h"
+
+#include "tests/support/LoopbackSocket.h"
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+namespace {
+
+constexpr int kRequestTimeoutMs = 10000;
+constexpr qsizetype kMaxRequestHead = 64 * 1024;
+
+// Waits until the client hangs up or the time passes; true when the client has left (or the
+// server stops, which shuts the socket down).
+bool ClientLeftWithin(int fd, int timeoutMs) {
+    pollfd pfd{fd, POLLRDHUP, 0};
+    return ::poll(&pfd, 1, timeoutMs) > 0;
+}
+
+QByteArray ReplyBytes(const HttpReply& reply) {
+    if (!reply.raw.isEmpty())
+        return reply.raw;
+    QByteArray reason = reply.reason;
+    if (reason.isEmpty())
+        reason = reply.status == 200 ? "OK" : "Status";
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        bytes += name + ": " + value + "\r\n";
+    bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    bytes += reply.body;
+    return bytes;
+}
+
+} // namespace
+
+FakeHttpServer::FakeHttpServer() {
+    listenFd_ = ListenOnLoopback(&port_);
+    if (listenFd_ < 0)
+        throw std::runtime_error("FakeHttpServer: cannot listen on 127.0.0.1");
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+FakeHttpServer::~FakeHttpServer() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        for (const int fd : openFds_)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    changed_.notify_all();
+    ::shutdown(listenFd_, SHUT_RDWR); // wakes the blocked accept
+    acceptThread_.join();
+    // No new connection threads start once the accept thread has ended.
+    for (std::thread& t : connections_)
+        t.join();
+    ::close(listenFd_);
+}
+
+void FakeHttpServer::SetReply(const QByteArray& target, HttpReply reply) {
+    const std::lock_guard lock(mutex_);
+    replies_.insert(target, std::move(reply));
+}
+
+QString FakeHttpServer::Url(const QString& target) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(target);
+}
+
+std::vector<HttpRequestRecord> FakeHttpServer::Requests() const {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+bool FakeHttpServer::WaitForRequests(int count, int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return static_cast<int>(requests_.size()) >= count; });
+}
+
+HttpReply FakeHttpServer::ReplyFor(const QByteArray& target) const {
+    const std::lock_guard lock(mutex_);
+    auto it = replies_.constFind(target);
+    if (it == replies_.constEnd())
+        it = replies_.constFind(target.left(target.indexOf('?')));
+    if (it != replies_.constEnd())
+        return *it;
+    HttpReply notFound;
+    notFound.status = 404;
+    notFound.reason = "Not Found";
+    notFound.body = "not found";
+    return notFound;
+}
+
+void FakeHttpServer::AcceptLoop() {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const std::lock_guard lock(mutex_);
+        if (stopping_) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        openFds_.insert(fd);
+        connections_.emplace_back([this, fd] { Serve(fd); });
+    }
+}
+
+void FakeHttpServer::Serve(int fd) {
+    QByteArray data;
+    qsizetype end = -1;
+    bool complete = true;
+    while ((end = data.indexOf("\r\n\r\n")) < 0) {
+        char chunk[4096];
+        const long n = ReadSome(fd, chunk, sizeof chunk, kRequestTimeoutMs);
+        if (n <= 0 || data.size() > kMaxRequestHead) {
+            complete = false;
+            break;
+        }
+        data.append(chunk, n);
+    }
+
+    if (complete) {
+        HttpRequestRecord record;
+        record.head = data.left(end);
+        const QList<QByteArray> requestLine = record.head.left(record.head.indexOf("\r\n")).split(' ');
+        record.method = requestLine.value(0);
+        record.target = requestLine.value(1);
+        record.body = data.mid(end + 4);
+        if (HeaderValue(record.head, "Expect").value_or(QByteArray()).toLower() == "100-continue")
+            WriteAllTo(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+        const qsizetype length = HeaderValue(record.head, "Content-Length").value_or("0").toLongLong();
+        while (record.body.size() < length) {
+            char chunk[64 * 1024];
+            const long n = ReadSome(fd, chunk, sizeof chunk, kRequestTimeoutMs);
+            if (n <= 0)
+                break;
+            record.body.append(chunk, n);
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            requests_.push_back(record);
+        }
+        changed_.notify_all();
+
+        const HttpReply reply = ReplyFor(record.target);
+        bool left = false;
+        if (reply.neverAnswer) {
+            while (!left) {
+                left = ClientLeftWithin(fd, 1000);
+                const std::lock_guard lock(mutex_);
+                left = left || stopping_;
+            }
+        } else if (reply.delayMs > 0) {
+            left = ClientLeftWithin(fd, reply.delayMs);
+        }
+        if (!left)
+            WriteAllTo(fd, ReplyBytes(reply));
+    }
+
+    const std::lock_guard lock(mutex_);
+    openFds_.erase(fd);
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+}
+
+} // namespace testsupport

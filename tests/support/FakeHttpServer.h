@@ -1,0 +1,71 @@
+#pragma once
+// A loopback HTTP/1.1 server for tests: answers scripted replies per request path on 127.0.0.1
+// with a free port, one connection per request ("Connection: close"), each on its own thread.
+// Unknown paths get 404. It records every request (method, target, head, body). The destructor
+// wakes every waiting connection and joins all threads.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+struct HttpReply {
+    int status = 200;
+    QByteArray reason;                            // empty: "OK" for 200, else "Status"
+    QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Connection
+    QByteArray body;
+    int delayMs = 0;          // waits this long before answering (ends early if the client leaves)
+    bool neverAnswer = false; // keeps the connection open without a byte until the client leaves
+    QByteArray raw;           // when not empty: sent exactly as it is, in place of all the above
+};
+
+struct HttpRequestRecord {
+    QByteArray method;
+    QByteArray target; // as in the request line, query included
+    QByteArray head;   // request line and headers, without the blank line
+    QByteArray body;   // by Content-Length
+};
+
+class FakeHttpServer {
+  public:
+    FakeHttpServer();
+    ~FakeHttpServer();
+    FakeHttpServer(const FakeHttpServer&) = delete;
+    FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+
+    // The reply for a request target (matched exactly, then without its query).
+    void SetReply(const QByteArray& target, HttpReply reply);
+
+    quint16 port() const { return port_; }
+    // "http://127.0.0.1:<port>" followed by the target.
+    QString Url(const QString& target) const;
+
+    std::vector<HttpRequestRecord> Requests() const;
+    // Waits until that many requests have been read.
+    bool WaitForRequests(int count, int timeoutMs = 10000);
+
+  private:
+    void AcceptLoop();
+    void Serve(int fd);
+    HttpReply ReplyFor(const QByteArray& target) const;
+
+    int listenFd_ = -1;
+    quint16 port_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    QMap<QByteArray, HttpReply> replies_;
+    std::vector<HttpRequestRecord> requests_;
+    std::set<int> openFds_;                // connections being served; closed under mutex_
+    std::vector<std::thread> connections_; // joined by the destructor
+    std::thread acceptThread_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,91 @@
+#include "tests/support/core/BrowserFixture.h"
+
+#include "browser/Evaluation.h"
+#include "browser/Session.h"
+#include "browser/Transport.h"
+#include "platform/text/Exception.h"
+#include "platform/ui/WindowMessages.h"
+#include "shell/JsonText.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageIds.h"
+
+#include <QElapsedTimer>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+quint16 FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    quint16 port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+BrowserFixture::BrowserFixture(const QByteArray& extraConfig) {
+    port = FreeLoopbackPort();
+    // The first of two equal keys counts, so extra lines come first.
+    const QByteArray config = "[Browser]\r\n" + extraConfig +
+                              "ChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n"
+                              "ShowBrowserWindow=0\r\nSaveLog=1\r\nUserAgent=\r\nPort=" +
+                              QByteArray::number(port) + "\r\nProfileDir=" + dir.file("profile").toUtf8() +
+                              "\r\n";
+    dir.write("config.ini", config);
+    dir.write("prompt1.txt", "p");
+}
+
+BrowserFixture::~BrowserFixture() {
+    if (form)
+        form->FormClose();
+    destroy();
+}
+
+bool BrowserFixture::start() {
+    form = build();
+    return InitCDPOnce(form);
+}
+
+bool BrowserFixture::pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (condition())
+            return true;
+        plat::ProcessEventsAndWait(10);
+    }
+    return condition();
+}
+
+QString BrowserFixture::eval(const QString& script) {
+    return EvalJS(g_CDPSocket, StrGSession1, script);
+}
+
+bool BrowserFixture::navigate(const QString& url, int timeoutMs) {
+    SendCDP(g_CDPSocket,
+            QStringLiteral(
+                "{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.navigate\",\"params\":{\"url\":%3}}")
+                .arg(NextCDPId())
+                .arg(StrGSession1, JsonQuote(url)));
+    return pumpUntil(
+        [&] {
+            try {
+                return eval(QStringLiteral("location.href + '|' + document.readyState")) ==
+                       url + QStringLiteral("|complete");
+            } catch (const plat::Exception&) {
+                return false;
+            }
+        },
+        timeoutMs);
+}
+
+} // namespace testsupport

@@ -1,0 +1,37 @@
+#pragma once
+// The main window with a real headless browser on a free port, in a temporary
+// program folder.
+#include "tests/support/core/FormFixture.h"
+
+#include <QString>
+#include <functional>
+
+class TForm1;
+
+namespace testsupport {
+
+// A port on 127.0.0.1 that was free a moment ago.
+quint16 FreeLoopbackPort();
+
+class BrowserFixture : public FormFixture {
+  public:
+    // extraConfig: more lines for the section Browser.
+    explicit BrowserFixture(const QByteArray& extraConfig = {});
+    ~BrowserFixture();
+
+    // Builds the window and starts the session; false when it did not start.
+    bool start();
+    TForm1* form = nullptr;
+
+    // Handles window messages until the condition holds or the time passes.
+    static bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
+
+    // Navigates the page and waits until its document has loaded.
+    bool navigate(const QString& url, int timeoutMs = 15000);
+    // Evaluates in the page (the session's own evaluation).
+    QString eval(const QString& script);
+
+    quint16 port = 0;
+};
+
+} // namespace testsupport

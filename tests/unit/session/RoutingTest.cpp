@@ -1,0 +1,191 @@
+// Routing, waiting and message processing on the main thread, with the DevTools
+// connection going to a loopback WebSocket server instead of a browser.
+#include "browser/CaptureSlots.h"
+#include "browser/MessageProcessing.h"
+#include "browser/PendingResponses.h"
+#include "browser/Session.h"
+#include "browser/Transport.h"
+#include "shell/MainWindow.h"
+#include "shell/WindowMessageIds.h"
+#include "tests/support/FakeWebSocketServer.h"
+#include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/FormFixture.h"
+
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using testsupport::BrowserFixture;
+using testsupport::FakeWebSocketServer;
+using testsupport::FormFixture;
+using testsupport::WsPeer;
+
+namespace {
+
+// Records every text the program sends until the connection ends.
+class Sent {
+  public:
+    void add(const QByteArray& t) {
+        std::lock_guard g(lock_);
+        texts_.push_back(t);
+    }
+    std::vector<QByteArray> texts() const {
+        std::lock_guard g(lock_);
+        return texts_;
+    }
+    int count(const QByteArray& part) const {
+        int n = 0;
+        for (const auto& t : texts())
+            n += t.contains(part) ? 1 : 0;
+        return n;
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::vector<QByteArray> texts_;
+};
+
+class Routing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
+        f.dir.write("prompt1.txt", "p");
+        form = f.build();
+        g_CDPSocket = plat::ConnectWebSocket(server.Url());
+        StrGSession1 = QStringLiteral("S1");
+    }
+    void TearDown() override {
+        plat::CloseWebSocket(g_CDPSocket);
+        StrGSession1.clear();
+        g_PendingPdfId = 0;
+        g_PendingPdfPath.clear();
+    }
+    void deliver(const QString& text) { plat::PostWindowMessage(form, WM_CDPMSG, 0, 0, text); }
+
+    Sent sent;
+    FakeWebSocketServer server{[this](WsPeer& peer) {
+        while (auto frame = peer.ReadFrame(60000)) {
+            if (frame->opcode == 0x8)
+                break;
+            sent.add(frame->payload);
+        }
+    }};
+    FormFixture f;
+    TForm1* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(Routing, SendAndWaitTakesTheReplyWithItsOwnId) {
+    QTimer::singleShot(20, [this] {
+        deliver(R"({"id":77,"result":{}})");
+        deliver(R"({"id":501,"result":{"value":"mine"},"sessionId":"S1"})");
+    });
+    const QString reply = SendAndWait(g_CDPSocket, 501, R"({"id":501,"method":"X"})", 5000);
+    EXPECT_EQ(reply, R"({"id":501,"result":{"value":"mine"},"sessionId":"S1"})");
+    EXPECT_TRUE(f.logText().contains("HandleCDPResponse matched id=501"));
+    EXPECT_FALSE(f.logText().contains("HandleCDPResponse matched id=77"));
+    EXPECT_TRUE(f.logText().contains("ProcessCDPMessage: response id=77"));
+}
+
+TEST_F(Routing, ATimeOutOfZeroEndsAtOnceAndALateReplyIsDropped) {
+    EXPECT_EQ(SendAndWait(g_CDPSocket, 502, R"({"id":502})", 0), "{\"error\":\"timeout\"}");
+    deliver(R"({"id":502,"result":{}})");
+    BrowserFixture::pumpUntil([&] { return f.logText().contains("response id=502"); }, 2000);
+    EXPECT_FALSE(f.logText().contains("matched id=502"));
+}
+
+TEST_F(Routing, NestedWaitsEndInnermostFirstWithTheirOwnReplies) {
+    QString inner;
+    QTimer::singleShot(10, [&] {
+        QTimer::singleShot(20, [this] { deliver(R"({"id":601,"result":{"o":1}})"); });
+        QTimer::singleShot(60, [this] { deliver(R"({"id":602,"result":{"i":1}})"); });
+        inner = SendAndWait(g_CDPSocket, 602, R"({"id":602})", 5000);
+    });
+    const QString outer = SendAndWait(g_CDPSocket, 601, R"({"id":601})", 5000);
+    EXPECT_EQ(inner, R"({"id":602,"result":{"i":1}})");
+    EXPECT_EQ(outer, R"({"id":601,"result":{"o":1}})");
+}
+
+TEST_F(Routing, AReplyThatQuotesAnEventIsStillAReply) {
+    QTimer::singleShot(10, [this] {
+        deliver(
+            R"({"id":603,"result":{"result":{"type":"string","value":"{\"method\":\"Runtime.bindingCalled\",\"params\":{\"name\":\"nativeHost\"}}"}}})");
+    });
+    const QString reply = SendAndWait(g_CDPSocket, 603, R"({"id":603})", 5000);
+    EXPECT_TRUE(reply.startsWith("{\"id\":603")) << reply.toStdString();
+    EXPECT_FALSE(form->Memo1->toPlainText().contains("[binding]"));
+}
+
+TEST_F(Routing, EventsGoToTheirBranches) {
+    deliver(R"({"method":"Runtime.bindingCalled","params":{"name":"other","payload":"p1"}})");
+    deliver(R"({"method":"Runtime.consoleAPICalled","params":{"type":"log"}})");
+    deliver("not json at all");
+    plat::PostWindowMessage(form, WM_CDPMSG, 1, 0);
+    BrowserFixture::pumpUntil([&] { return form->Memo1->toPlainText().contains("[CDP] disconnected"); },
+                              2000);
+    const QString memo = form->Memo1->toPlainText();
+    EXPECT_FALSE(memo.contains("p1"));
+    EXPECT_TRUE(
+        memo.contains(R"([console/log] {"method":"Runtime.consoleAPICalled","params":{"type":"log"}})"));
+    EXPECT_EQ(memo.count("[CDP] disconnected"), 1);
+    EXPECT_TRUE(f.logText().contains("CDP JSON parse failed: not json at all"));
+}
+
+TEST_F(Routing, TheMainFramesDefaultContextGetsTheBridgeOnce) {
+    deliver(
+        R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":5,"auxData":{"isDefault":true,"frameId":"F1"}}}})");
+    deliver(R"({"method":"Page.frameNavigated","params":{"frame":{"id":"F1","url":"http://x/"}}})");
+    deliver(
+        R"({"method":"Page.frameNavigated","params":{"frame":{"id":"C1","parentId":"F1","url":"http://y/"}}})");
+    deliver(
+        R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":7,"auxData":{"isDefault":"TRUE","frameId":"f1"}}}})");
+    deliver(
+        R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":7,"auxData":{"isDefault":1,"frameId":"F1"}}}})");
+    deliver(
+        R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":8,"auxData":{"isDefault":false,"frameId":"F1"}}}})");
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return sent.count("\"contextId\":7") == 1; }, 5000));
+    BrowserFixture::pumpUntil([&] { return f.logText().contains("InstallBridgeForContext:installed"); },
+                              2000);
+    EXPECT_EQ(g_MainFrameId, "F1");
+    EXPECT_EQ(g_mainContextId, 7);
+    EXPECT_EQ(sent.count("\"contextId\":5"), 0); // no main frame was known yet
+    EXPECT_EQ(sent.count("\"contextId\":8"), 0);
+    EXPECT_EQ(sent.count("Runtime.evaluate"), 1);
+    EXPECT_TRUE(f.logText().contains("Main context adopted: 7"));
+    deliver(R"({"method":"Runtime.executionContextDestroyed","params":{"executionContextId":7}})");
+    BrowserFixture::pumpUntil([&] { return f.logText().contains("Main context destroyed"); }, 2000);
+    EXPECT_EQ(g_mainContextId, 0);
+}
+
+TEST_F(Routing, ACaptureReplyIsWrittenToItsFile) {
+    g_PendingPdfId = 1201;
+    g_PendingPdfPath = f.dir.file("cap.pdf");
+    deliver(R"({"id":1201,"result":{"data":"JVBERi0xLjQK"}})");
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("PDF saved: "); }, 2000));
+    EXPECT_EQ(f.dir.read("cap.pdf"), QByteArray("%PDF-1.4\n"));
+    EXPECT_EQ(g_PendingPdfId, 0);
+    EXPECT_TRUE(g_PendingPdfPath.isEmpty());
+
+    g_PendingPdfId = 1202;
+    g_PendingPdfPath = f.dir.file("missing/cap.pdf");
+    deliver(R"({"id":1202,"result":{"data":"JVBERi0xLjQK"}})");
+    ASSERT_TRUE(BrowserFixture::pumpUntil(
+        [&] { return f.logText().contains("printBackground save failed: "); }, 2000));
+    EXPECT_EQ(g_PendingPdfId, 1202);
+}
+
+TEST_F(Routing, ClosingInsideANestedWaitEndsTheWaitFirst) {
+    bool closedInside = false;
+    QTimer::singleShot(20, [&] {
+        form->close();
+        closedInside = form->FIni == nullptr; // the close handler must not have run yet
+    });
+    const QString reply = SendAndWait(g_CDPSocket, 701, R"({"id":701})", 10000);
+    EXPECT_EQ(reply, "{\"error\":\"timeout\"}");
+    EXPECT_FALSE(closedInside);
+    EXPECT_NE(form->FIni, nullptr);
+    // Once the waits have returned, the posted close runs the close handler.
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return form->FIni == nullptr; }, 3000));
+}
