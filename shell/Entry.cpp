@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -71,6 +72,12 @@ void ReleaseInstanceMutex() {
 }
 
 int ProgramEntry(int argc, char** argv) {
+    // Closed standard streams are reopened on /dev/null, so no file the program opens
+    // later takes their place.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0)
+            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
     if (!AcquireInstanceMutex())
         return 0;
     {

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,10 +42,18 @@ bool ChildProcess::Start(const QString& program, const QStringList& args, QStrin
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
+    // The child reads nothing and writes its chatter nowhere: none of our files can
+    // become its standard streams.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int rc = program.contains(QLatin1Char('/'))
-                       ? posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ)
-                       : posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+                       ? posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ)
+                       : posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         if (error)
