@@ -19,11 +19,6 @@ int g_mainContextId = 0;
 int g_ExecContextId = 0;
 QMap<int, bool> g_BridgeContexts;
 
-int g_PendingPdfId = 0;
-QString g_PendingPdfPath;
-int g_PendingPngId = 0;
-QString g_PendingPngPath;
-
 namespace {
 
 using plat::json::Value;
@@ -55,42 +50,6 @@ int numberMember(const Value* v, const char16_t* name) {
 QString textMember(const Value* v, const char16_t* name) {
     const Value* m = v ? v->find(name) : nullptr;
     return m ? m->text() : QString();
-}
-
-struct CaptureSlot {
-    int* id;
-    QString* path;
-    const char* saved;
-    const char* failed;
-};
-
-// Writes the capture when the reply carries its data; true when the message is done.
-bool tryWriteCapture(const Value& message, const CaptureSlot& slot) {
-    if (*slot.id == 0 || slot.path->isEmpty() || !message.find(u"id"))
-        return false;
-    bool ok = false;
-    const int id = message.find(u"id")->text().toInt(&ok);
-    if (!ok || id != *slot.id)
-        return false;
-    const Value* result = objectMember(&message, u"result");
-    bool hasData = false;
-    const QString data = stringMember(result, u"data", &hasData);
-    if (!result || !hasData)
-        return false;
-    try {
-        const auto bytes = plat::Base64DecodeStrict(data);
-        if (!bytes)
-            throw plat::Exception(QStringLiteral("invalid Base64 data"));
-        QString error;
-        if (!plat::WriteAllBytes(*slot.path, *bytes, &error))
-            throw plat::Exception(error.isEmpty() ? QStringLiteral("cannot write ") + *slot.path : error);
-        WriteLog(QString::fromUtf8(slot.saved) + *slot.path);
-        *slot.id = 0;
-        slot.path->clear();
-    } catch (const plat::Exception& e) {
-        WriteLog(QString::fromUtf8(slot.failed) + e.message());
-    }
-    return true;
 }
 
 void releaseStep(TForm1* form) {
@@ -152,11 +111,7 @@ void ProcessCDPMessage(TForm1* form, const QString& text, const plat::json::Valu
     if (!msg.isObject())
         return;
 
-    if (tryWriteCapture(msg,
-                        {&g_PendingPdfId, &g_PendingPdfPath, "PDF saved: ", "printBackground save failed: "}))
-        return;
-    if (tryWriteCapture(
-            msg, {&g_PendingPngId, &g_PendingPngPath, "PNG saved: ", "captureScreenshot save failed: "}))
+    if (TryWriteCapture(msg))
         return;
 
     if (const Value* id = msg.find(u"id")) {

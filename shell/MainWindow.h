@@ -65,6 +65,17 @@ class TForm1 : public QMainWindow {
     void ExecJS(const QString& script);
     void IncludeJS(const QString& name);
 
+    // Navigation and the page-load watchdog.
+    void Button1Click();
+    void StartNetworkMonitor();
+
+    // Page and browser actions.
+    void SaveToPDF(const QString& path);
+    void SaveToPNG(const QString& path);
+    void DownloadFile(const QString& url, const QString& path);
+    bool RunProgram(const QString& exe, const QString& args);
+    void ShowDevTools();
+
     // Helpers that belong to the window.
     QString ReadTextFile(const QString& path);
     QString GetDelimitedField(const QString& text, const QString& delimiter, int n);
