@@ -1,5 +1,11 @@
 #include "bridge/Bridge.h"
 
+#include "bridge/BridgeRequest.h"
+#include "bridge/GlobalVars.h"
+#include "bridge/Origins.h"
+#include "bridge/PendingMethods.h"
+#include "browser/MessageProcessing.h"
+#include "browser/PendingResponses.h"
 #include "browser/Session.h"
 #include "browser/Transport.h"
 #include "platform/json/Json.h"
@@ -10,45 +16,228 @@
 #include "shell/MessageIds.h"
 #include "shell/WindowMessageIds.h"
 
-void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson) {
+#include <exception>
+
+QString BridgeAnswerScript(const QString& id, bool ok, const QString& payloadJson) {
     const QString payload = payloadJson.isEmpty() ? QStringLiteral("null") : payloadJson;
-    const QString script = QStringLiteral("window.__external_resolve(") + JsonQuote(id) + QLatin1Char(',') +
-                           (ok ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(',') +
-                           payload + QStringLiteral(");");
+    return QStringLiteral("window.__external_resolve(") + JsonQuote(id) + QLatin1Char(',') +
+           (ok ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(',') + payload +
+           QStringLiteral(");");
+}
+
+QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script) {
+    return QStringLiteral("{\"id\":") + QString::number(messageId) + QStringLiteral(",\"sessionId\":") +
+           JsonQuote(sessionId) +
+           QStringLiteral(",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":") +
+           JsonQuote(script) + QStringLiteral("}}");
+}
+
+QString CdpForwardRequest(int messageId, const QString& sessionId, const QString& method,
+                          const QString& paramsJson) {
+    QString request = QStringLiteral("{\"id\":") + QString::number(messageId);
+    if (!sessionId.isEmpty())
+        request += QStringLiteral(",\"sessionId\":") + JsonQuote(sessionId);
+    return request + QStringLiteral(",\"method\":") + JsonQuote(method) + QStringLiteral(",\"params\":") +
+           paramsJson + QLatin1Char('}');
+}
+
+void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson) {
+    const QString script = BridgeAnswerScript(id, ok, payloadJson);
     if (sessionId.isEmpty()) {
         WriteLog(QStringLiteral("OnBindingCalled: empty sessionId, skip resolve"));
         return;
     }
-    SendCDP(g_CDPSocket, QStringLiteral("{\"id\":") + QString::number(NextCDPId()) +
-                             QStringLiteral(",\"sessionId\":") + JsonQuote(sessionId) +
-                             QStringLiteral(",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":") +
-                             JsonQuote(script) + QStringLiteral("}}"));
+    SendCDP(g_CDPSocket, BridgeAnswerRequest(NextCDPId(), sessionId, script));
 }
 
-// The methods follow with the bridge's own change; until then a call reports its step
-// and every other method is answered as unknown.
-void OnBindingCalled(const QString& sessionId, const QString& payload) {
-    WriteLog(QStringLiteral("OnBindingCalled payload = ") + payload);
-    const auto v = plat::json::Parse(payload);
-    if (!v || !v->isObject())
+namespace {
+
+constexpr int kCdpForwardTimeoutMs = 10000;
+
+// One call under way: its request and the answer its method gives.
+struct Call {
+    const QString& sessionId;
+    const BridgeRequest& request;
+    bool ok = true;
+    QString result = QStringLiteral("null");
+    bool answered = true; // false once the program is closing
+
+    // A parameter's value text; a missing one reads as the empty text.
+    QString param(QStringView name) const {
+        QString value;
+        GetBridgeParam(request.params, name, value);
+        return value;
+    }
+};
+
+TForm1* mainWindow() {
+    if (!Form1)
+        throw plat::Exception(QStringLiteral("no main window"));
+    return Form1;
+}
+
+QString okResult() {
+    return JsonQuote(QStringLiteral("ok"));
+}
+
+void forwardCdp(Call& call) {
+    const QString method = call.param(u"cdpMethod");
+    const QString sessionId = call.param(u"sessionId");
+    QString paramsJson = QStringLiteral("{}");
+    if (call.request.params)
+        if (const plat::json::Value* params = call.request.params->find(u"cdpParams"))
+            paramsJson = plat::json::ToJson(*params);
+    const int id = NextCDPId();
+    const QString kind =
+        sessionId.isEmpty() ? QStringLiteral("CDP forward ") : QStringLiteral("CDP session forward ");
+    // Params and replies can carry cookies and other secrets: the log keeps the method
+    // and the reply's size only.
+    WriteLog(kind + QStringLiteral("req = ") + method + QStringLiteral(" (id ") + QString::number(id) +
+             QLatin1Char(')'));
+    const QString reply = SendAndWait(g_CDPSocket, id, CdpForwardRequest(id, sessionId, method, paramsJson),
+                                      kCdpForwardTimeoutMs);
+    WriteLog(kind + QStringLiteral("res = ") + method + QStringLiteral(" (") + QString::number(reply.size()) +
+             QStringLiteral(" chars)"));
+    call.result = reply;
+}
+
+struct Method {
+    const char16_t* name;
+    void (*run)(Call&);
+};
+
+// Tried in this order; the first equal name runs.
+const Method kMethods[] = {
+    {u"SetGlobalVar", [](Call& c) { c.result = SetGlobalVar(c.param(u"key"), c.param(u"value")); }},
+    {u"GetGlobalVar", [](Call& c) { c.result = GetGlobalVar(c.param(u"key")); }},
+    {u"execScript",
+     [](Call& c) {
+         const QString error = mainWindow()->execScript(c.param(u"key"));
+         if (!error.isEmpty())
+             throw plat::Exception(error);
+         c.result = okResult();
+     }},
+    {u"ExecuteNative",
+     [](Call& c) {
+         ExecuteNative(mainWindow(), c.param(u"key"));
+         c.result = okResult();
+     }},
+    {u"SaveToPDF",
+     [](Call& c) {
+         mainWindow()->SaveToPDF(c.param(u"path"));
+         c.result = okResult();
+     }},
+    {u"SaveToPNG",
+     [](Call& c) {
+         mainWindow()->SaveToPNG(c.param(u"path"));
+         c.result = okResult();
+     }},
+    {u"RunProgram",
+     [](Call& c) {
+         const QString exe = c.param(u"exe");
+         const QString args = c.param(u"args");
+         mainWindow()->RunProgram(exe, args); // whether it started is not reported
+         c.result = okResult();
+     }},
+    {u"DownloadFile",
+     [](Call& c) {
+         const QString url = c.param(u"url");
+         const QString path = c.param(u"path");
+         mainWindow()->DownloadFile(url, path);
+         c.result = okResult();
+     }},
+    {u"Quit",
+     [](Call& c) {
+         c.answered = false;
+         CloseBrowserAndExit(mainWindow());
+     }},
+    {u"ShowDevTools",
+     [](Call& c) {
+         mainWindow()->ShowDevTools();
+         c.result = okResult();
+     }},
+    {u"GetPDFText", [](Call& c) { c.result = GetPDFText(mainWindow()); }},
+    {u"SavePDFText", [](Call& c) { c.result = SavePDFText(mainWindow(), c.param(u"path")); }},
+    {u"OpenPDF", [](Call& c) { c.result = OpenPDF(mainWindow(), c.param(u"path"), c.sessionId); }},
+    {u"OpenPDF2",
+     [](Call& c) {
+         const QString path1 = c.param(u"path1");
+         const QString path2 = c.param(u"path2");
+         c.result = OpenPDF2(mainWindow(), path1, path2, c.sessionId);
+     }},
+    {u"PDFtoText",
+     [](Call& c) {
+         const QString path1 = c.param(u"path1");
+         const QString path2 = c.param(u"path2");
+         c.result = PDFtoText(mainWindow(), path1, path2, c.sessionId);
+     }},
+    {u"FendrelFile", [](Call&) { StartFendrelReview(mainWindow()); }},
+    {u"CDP", forwardCdp},
+    {u"StepDone",
+     [](Call& c) {
+         if (Form1)
+             PostToMainWindow(WM_APP_STEP_DONE);
+         c.result = okResult();
+     }},
+};
+
+void runMethod(Call& call) {
+    for (const Method& m : kMethods) {
+        if (call.request.method == QStringView(m.name)) {
+            m.run(call);
+            return;
+        }
+    }
+    call.ok = false;
+    call.result = JsonQuote(QStringLiteral("unknown method"));
+}
+
+// A call from a document the operator does not trust: answered, never carried out, and
+// logged without its payload, which may hold secrets.
+void refuse(const QString& sessionId, const QString& payload, const QString& origin) {
+    const BridgeRequest request = ParseBridgeRequest(payload);
+    WriteLog(QStringLiteral("OnBindingCalled refused: method = [") + request.method +
+             QStringLiteral("] origin = [") + origin + QLatin1Char(']'));
+    if (request.ok)
+        SendBridgeAnswer(sessionId, request.id, false, JsonQuote(QStringLiteral("origin not allowed")));
+}
+
+void carryOut(const QString& sessionId, const QString& payload) {
+    // The routing set the calling context for this event; a nested call may change it
+    // while this one waits.
+    const QString origin = OriginOfContext(g_ExecContextId);
+    if (!IsTrustedOrigin(origin)) {
+        refuse(sessionId, payload, origin);
         return;
-    const plat::json::Value* idValue = v->find(u"id");
-    const plat::json::Value* methodValue = v->find(u"method");
-    const QString id = idValue ? idValue->text() : QString();
-    const QString method = methodValue ? methodValue->text() : QString();
-    WriteLog(QStringLiteral("OnBindingCalled method = [") + method + QStringLiteral("]"));
+    }
+    WriteLog(QStringLiteral("OnBindingCalled payload = ") + payload);
+    const BridgeRequest request = ParseBridgeRequest(payload);
+    if (!request.ok)
+        return;
+    WriteLog(QStringLiteral("OnBindingCalled method = [") + request.method + QLatin1Char(']'));
+    Call call{sessionId, request};
     try {
-        if (method == QLatin1String("Quit")) {
-            CloseBrowserAndExit(Form1);
-            return;
-        }
-        if (method == QLatin1String("StepDone")) {
-            PostToMainWindow(WM_APP_STEP_DONE);
-            SendBridgeAnswer(sessionId, id, true, JsonQuote(QStringLiteral("ok")));
-            return;
-        }
-        SendBridgeAnswer(sessionId, id, false, JsonQuote(QStringLiteral("unknown method")));
+        runMethod(call);
+    } catch (const plat::Exception& e) {
+        call.ok = false;
+        call.result = JsonQuote(e.message());
+    }
+    if (call.answered)
+        SendBridgeAnswer(sessionId, request.id, call.ok, call.result);
+}
+
+} // namespace
+
+void OnBindingCalled(const QString& sessionId, const QString& payload) {
+    // A failure outside the method (the answer's send, say) may happen deep inside the
+    // wait of another call: it is logged, never shown in a box.
+    try {
+        carryOut(sessionId, payload);
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("OnBindingCalled - Error ") + e.message());
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("OnBindingCalled - Error ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        WriteLog(QStringLiteral("OnBindingCalled - Error unknown"));
     }
 }

@@ -2,7 +2,20 @@
 // The dispatcher of page-script calls that arrive through the nativeHost binding.
 #include <QString>
 
+// One call: sessionId delivered it, payload is the request's JSON text. Runs the method
+// and answers the page at most once; only calls from documents of trusted origins are
+// carried out. Throws nothing.
 void OnBindingCalled(const QString& sessionId, const QString& payload);
 
-// Settles the page's promise of the call: window.__external_resolve(id, ok, payload).
+// Settles the page's promise of the call: window.__external_resolve(id, ok, payload),
+// evaluated in the session's page without waiting. An empty session id only logs.
+// Throws when the send fails.
 void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson);
+
+// The pieces of an answer: the script, and the DevTools request that carries it.
+QString BridgeAnswerScript(const QString& id, bool ok, const QString& payloadJson);
+QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script);
+
+// A raw DevTools command of a page script; browser-level when sessionId is empty.
+QString CdpForwardRequest(int messageId, const QString& sessionId, const QString& method,
+                          const QString& paramsJson);

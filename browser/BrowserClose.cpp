@@ -10,7 +10,7 @@
 
 namespace {
 // How long the browser may take to end by itself after it was asked to close.
-constexpr int kBrowserExitGraceMs = 3000;
+constexpr int kBrowserExitGraceMs = 1500;
 } // namespace
 
 void SendBrowserClose(TForm1*) {

@@ -14,40 +14,65 @@ namespace {
 
 using plat::json::Value;
 
+// Captures asked for before the newest one of their kind, by id.
+std::map<int, QString> g_EarlierPdfCaptures;
+std::map<int, QString> g_EarlierPngCaptures;
+
 struct CaptureSlot {
     int* id;
     QString* path;
+    std::map<int, QString>* earlier;
     const char* saved;
     const char* failed;
 };
 
+CaptureSlot SlotOf(CaptureKind kind) {
+    if (kind == CaptureKind::Pdf)
+        return {&g_PendingPdfId, &g_PendingPdfPath, &g_EarlierPdfCaptures, "PDF saved: ",
+                "printBackground save failed: "};
+    return {&g_PendingPngId, &g_PendingPngPath, &g_EarlierPngCaptures, "PNG saved: ",
+            "captureScreenshot save failed: "};
+}
+
+bool NewestWaits(const CaptureSlot& slot) {
+    return *slot.id != 0 && !slot.path->isEmpty();
+}
+
 // Writes the capture when the reply carries its data; true when the message is done.
 bool tryWriteCapture(const Value& message, const CaptureSlot& slot) {
-    if (*slot.id == 0 || slot.path->isEmpty() || !message.find(u"id"))
+    const Value* idValue = message.find(u"id");
+    if (!idValue)
         return false;
     bool ok = false;
-    const int id = message.find(u"id")->text().toInt(&ok);
-    if (!ok || id != *slot.id)
+    const int id = idValue->text().toInt(&ok);
+    if (!ok || id == 0)
         return false;
+    const bool newest = NewestWaits(slot) && id == *slot.id;
+    const auto earlier = slot.earlier->find(id);
+    if (!newest && earlier == slot.earlier->end())
+        return false;
+    const QString path = newest ? *slot.path : earlier->second;
+
     const Value* result = message.find(u"result");
-    if (result && !result->isObject())
-        result = nullptr;
-    bool hasData = false;
-    const Value* dataValue = result ? result->find(u"data") : nullptr;
-    hasData = dataValue && dataValue->isString();
-    const QString data = hasData ? dataValue->stringValue() : QString();
-    if (!result || !hasData)
+    if (!result || !result->isObject())
+        return false;
+    const Value* data = result->find(u"data");
+    if (!data || !data->isString())
         return false;
     try {
-        const auto bytes = plat::Base64DecodeStrict(data);
+        const auto bytes = plat::Base64DecodeStrict(data->stringValue());
         if (!bytes)
             throw plat::Exception(QStringLiteral("invalid Base64 data"));
         QString error;
-        if (!plat::WriteAllBytes(*slot.path, *bytes, &error))
-            throw plat::Exception(error.isEmpty() ? QStringLiteral("cannot write ") + *slot.path : error);
-        WriteLog(QString::fromUtf8(slot.saved) + *slot.path);
-        *slot.id = 0;
-        slot.path->clear();
+        if (!plat::WriteFileAtomic(path, *bytes, &error))
+            throw plat::Exception(error.isEmpty() ? QStringLiteral("cannot write ") + path : error);
+        WriteLog(QString::fromUtf8(slot.saved) + path);
+        if (newest) {
+            *slot.id = 0;
+            slot.path->clear();
+        } else {
+            slot.earlier->erase(earlier);
+        }
     } catch (const plat::Exception& e) {
         WriteLog(QString::fromUtf8(slot.failed) + e.message());
     }
@@ -56,10 +81,34 @@ bool tryWriteCapture(const Value& message, const CaptureSlot& slot) {
 
 } // namespace
 
+void AddPendingCapture(CaptureKind kind, int id, const QString& path) {
+    const CaptureSlot slot = SlotOf(kind);
+    if (NewestWaits(slot) && *slot.id != id)
+        (*slot.earlier)[*slot.id] = *slot.path;
+    slot.earlier->erase(id);
+    *slot.id = id;
+    *slot.path = path;
+}
+
+std::map<int, QString> PendingCaptures(CaptureKind kind) {
+    const CaptureSlot slot = SlotOf(kind);
+    std::map<int, QString> all = *slot.earlier;
+    if (NewestWaits(slot))
+        all[*slot.id] = *slot.path;
+    return all;
+}
+
+void ClearPendingCaptures() {
+    for (const CaptureKind kind : {CaptureKind::Pdf, CaptureKind::Png}) {
+        const CaptureSlot slot = SlotOf(kind);
+        *slot.id = 0;
+        slot.path->clear();
+        slot.earlier->clear();
+    }
+}
+
 bool TryWriteCapture(const plat::json::Value& message) {
-    if (tryWriteCapture(message,
-                        {&g_PendingPdfId, &g_PendingPdfPath, "PDF saved: ", "printBackground save failed: "}))
+    if (tryWriteCapture(message, SlotOf(CaptureKind::Pdf)))
         return true;
-    return tryWriteCapture(
-        message, {&g_PendingPngId, &g_PendingPngPath, "PNG saved: ", "captureScreenshot save failed: "});
+    return tryWriteCapture(message, SlotOf(CaptureKind::Png));
 }

@@ -1,14 +1,29 @@
 #pragma once
-// Page captures whose data has been asked for and not yet written.
+// Page captures whose data has been asked for and not yet written. Every capture waits, by its
+// message id, until its reply has been written to its own file: the slot of a kind holds the
+// newest request, and earlier requests of that kind keep waiting beside it.
 #include "platform/json/Json.h"
 
 #include <QString>
+#include <map>
 
+// The newest PDF and PNG capture; id 0 or an empty path = none.
 extern int g_PendingPdfId;
 extern QString g_PendingPdfPath;
 extern int g_PendingPngId;
 extern QString g_PendingPngPath;
 
-// Writes the capture file when the reply carries a pending capture's data; true when
-// the message needs no further handling.
+enum class CaptureKind { Pdf, Png };
+
+// Notes a requested capture: it becomes the newest of its kind, and the one before it keeps
+// waiting for its own reply.
+void AddPendingCapture(CaptureKind kind, int id, const QString& path);
+// Every capture of the kind that still waits for its reply, by id (the newest included).
+std::map<int, QString> PendingCaptures(CaptureKind kind);
+// Forgets every waiting capture (tests).
+void ClearPendingCaptures();
+
+// Writes the capture file when the reply carries a waiting capture's data; true when the message
+// needs no further handling (written, or the write failed and was logged). A reply without data
+// leaves its capture waiting and goes on as an ordinary reply.
 bool TryWriteCapture(const plat::json::Value& message);

@@ -1,5 +1,6 @@
 #include "browser/MessageProcessing.h"
 
+#include "bridge/Origins.h"
 #include "browser/CaptureSlots.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PendingResponses.h"
@@ -133,6 +134,7 @@ void ProcessCDPMessage(TForm1* form, const QString& text, const plat::json::Valu
         WriteLog(QStringLiteral("Page.frameNavigated: frameId=") + frameId + QStringLiteral(" parentId=") +
                  parentId + QStringLiteral(" url=") + textMember(frame, u"url"));
         if (parentId.isEmpty()) {
+            OnMainFrameCommitted(textMember(frame, u"url"));
             g_MainFrameId = frameId;
             g_mainContextId = 0;
             g_ExecContextId = 0;
@@ -150,6 +152,7 @@ void ProcessCDPMessage(TForm1* form, const QString& text, const plat::json::Valu
         if (!context)
             return;
         const int id = numberMember(context, u"id");
+        NoteContextOrigin(id, textMember(context, u"origin"));
         bool isDefault = false;
         QString frameId;
         if (const Value* aux = objectMember(context, u"auxData")) {

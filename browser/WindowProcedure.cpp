@@ -54,13 +54,13 @@ void RouteCDPMessage(TForm1* form, const QString& text) {
     }
     if (isEvent && method == QLatin1String("Page.loadEventFired")) {
         WriteLog(QStringLiteral("LoadEnd ロード完了イベント"));
-        OnLoadEventFired(form);
+        form->OnLoadEventFired();
         return;
     }
     if (isEvent && method == QLatin1String("Page.lifecycleEvent")) {
         const Value* params = paramsOf(*msg);
         if (params && memberText(params, u"name") == QLatin1String("load"))
-            OnLoadEventFired(form);
+            form->OnLoadEventFired();
         return;
     }
     if (isEvent &&
@@ -80,6 +80,8 @@ void TForm1::WndProc(plat::WindowMessageEvent& message) {
     case WM_APP_STEP_DONE:
         WriteLog(QStringLiteral("WndProc:WM_APP_STEP_DONE"));
         FStepWaiting = false;
+        // The step's wait is over, and so is its watchdog.
+        WaitTimer->setEnabled(false);
         Advance();
         return;
     case WM_CDPMSG:

@@ -1,5 +1,6 @@
 // The main window's construction: folders, the day's log, every setting, the icon, the
 // token list, the command script, the database, the prompt and the server binding.
+#include "bridge/Origins.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
@@ -182,6 +183,7 @@ void TForm1::readSettings() {
     if (!FIni->ValueExists(kBrowser, QStringLiteral("UserAgent")))
         FIni->WriteString(kBrowser, QStringLiteral("UserAgent"), FUserAgent);
     FLoadEndJS = FIni->ReadString(kBrowser, QStringLiteral("LoadEndJS"), QString());
+    SetConfiguredBridgeOrigins(FIni->ReadString(kBrowser, QStringLiteral("BridgeOrigins"), QString()));
 }
 
 void TForm1::buildTrayIcon() {

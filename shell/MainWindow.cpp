@@ -92,6 +92,11 @@ void TForm1::bindComponents() {
     Splitter1->setStretchFactor(1, 0);
 
     QObject::connect(BtnRecv2, &QPushButton::clicked, this, [this] { BtnRecv2Click(); });
+    QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // Enter in the address field, or in one of the hidden mail fields, navigates to
+    // the address field's text.
+    for (QLineEdit* edit : {Edit1, EditHost, EditPort, EditUser, EditPass})
+        QObject::connect(edit, &QLineEdit::returnPressed, this, [this] { Button1Click(); });
     layoutPanel1();
 }
 

@@ -64,10 +64,20 @@ class TForm1 : public QMainWindow {
     // Script evaluation in the page.
     void ExecJS(const QString& script);
     void IncludeJS(const QString& name);
+    QString execScript(const QString& name); // an include script in the page; empty, or why not
 
     // Navigation and the page-load watchdog.
     void Button1Click();
     void StartNetworkMonitor();
+    // Sends the page to the URL (the navigation of a URL step and of the address field).
+    void NavigateTo(const QString& url);
+
+    // Page load.
+    void OnLoadEventFired();
+    struct PageSnapshot {
+        QString Url, Title, Html, Text;
+    };
+    PageSnapshot CaptureCurrentPageSnapshot();
 
     // Page and browser actions.
     void SaveToPDF(const QString& path);
@@ -158,7 +168,11 @@ class TForm1 : public QMainWindow {
     int FShowBrowserWindow = 0;
     std::unique_ptr<plat::ChildProcess> FChromeProcess; // the launched browser
     bool FStepWaiting = false;
-    QString FEntropy; // associated data of the protected settings
+    // True while a navigation resets the page to about:blank: that page's own load ends
+    // no wait, and no step starts meanwhile.
+    bool FMonitorResetting = false;
+    int FLoadEvents = 0; // page loads handled so far
+    QString FEntropy;    // associated data of the protected settings
 
   protected:
     bool event(QEvent* e) override;

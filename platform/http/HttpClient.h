@@ -16,6 +16,10 @@ struct Request {
     QByteArray userAgent;                              // empty: no User-Agent header
     int connectTimeoutMs = 0;                          // 0: libcurl's default
     int totalTimeoutMs = 0;                            // whole request, body included; 0: no limit
+    // The request fails when it moves fewer than lowSpeedBytesPerSec bytes a second, on average,
+    // for lowSpeedTimeS seconds on end; either 0: no such limit.
+    int lowSpeedBytesPerSec = 0;
+    int lowSpeedTimeS = 0;
     bool followRedirects = false;                      // at most 10, to http or https only
     std::size_t maxBodyBytes = std::size_t(256) << 20; // a longer body fails with TooLarge
 };

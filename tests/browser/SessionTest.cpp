@@ -1,5 +1,6 @@
 // The browser session against a real headless browser.
 #include "browser/Session.h"
+#include "bridge/Origins.h"
 #include "browser/Evaluation.h"
 #include "browser/Transport.h"
 #include "platform/text/Exception.h"
@@ -101,14 +102,20 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     FakeHttpServer server;
     server.SetReply("/b.html", page("<html><body>b</body></html>"));
+    ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/b.html")));
     // The call goes out through the binding; its answer settles the page's promise.
-    EXPECT_EQ(f.eval("window.external.GetPDFText().then(v => 'ok:' + v, e => 'rejected:' + e)"),
+    EXPECT_EQ(f.eval("window.__nosuch = (m) => new Promise((res, rej) => { const id = 'T1';"
+                     " const old = window.__external_resolve;"
+                     " window.__external_resolve = (i, ok, p) => { if (i === id) { ok ? res(p) : rej(p); } "
+                     "else old(i, ok, p); };"
+                     " window.nativeHost(JSON.stringify({id: id, method: m, params: {}})); });"
+                     "window.__nosuch('NoSuchMethod').then(v => 'ok:' + v, e => 'rejected:' + e)"),
               "rejected:unknown method");
     const QString log = f.logText();
     EXPECT_TRUE(log.contains("OnBindingCalled payload = {\"id\":\"")) << log.toStdString();
-    EXPECT_TRUE(log.contains("\"method\":\"GetPDFText\",\"params\":{}}"));
-    EXPECT_TRUE(log.contains("OnBindingCalled method = [GetPDFText]"));
+    EXPECT_TRUE(log.contains("\"method\":\"NoSuchMethod\",\"params\":{}}"));
+    EXPECT_TRUE(log.contains("OnBindingCalled method = [NoSuchMethod]"));
     EXPECT_TRUE(f.form->Memo1->toPlainText().contains("[binding] {\"id\":"));
     EXPECT_FALSE(log.contains("OnBindingCalled: empty sessionId"));
 }

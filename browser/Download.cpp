@@ -1,0 +1,69 @@
+// The file download action: a URL fetched into a file while the call runs.
+#include "browser/ActionPaths.h"
+#include "platform/files/Files.h"
+#include "platform/http/Download.h"
+#include "platform/text/Exception.h"
+#include "shell/Globals.h"
+#include "shell/Log.h"
+#include "shell/MainWindow.h"
+
+namespace {
+
+// Time-outs: a connection must be made within 30 s. There is no cap on the whole transfer, so a
+// large file on a slow line still arrives; a transfer that stalls (under 1 byte a second on
+// average for 60 s, the wait for the answer included) is given up.
+constexpr int kConnectTimeoutMs = 30000;
+constexpr int kLowSpeedBytesPerSec = 1;
+constexpr int kLowSpeedTimeS = 60;
+
+} // namespace
+
+void TForm1::DownloadFile(const QString& url, const QString& path) {
+    try {
+        if (url.isEmpty() || path.isEmpty()) {
+            WriteLog(QStringLiteral("DownloadFile: empty url or filename"));
+            return;
+        }
+        QString target = actionpaths::NormalizeSeparators(path);
+        if (actionpaths::FolderPart(target).isEmpty()) {
+            const QString out = actionpaths::JoinPath(g_ExeDir, QStringLiteral("out"));
+            if (!plat::DirExists(out))
+                plat::ForceDirectories(out);
+            target = actionpaths::JoinPath(out, target);
+        }
+
+        plat::http::Request request;
+        request.url = url;
+        request.userAgent = "Calvindre/1.0";
+        request.connectTimeoutMs = kConnectTimeoutMs;
+        request.lowSpeedBytesPerSec = kLowSpeedBytesPerSec;
+        request.lowSpeedTimeS = kLowSpeedTimeS;
+        request.followRedirects = true; // to http and https only
+        const plat::http::DownloadResult result = plat::http::Download(request, target);
+
+        using plat::http::DownloadError;
+        switch (result.error) {
+        case DownloadError::None:
+            WriteLog(QStringLiteral("DownloadFile OK: ") + target);
+            return;
+        case DownloadError::Setup:
+            WriteLog(QStringLiteral("DownloadFile: InternetOpen failed"));
+            return;
+        case DownloadError::Request:
+            WriteLog(QStringLiteral("DownloadFile: InternetOpenUrl failed: ") + url);
+            return;
+        case DownloadError::Status:
+            WriteLog(QStringLiteral("DownloadFile: HTTP status ") + QString::number(result.status));
+            break;
+        case DownloadError::Receive:
+            WriteLog(QStringLiteral("DownloadFile: InternetReadFile failed"));
+            break;
+        case DownloadError::File:
+            WriteLog(QStringLiteral("DownloadFile: write failed: ") + result.errorText);
+            break;
+        }
+        WriteLog(QStringLiteral("DownloadFile failed: ") + url);
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("DownloadFile exception: ") + e.message());
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Pieces shared by the requests of this folder: libcurl's set-up, handle owners and the set-up of
+// one easy handle for a request. Not for use outside platform/http.
+#include "platform/http/HttpClient.h"
+
+#include <QByteArray>
+#include <curl/curl.h>
+#include <memory>
+#include <string>
+
+namespace plat::http::detail {
+
+void GlobalInit();
+
+struct EasyFree {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyFree>;
+using HeaderList = std::unique_ptr<curl_slist, ListFree>;
+
+// Scheme and host of an absolute URL as libcurl reads it; false when it does not parse.
+bool SplitUrl(const QString& url, std::string* scheme, std::string* host);
+bool IsLoopbackHost(std::string host);
+Error ErrorOf(CURLcode code);
+
+// What a configured handle refers to; it must live until the transfer has ended.
+struct RequestStorage {
+    QByteArray url;
+    QByteArray userAgent;
+    HeaderList headers;
+};
+
+// Sets the URL, the allowed protocols (http and https, redirects included), the redirect policy,
+// certificate and host checks, the time-outs and low-speed limit, the proxy rule for loopback
+// hosts, the user agent and the extra headers. BadUrl when the URL is not an http or https URL
+// with a host, Transfer when memory runs out, each with its text; None when set. The body sink is
+// the caller's.
+Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* storage, QString* error);
+
+} // namespace plat::http::detail

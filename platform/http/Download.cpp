@@ -1,0 +1,190 @@
+#include "platform/http/Download.h"
+
+#include "platform/http/CurlEasy.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat::http {
+namespace {
+
+using namespace detail;
+
+QString ErrnoText(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The temporary file beside the target; removed on destruction unless it was renamed over the
+// target.
+class PartFile {
+  public:
+    explicit PartFile(QByteArray target) : target_(std::move(target)) {}
+    ~PartFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!path_.isEmpty() && !committed_)
+            ::unlink(path_.constData());
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Creates the file with a fresh name; false with errno set.
+    bool Create() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray path =
+                target_ + ".part" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+            fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                path_ = path;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    // Writes every byte; false with errno set.
+    bool Write(const char* data, size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, data, size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // Gives the file the permissions of the file it replaces, flushes it and renames it over the
+    // target; false with errno set.
+    bool Commit() {
+        struct stat old {};
+        if (::stat(target_.constData(), &old) == 0) {
+            if (S_ISDIR(old.st_mode)) {
+                errno = EISDIR;
+                return false;
+            }
+            if (::fchmod(fd_, old.st_mode & 07777) != 0)
+                return false;
+        }
+        if (::fsync(fd_) != 0)
+            return false;
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            return false;
+        if (::rename(path_.constData(), target_.constData()) != 0)
+            return false;
+        committed_ = true;
+        return true;
+    }
+
+  private:
+    QByteArray target_;
+    QByteArray path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+struct FileSink {
+    PartFile* file;
+    int fileErrno = 0; // set when the file failed; the transfer stops then
+    qint64 bytes = 0;
+};
+
+// The file is created with the first body bytes, so an answer that never comes leaves no file.
+size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<FileSink*>(user);
+    const size_t n = size * count;
+    if (!sink->file->IsOpen() && !sink->file->Create()) {
+        sink->fileErrno = errno ? errno : EIO;
+        return 0; // makes libcurl stop with a write error
+    }
+    if (!sink->file->Write(data, n)) {
+        sink->fileErrno = errno ? errno : EIO;
+        return 0;
+    }
+    sink->bytes += static_cast<qint64>(n);
+    return n;
+}
+
+DownloadResult Failure(DownloadError error, QString text, int status = 0) {
+    DownloadResult result;
+    result.error = error;
+    result.errorText = std::move(text);
+    result.status = status;
+    return result;
+}
+
+// A link is replaced at its destination, so the link itself survives.
+QByteArray NativeTarget(const QString& targetPath) {
+    const QFileInfo info(targetPath);
+    if (info.isSymLink()) {
+        const QString resolved = info.canonicalFilePath();
+        if (!resolved.isEmpty())
+            return QFile::encodeName(resolved);
+    }
+    return QFile::encodeName(targetPath);
+}
+
+} // namespace
+
+DownloadResult Download(const Request& request, const QString& targetPath) {
+    GlobalInit();
+    const EasyHandle easy(curl_easy_init());
+    if (!easy)
+        return Failure(DownloadError::Setup, QStringLiteral("curl_easy_init failed"));
+    RequestStorage storage;
+    QString setupError;
+    if (const Error setup = ConfigureRequest(easy.get(), request, &storage, &setupError); setup != Error::None)
+        return Failure(setup == Error::BadUrl ? DownloadError::Request : DownloadError::Setup, setupError);
+    if (targetPath.isEmpty())
+        return Failure(DownloadError::File, ErrnoText(ENOENT));
+
+    PartFile file(NativeTarget(targetPath));
+    FileSink sink{&file};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_FAILONERROR, 1L); // a status of 400 or more ends before the body
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    const CURLcode code = curl_easy_perform(easy.get());
+    curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, nullptr); // the buffer dies with this call
+    long status = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+
+    if (code == CURLE_OK) {
+        DownloadResult result;
+        result.status = static_cast<int>(status);
+        result.bytes = sink.bytes;
+        if ((!file.IsOpen() && !file.Create()) || !file.Commit())
+            return Failure(DownloadError::File, ErrnoText(errno), result.status);
+        return result;
+    }
+    if (sink.fileErrno != 0)
+        return Failure(DownloadError::File, ErrnoText(sink.fileErrno), static_cast<int>(status));
+    QString text = QString::fromUtf8(curl_easy_strerror(code));
+    if (errorBuffer[0] != '\0')
+        text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
+    if (code == CURLE_HTTP_RETURNED_ERROR)
+        return Failure(DownloadError::Status, QStringLiteral("HTTP status %1").arg(status), static_cast<int>(status));
+    // Once the final answer has begun, a failure is one of the body; before it (a redirect that
+    // led nowhere included), the URL could not be opened.
+    const bool answered = sink.bytes > 0 || (status >= 200 && status < 300);
+    return Failure(answered ? DownloadError::Receive : DownloadError::Request, text, static_cast<int>(status));
+}
+
+} // namespace plat::http

@@ -1,0 +1,33 @@
+#pragma once
+// A GET straight into a file. The body streams into a temporary file beside the target, which
+// replaces the target only when the whole body has arrived with a status below 400, so a failed
+// download never changes or empties an earlier file. Nothing throws.
+#include "platform/http/HttpClient.h"
+
+#include <QString>
+
+namespace plat::http {
+
+enum class DownloadError {
+    None,
+    Setup,   // libcurl could not be set up
+    Request, // no answer: not an http/https URL, host not found, refused, TLS, time-out before the answer
+    Status,  // the final response has a status of 400 or more; no body was written
+    Receive, // the body broke off: connection lost, stalled past the low-speed limit, ...
+    File,    // the temporary file could not be created or written, or not renamed over the target
+};
+
+struct DownloadResult {
+    DownloadError error = DownloadError::None;
+    QString errorText; // empty when error is None
+    int status = 0;    // status of the final response; 0 when none arrived
+    qint64 bytes = 0;  // body bytes received into the file
+    bool ok() const { return error == DownloadError::None; }
+};
+
+// Downloads request.url into targetPath, whose folder must exist; maxBodyBytes does not apply,
+// since the body is never held in memory. A link at the target is replaced at its destination,
+// and an existing file keeps its permissions.
+DownloadResult Download(const Request& request, const QString& targetPath);
+
+} // namespace plat::http

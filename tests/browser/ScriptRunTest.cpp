@@ -1,0 +1,163 @@
+// A command script steering the real browser against pages served on loopback.
+#include "browser/PageLoad.h"
+#include "browser/Session.h"
+#include "shell/MainWindow.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/core/BrowserFixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using testsupport::BrowserFixture;
+using testsupport::FakeHttpServer;
+using testsupport::HttpReply;
+
+namespace {
+
+HttpReply reply(const QByteArray& type, const QByteArray& body, int status = 200) {
+    HttpReply r;
+    r.status = status;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), type));
+    r.body = body;
+    return r;
+}
+
+void servePages(FakeHttpServer& server) {
+    server.SetReply("/index.html",
+                    reply("text/html; charset=utf-8",
+                          "<html><head><title>Index</title><link rel=stylesheet href=/style.css>"
+                          "<script src=/app.js></script></head><body><p>first line</p><p>二行目</p>"
+                          "<img src=/missing.png></body></html>"));
+    server.SetReply("/style.css", reply("text/css", "body{color:black}"));
+    server.SetReply("/app.js", reply("application/javascript", "window.__app = 1;"));
+    HttpReply redirect;
+    redirect.status = 302;
+    redirect.reason = "Found";
+    redirect.headers.append(qMakePair(QByteArray("Location"), QByteArray("/second.html")));
+    server.SetReply("/redirect", redirect);
+    server.SetReply("/second.html", reply("text/html", "<html><body>second</body></html>"));
+    HttpReply slow = reply("text/html", "<html><body>slow</body></html>");
+    slow.delayMs = 20000;
+    server.SetReply("/slow.html", slow);
+}
+
+QStringList gridColumn(QTableWidget* grid, int col) {
+    QStringList out;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        out << (grid->item(r, col) ? grid->item(r, col)->text() : QString());
+    return out;
+}
+
+} // namespace
+
+TEST(ScriptRun, StepsRunToTheEndAndQuitCloses) {
+    FakeHttpServer server;
+    servePages(server);
+    BrowserFixture f("Timeout=3000\r\nQuit=1\r\n");
+    f.dir.write("include/inc.js", "window.__inc = '<#tok_b>';");
+    f.dir.write("token.txt", "tok_a=va\"l\\ue\r\ntok_b=from include\r\n");
+    f.dir.write("cmd.txt", ("# a script\r\n" + server.Url("/index.html") +
+                            "\r\nsleep 100\r\ninclude 'inc.js'\r\nwindow.__js = 40 + 2\r\n"
+                            "throw new Error('a failing step')\r\n" +
+                            server.Url("/slow.html") + "\r\n" + server.Url("/redirect") + "\r\n")
+                               .toUtf8());
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    // The script runs by itself and closes the program at its end.
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.form->FIni == nullptr; }, 60000))
+        << f.logText().toStdString();
+    const QString log = f.logText();
+    EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/index.html")));
+    EXPECT_TRUE(log.contains("Advance - sleep=100"));
+    EXPECT_TRUE(log.contains("Advance - include=inc.js"));
+    EXPECT_TRUE(log.contains("Advance - CallJS=window.__js = 40 + 2"));
+    EXPECT_TRUE(log.contains("Advance - Error JS exception: "));
+    EXPECT_TRUE(log.contains("WaitTimer: timeout → StopLoad")); // the slow page was stopped
+    EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/redirect")));
+    EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed"));
+    // The last page is the redirect's target, loaded after the slow one was stopped.
+    EXPECT_TRUE(f.form->Memo2->toPlainText().contains("second"))
+        << f.form->Memo2->toPlainText().toStdString();
+    const QByteArray tsv = f.dir.read("output/text.txt");
+    EXPECT_TRUE(
+        tsv.startsWith("\xEF\xBB\xBFNo\tState\tMethod\tStatus\tType\tDomain\tURL\tMIME\tIP\tSize\r\n"))
+        << tsv.constData();
+    EXPECT_TRUE(tsv.contains("/second.html")) << tsv.constData();
+}
+
+TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
+    FakeHttpServer server;
+    servePages(server);
+    BrowserFixture f;
+    f.dir.write("token.txt", "tok_a=va\"l\\ue\r\ntok_nl=line1\r\n");
+    f.dir.write("cmd.txt", (server.Url("/index.html") + "\r\n").toUtf8());
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("Advance - URL="); }, 20000));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000))
+        << f.logText().toStdString();
+    // The grid lists the page and its resources.
+    QTableWidget* grid = f.form->StringDBGrid1;
+    ASSERT_TRUE(BrowserFixture::pumpUntil(
+        [&] { return gridColumn(grid, 6).join(' ').contains("/missing.png"); }, 10000));
+    const QStringList urls = gridColumn(grid, 6);
+    const int page = int(urls.indexOf(server.Url("/index.html")));
+    ASSERT_GE(page, 0) << urls.join('\n').toStdString();
+    EXPECT_EQ(grid->item(page + 1, 2)->text(), "GET");
+    EXPECT_EQ(grid->item(page + 1, 3)->text(), "200");
+    EXPECT_EQ(grid->item(page + 1, 4)->text(), "Document");
+    EXPECT_EQ(grid->item(page + 1, 7)->text(), "text/html");
+    const int missing = int(urls.indexOf(server.Url("/missing.png")));
+    ASSERT_GE(missing, 0);
+    EXPECT_EQ(grid->item(missing + 1, 3)->text(), "404");
+    const int css = int(urls.indexOf(server.Url("/style.css")));
+    ASSERT_GE(css, 0);
+    EXPECT_EQ(grid->item(css + 1, 4)->text(), "Stylesheet");
+    // The page text is shown with CR LF line ends.
+    EXPECT_TRUE(f.form->Memo2->toPlainText().contains("first line"));
+    EXPECT_TRUE(g_PageText.contains(QString::fromUtf8("first line\r\n\r\n二行目")) ||
+                g_PageText.contains(QString::fromUtf8("first line\r\n二行目")))
+        << g_PageText.toStdString();
+    // Tokens arrive as string values, quotes and backslashes intact.
+    EXPECT_EQ(f.eval("window.__GV.tok_a"), "va\"l\\ue");
+    EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('tok_nl')"), "line1");
+}
+
+TEST(ScriptRun, TheAddressFieldNavigatesAndTheNextLoadFillsTheFile) {
+    FakeHttpServer server;
+    servePages(server);
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    f.form->Edit1->setText(server.Url("/second.html"));
+    f.form->Button1Click();
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000));
+    EXPECT_TRUE(f.logText().contains("Go - URL=" + server.Url("/second.html")));
+    ASSERT_TRUE(BrowserFixture::pumpUntil(
+        [&] { return f.dir.read("output/text.txt").contains("/second.html"); }, 10000));
+    EXPECT_EQ(f.eval("location.href"), server.Url("/second.html"));
+}
+
+TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
+    FakeHttpServer server;
+    servePages(server);
+    BrowserFixture f("Quit=1\r\n");
+    f.dir.write("cmd.txt", (server.Url("/second.html") + "\r\nsleep 50\r\n").toUtf8());
+    ASSERT_TRUE(QFile::copy(MORVEXA_BIN_DIR "/morvexa", f.dir.file("morvexa")));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MORVEXA_UNATTENDED", "1");
+    env.insert("XDG_RUNTIME_DIR", f.dir.path());
+    program.setProcessEnvironment(env);
+    program.start(f.dir.file("morvexa"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << f.logText().toStdString();
+    // No browser of this run is left behind.
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", f.dir.file("profile")});
+    pgrep.waitForFinished(5000);
+    EXPECT_TRUE(pgrep.readAllStandardOutput().trimmed().isEmpty());
+}

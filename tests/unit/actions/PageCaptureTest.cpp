@@ -1,0 +1,152 @@
+// The capture requests and the writing of their replies.
+#include "ActionFixture.h"
+
+#include "platform/json/Json.h"
+#include "shell/MainWindow.h"
+
+#include <QDir>
+
+using actiontest::ActionTest;
+
+namespace {
+
+bool Write(const QString& reply) {
+    const auto parsed = plat::json::Parse(reply);
+    EXPECT_TRUE(parsed.has_value()) << reply.toStdString();
+    return parsed && TryWriteCapture(*parsed);
+}
+
+QString DataReply(int id, const char* base64) {
+    return QStringLiteral("{\"id\":%1,\"result\":{\"data\":\"%2\"},\"sessionId\":\"S1\"}").arg(id).arg(base64);
+}
+
+// The one waiting capture of the kind.
+std::pair<int, QString> OnlyPending(CaptureKind kind) {
+    const auto pending = PendingCaptures(kind);
+    EXPECT_EQ(pending.size(), 1u);
+    return pending.empty() ? std::pair<int, QString>{0, {}} : *pending.begin();
+}
+
+constexpr const char* kPdfBytes = "JVBERi0xLjQK"; // "%PDF-1.4\n"
+constexpr const char* kPngBytes = "iVBORw0KGgo="; // the PNG signature
+
+} // namespace
+
+TEST_F(ActionTest, CaptureRequestsAreSentOnThePageSession) {
+    form->SaveToPDF("");
+    const auto [pdfId, pdfPath] = OnlyPending(CaptureKind::Pdf);
+    EXPECT_EQ(pdfPath, f.dir.file("out/output.pdf"));
+    EXPECT_TRUE(QDir(f.dir.file("out")).exists());
+
+    form->SaveToPNG("shot");
+    const auto [pngId, pngPath] = OnlyPending(CaptureKind::Png);
+    EXPECT_EQ(pngPath, f.dir.file("out/shot.png"));
+    EXPECT_EQ(pngId, pdfId + 1);
+
+    StrGSession1.clear(); // no attached page: the request goes out with an empty session id
+    form->SaveToPDF("nopage");
+    ASSERT_TRUE(sent.waitFor(3));
+    const auto texts = sent.texts();
+    EXPECT_EQ(texts[0], QStringLiteral("{\"id\":%1,\"sessionId\":\"S1\",\"method\":\"Page.printToPDF\","
+                                       "\"params\":{\"printBackground\":true}}")
+                            .arg(pdfId)
+                            .toUtf8());
+    EXPECT_EQ(texts[1], QStringLiteral("{\"id\":%1,\"sessionId\":\"S1\",\"method\":\"Page.captureScreenshot\","
+                                       "\"params\":{\"format\":\"png\",\"fromSurface\":true}}")
+                            .arg(pngId)
+                            .toUtf8());
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("{\"id\":%1,\"sessionId\":\"\",").arg(pngId + 1).toUtf8()))
+        << texts[2].toStdString();
+}
+
+TEST_F(ActionTest, AFullPathKeepsItsNameAndGetsItsFolders) {
+    const QString target = f.dir.file("deep/er/A.PDF");
+    form->SaveToPDF(target);
+    EXPECT_EQ(OnlyPending(CaptureKind::Pdf).second, target);
+    EXPECT_TRUE(QDir(f.dir.file("deep/er")).exists());
+
+    // Backslashes from a page script are folder separators.
+    QString windowsStyle = f.dir.file("shots\\page.jpg");
+    windowsStyle.replace(u'/', u'\\');
+    form->SaveToPNG(windowsStyle);
+    EXPECT_EQ(OnlyPending(CaptureKind::Png).second, f.dir.file("shots/page.png"));
+    EXPECT_TRUE(QDir(f.dir.file("shots")).exists());
+}
+
+TEST_F(ActionTest, ARefusedPathOrAFailedSendEndsTheCaptureQuietly) {
+    form->SaveToPDF("first");
+    const auto before = PendingCaptures(CaptureKind::Pdf);
+    const QString log = f.logText();
+    form->SaveToPDF("bad|name");
+    form->SaveToPNG("/tmp/a<b");
+    EXPECT_EQ(PendingCaptures(CaptureKind::Pdf), before);
+    EXPECT_TRUE(PendingCaptures(CaptureKind::Png).empty());
+
+    plat::CloseWebSocket(g_CDPSocket);
+    EXPECT_NO_THROW(form->SaveToPNG("later"));
+    EXPECT_EQ(f.logText(), log); // no line for either failure
+    ASSERT_TRUE(sent.waitFor(1));
+    EXPECT_EQ(sent.texts().size(), 1u);
+}
+
+TEST_F(ActionTest, EveryPendingCaptureIsWrittenToItsOwnFile) {
+    form->SaveToPDF("first");
+    form->SaveToPDF("second");
+    form->SaveToPNG("picture");
+    const auto pdfs = PendingCaptures(CaptureKind::Pdf);
+    ASSERT_EQ(pdfs.size(), 2u);
+    const int firstId = pdfs.begin()->first;
+    const int secondId = pdfs.rbegin()->first;
+    const int pngId = OnlyPending(CaptureKind::Png).first;
+
+    // The replies arrive in any order.
+    EXPECT_TRUE(Write(DataReply(secondId, kPdfBytes)));
+    EXPECT_TRUE(Write(DataReply(pngId, kPngBytes)));
+    EXPECT_TRUE(Write(DataReply(firstId, "Zmlyc3Q=")));
+    EXPECT_EQ(f.dir.read("out/first.pdf"), "first");
+    EXPECT_EQ(f.dir.read("out/second.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(f.dir.read("out/picture.png"), QByteArray("\x89PNG\r\n\x1a\n"));
+    EXPECT_TRUE(PendingCaptures(CaptureKind::Pdf).empty());
+    EXPECT_TRUE(PendingCaptures(CaptureKind::Png).empty());
+    EXPECT_EQ(g_PendingPdfId, 0);
+    const QString log = f.logText();
+    EXPECT_TRUE(log.contains("PDF saved: " + f.dir.file("out/first.pdf")));
+    EXPECT_TRUE(log.contains("PDF saved: " + f.dir.file("out/second.pdf")));
+    EXPECT_TRUE(log.contains("PNG saved: " + f.dir.file("out/picture.png")));
+
+    // A written capture is done: a second reply with its id is an ordinary reply.
+    EXPECT_FALSE(Write(DataReply(firstId, kPdfBytes)));
+    EXPECT_EQ(f.dir.read("out/first.pdf"), "first");
+}
+
+TEST_F(ActionTest, RepliesWithoutDataLeaveTheCaptureWaiting) {
+    form->SaveToPDF("doc");
+    const int id = OnlyPending(CaptureKind::Pdf).first;
+    for (const QString& reply :
+         {QStringLiteral("{\"id\":%1,\"error\":{\"code\":-32000,\"message\":\"Printing failed\"}}").arg(id),
+          QStringLiteral("{\"id\":%1,\"result\":{}}").arg(id),
+          QStringLiteral("{\"id\":%1,\"result\":{\"data\":7}}").arg(id),
+          QStringLiteral("{\"id\":\"x%1\",\"result\":{\"data\":\"%2\"}}").arg(id).arg(kPdfBytes)}) {
+        EXPECT_FALSE(Write(reply)) << reply.toStdString();
+        EXPECT_EQ(PendingCaptures(CaptureKind::Pdf).size(), 1u);
+    }
+    EXPECT_FALSE(QFile::exists(f.dir.file("out/doc.pdf")));
+    EXPECT_TRUE(Write(DataReply(id, kPdfBytes)));
+    EXPECT_EQ(f.dir.read("out/doc.pdf"), "%PDF-1.4\n");
+}
+
+TEST_F(ActionTest, AFailedWriteIsLoggedAndTheCaptureKeepsWaiting) {
+    AddPendingCapture(CaptureKind::Png, 4242, f.dir.file("missing/x.png"));
+    EXPECT_TRUE(Write(DataReply(4242, kPngBytes)));
+    EXPECT_TRUE(f.logText().contains("captureScreenshot save failed: No such file or directory"))
+        << f.logText().toStdString();
+    EXPECT_EQ(PendingCaptures(CaptureKind::Png).count(4242), 1u);
+
+    // Data that does not decode leaves an earlier file as it was.
+    f.dir.write("old.pdf", "old");
+    AddPendingCapture(CaptureKind::Pdf, 4243, f.dir.file("old.pdf"));
+    EXPECT_TRUE(Write(QStringLiteral("{\"id\":4243,\"result\":{\"data\":\"@@not base64@@\"}}")));
+    EXPECT_TRUE(f.logText().contains("printBackground save failed: "));
+    EXPECT_EQ(f.dir.read("old.pdf"), "old");
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).filter("old.pdf").size(), 1); // no temporary left
+}

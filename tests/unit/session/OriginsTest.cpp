@@ -1,0 +1,67 @@
+#include "bridge/Origins.h"
+#include "browser/PageLoad.h"
+#include "platform/json/Json.h"
+
+#include <gtest/gtest.h>
+
+TEST(Origins, OfUrls) {
+    const struct {
+        const char* url;
+        const char* origin;
+    } cases[] = {{"http://127.0.0.1:8080/a?b#c", "http://127.0.0.1:8080"},
+                 {"HTTPS://Example.COM/x", "https://example.com"},
+                 {"https://example.com:443/", "https://example.com"},
+                 {"http://example.com:80/", "http://example.com"},
+                 {"http://example.com:443/", "http://example.com:443"},
+                 {"file:///home/u/page.html", "file://"},
+                 {"about:blank", ""},
+                 {"data:text/html,<p>x", ""},
+                 {"chrome-error://chromewebdata/", ""},
+                 {"javascript:alert(1)", ""},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OriginOfUrl(c.url), c.origin) << c.url;
+}
+
+TEST(Origins, OnlyTheOperatorsNavigationsAreTrusted) {
+    ResetOriginsForTests();
+    OnMainFrameCommitted("http://127.0.0.1:1111/page"); // a page's own navigation
+    EXPECT_FALSE(IsTrustedOrigin("http://127.0.0.1:1111"));
+    ExpectOperatorNavigation();
+    OnMainFrameCommitted("about:blank"); // not the navigation's end yet
+    OnMainFrameCommitted("http://127.0.0.1:2222/after/redirect");
+    EXPECT_TRUE(IsTrustedOrigin("http://127.0.0.1:2222"));
+    OnMainFrameCommitted("http://127.0.0.1:3333/");
+    EXPECT_FALSE(IsTrustedOrigin("http://127.0.0.1:3333"));
+    EXPECT_EQ(CurrentMainFrameUrl(), "http://127.0.0.1:3333/");
+    EXPECT_TRUE(IsTrustedOrigin("file://"));
+    EXPECT_FALSE(IsTrustedOrigin(""));
+}
+
+TEST(Origins, TheSettingAddsOriginsOrTrustsAll) {
+    ResetOriginsForTests();
+    SetConfiguredBridgeOrigins("  http://a.example:81   https://b.example/path ");
+    EXPECT_TRUE(IsTrustedOrigin("http://a.example:81"));
+    EXPECT_TRUE(IsTrustedOrigin("https://b.example"));
+    EXPECT_FALSE(IsTrustedOrigin("http://a.example"));
+    SetConfiguredBridgeOrigins("*");
+    EXPECT_TRUE(IsTrustedOrigin("http://anything"));
+    ResetOriginsForTests();
+    EXPECT_FALSE(IsTrustedOrigin("http://anything"));
+    NoteContextOrigin(4, "http://x:1");
+    EXPECT_EQ(OriginOfContext(4), "http://x:1");
+    EXPECT_EQ(OriginOfContext(5), "");
+}
+
+TEST(TokenScript, EveryValueIsAValidStringLiteral) {
+    const QStringList tokens{"tok_a=1", "tok_b", "=x", "tok_q=a\"b\\c", "tok_nl=l1\nl2", "TOK_A=2"};
+    const QString script = TokenScript(&tokens);
+    EXPECT_TRUE(script.startsWith("window.__GV = window.__GV || {};\n"));
+    EXPECT_TRUE(script.contains("window.__GV[\"tok_a\"] = \"1\";\n"));
+    EXPECT_TRUE(script.contains("window.__GV[\"TOK_A\"] = \"1\";\n")); // the first line of the name counts
+    EXPECT_FALSE(script.contains("tok_b"));
+    EXPECT_TRUE(script.contains("window.__GV[\"tok_q\"] = \"a\\\"b\\\\c\";\n"));
+    // No raw line break inside any literal: each assignment is one line.
+    EXPECT_EQ(script.count('\n'), 5);
+    EXPECT_EQ(TokenScript(nullptr), "window.__GV = window.__GV || {};\n");
+}
