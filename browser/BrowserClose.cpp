@@ -1,16 +1,37 @@
 // Closing the browser: the page target at the script's end, the whole browser when the
 // window closes, and the browser process with the program in every case.
+#include "browser/CaptureSlots.h"
 #include "browser/Session.h"
 #include "browser/Transport.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/WindowMessages.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageIds.h"
 #include "shell/WindowMessageIds.h"
 
+#include <QElapsedTimer>
+
 namespace {
 // How long the browser may take to end by itself after it was asked to close.
 constexpr int kBrowserExitGraceMs = 1500;
+// How long the close waits for captures whose data is still on its way.
+constexpr int kCaptureDrainMs = 10000;
+
+bool capturesPending() {
+    return !PendingCaptures(CaptureKind::Pdf).empty() || !PendingCaptures(CaptureKind::Png).empty();
+}
+
+// A capture asked for before the end is written before the connection closes.
+void waitForPendingCaptures() {
+    if (!capturesPending() || !g_CDPSocket.IsOpen() || !ReaderThreadRunning())
+        return;
+    WriteLog(QStringLiteral("CloseBrowserAndExit - waiting for captures"));
+    QElapsedTimer clock;
+    clock.start();
+    while (capturesPending() && clock.elapsed() < kCaptureDrainMs)
+        plat::ProcessEventsAndWait(10);
+}
 } // namespace
 
 void SendBrowserClose(TForm1*) {
@@ -34,6 +55,7 @@ void CloseBrowserAndExit(TForm1* form) {
     WriteLog(QStringLiteral("Quit"));
     WriteLog(QStringLiteral("CloseBrowserAndExit - begin"));
     try {
+        waitForPendingCaptures();
         if (g_CDPSocket.IsOpen()) {
             const QString request =
                 QStringLiteral(

@@ -28,10 +28,10 @@ struct CaptureSlot {
 
 CaptureSlot SlotOf(CaptureKind kind) {
     if (kind == CaptureKind::Pdf)
-        return {&g_PendingPdfId, &g_PendingPdfPath, &g_EarlierPdfCaptures, "PDF saved: ",
-                "printBackground save failed: "};
-    return {&g_PendingPngId, &g_PendingPngPath, &g_EarlierPngCaptures, "PNG saved: ",
-            "captureScreenshot save failed: "};
+        return {&g_PendingPdfId, &g_PendingPdfPath, &g_EarlierPdfCaptures,
+                "PDF saved: ", "printBackground save failed: "};
+    return {&g_PendingPngId, &g_PendingPngPath, &g_EarlierPngCaptures,
+            "PNG saved: ", "captureScreenshot save failed: "};
 }
 
 bool NewestWaits(const CaptureSlot& slot) {

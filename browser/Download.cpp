@@ -1,7 +1,7 @@
 // The file download action: a URL fetched into a file while the call runs.
+#include "platform/http/Download.h"
 #include "browser/ActionPaths.h"
 #include "platform/files/Files.h"
-#include "platform/http/Download.h"
 #include "platform/text/Exception.h"
 #include "shell/Globals.h"
 #include "shell/Log.h"

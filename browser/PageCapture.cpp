@@ -13,8 +13,8 @@
 
 namespace {
 
-void RequestCapture(CaptureKind kind, const QString& path, const QString& defaultName, const QString& extension,
-                    const QString& requestTail) {
+void RequestCapture(CaptureKind kind, const QString& path, const QString& defaultName,
+                    const QString& extension, const QString& requestTail) {
     try {
         const QString target = actionpaths::CapturePath(path, g_ExeDir, defaultName, extension);
         // A folder that cannot be made shows when the reply is written.
@@ -23,8 +23,8 @@ void RequestCapture(CaptureKind kind, const QString& path, const QString& defaul
             plat::ForceDirectories(folder);
         const int id = NextMsgId1000();
         AddPendingCapture(kind, id, target);
-        SendCDP(g_CDPSocket, QStringLiteral("{\"id\":") + QString::number(id) + QStringLiteral(",\"sessionId\":") +
-                                 JsonQuote(StrGSession1) + requestTail);
+        SendCDP(g_CDPSocket, QStringLiteral("{\"id\":") + QString::number(id) +
+                                 QStringLiteral(",\"sessionId\":") + JsonQuote(StrGSession1) + requestTail);
     } catch (const plat::Exception&) {
         // The captures report nothing: a refused path or a failed send ends the action quietly.
     }
@@ -40,5 +40,6 @@ void TForm1::SaveToPDF(const QString& path) {
 void TForm1::SaveToPNG(const QString& path) {
     RequestCapture(
         CaptureKind::Png, path, QStringLiteral("output.png"), QStringLiteral(".png"),
-        QStringLiteral(",\"method\":\"Page.captureScreenshot\",\"params\":{\"format\":\"png\",\"fromSurface\":true}}"));
+        QStringLiteral(
+            ",\"method\":\"Page.captureScreenshot\",\"params\":{\"format\":\"png\",\"fromSurface\":true}}"));
 }

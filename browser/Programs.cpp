@@ -66,8 +66,7 @@ QStringList SplitCommandLine(const QString& commandLine) {
 bool TForm1::RunProgram(const QString& exe, const QString& args) {
     const QString given = actionpaths::NormalizeSeparators(exe);
     actionpaths::CheckPathCharacters(given); // raises to the caller
-    QString path =
-        actionpaths::FolderPart(given).isEmpty() ? actionpaths::JoinPath(g_ExeDir, given) : given;
+    QString path = actionpaths::FolderPart(given).isEmpty() ? actionpaths::JoinPath(g_ExeDir, given) : given;
     // Not found there: a program of that name on PATH.
     if (!plat::FileExists(path)) {
         const QString name = actionpaths::FileName(given);

@@ -1,6 +1,7 @@
 // The main window's message procedure: DevTools messages and step reports first,
 // everything else through the message map.
 #include "bridge/Bridge.h"
+#include "bridge/Origins.h"
 #include "browser/MessageProcessing.h"
 #include "browser/PageLoad.h"
 #include "platform/json/Json.h"
@@ -47,7 +48,8 @@ void RouteCDPMessage(TForm1* form, const QString& text) {
             WriteLog(QStringLiteral("WndProc:executionContextId:") + QString::number(contextId));
         }
         const QString payload = memberText(params, u"payload");
-        if (!payload.isEmpty())
+        // A refused caller's payload is shown nowhere.
+        if (!payload.isEmpty() && IsTrustedOrigin(OriginOfContext(g_ExecContextId)))
             form->Memo1->appendPlainText(QStringLiteral("[binding] ") + payload);
         OnBindingCalled(sessionId, payload);
         return;

@@ -15,7 +15,8 @@ int SendKeyStroke(unsigned long keysym) {
         throw plat::Exception(QStringLiteral("the X11 display has no XTEST extension"));
     const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(keysym));
     if (code == 0)
-        throw plat::Exception(QStringLiteral("the X11 keyboard map has no key for keysym 0x%1").arg(keysym, 0, 16));
+        throw plat::Exception(
+            QStringLiteral("the X11 keyboard map has no key for keysym 0x%1").arg(keysym, 0, 16));
     int sent = 0;
     if (XTestFakeKeyEvent(d, code, True, CurrentTime))
         ++sent;

@@ -44,8 +44,8 @@ bool HasProperty(Display* display, Window window, Atom property) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &actualType,
-                                          &format, &count, &after, &data);
+    const int status = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType,
+                                          &actualType, &format, &count, &after, &data);
     const std::unique_ptr<unsigned char, XFreer> owner(data);
     return status == Success && actualType != None;
 }

@@ -148,7 +148,8 @@ DownloadResult Download(const Request& request, const QString& targetPath) {
         return Failure(DownloadError::Setup, QStringLiteral("curl_easy_init failed"));
     RequestStorage storage;
     QString setupError;
-    if (const Error setup = ConfigureRequest(easy.get(), request, &storage, &setupError); setup != Error::None)
+    if (const Error setup = ConfigureRequest(easy.get(), request, &storage, &setupError);
+        setup != Error::None)
         return Failure(setup == Error::BadUrl ? DownloadError::Request : DownloadError::Setup, setupError);
     if (targetPath.isEmpty())
         return Failure(DownloadError::File, ErrnoText(ENOENT));
@@ -180,11 +181,13 @@ DownloadResult Download(const Request& request, const QString& targetPath) {
     if (errorBuffer[0] != '\0')
         text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
     if (code == CURLE_HTTP_RETURNED_ERROR)
-        return Failure(DownloadError::Status, QStringLiteral("HTTP status %1").arg(status), static_cast<int>(status));
+        return Failure(DownloadError::Status, QStringLiteral("HTTP status %1").arg(status),
+                       static_cast<int>(status));
     // Once the final answer has begun, a failure is one of the body; before it (a redirect that
     // led nowhere included), the URL could not be opened.
     const bool answered = sink.bytes > 0 || (status >= 200 && status < 300);
-    return Failure(answered ? DownloadError::Receive : DownloadError::Request, text, static_cast<int>(status));
+    return Failure(answered ? DownloadError::Receive : DownloadError::Request, text,
+                   static_cast<int>(status));
 }
 
 } // namespace plat::http

@@ -12,10 +12,10 @@ namespace plat::http {
 
 struct Request {
     QString url;
-    QList<QPair<QByteArray, QByteArray>> headers;      // extra request headers, name and value
-    QByteArray userAgent;                              // empty: no User-Agent header
-    int connectTimeoutMs = 0;                          // 0: libcurl's default
-    int totalTimeoutMs = 0;                            // whole request, body included; 0: no limit
+    QList<QPair<QByteArray, QByteArray>> headers; // extra request headers, name and value
+    QByteArray userAgent;                         // empty: no User-Agent header
+    int connectTimeoutMs = 0;                     // 0: libcurl's default
+    int totalTimeoutMs = 0;                       // whole request, body included; 0: no limit
     // The request fails when it moves fewer than lowSpeedBytesPerSec bytes a second, on average,
     // for lowSpeedTimeS seconds on end; either 0: no such limit.
     int lowSpeedBytesPerSec = 0;

@@ -46,8 +46,8 @@ TEST(ActionPaths, Joining) {
         const char* name;
         const char* expected;
     } cases[] = {
-        {"", "n", "n"},       {"f", "", "f"},         {"f/", "n", "f/n"},
-        {"f", "n", "f/n"},    {"f", "/abs", "/abs"},  {"", "a\"b", "a\"b"}, // nothing tested with one part
+        {"", "n", "n"},           {"f", "", "f"},        {"f/", "n", "f/n"},
+        {"f", "n", "f/n"},        {"f", "/abs", "/abs"}, {"", "a\"b", "a\"b"}, // nothing tested with one part
         {"/p/", "a/b", "/p/a/b"},
     };
     for (const auto& c : cases)

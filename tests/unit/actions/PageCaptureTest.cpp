@@ -17,14 +17,18 @@ bool Write(const QString& reply) {
 }
 
 QString DataReply(int id, const char* base64) {
-    return QStringLiteral("{\"id\":%1,\"result\":{\"data\":\"%2\"},\"sessionId\":\"S1\"}").arg(id).arg(base64);
+    return QStringLiteral("{\"id\":%1,\"result\":{\"data\":\"%2\"},\"sessionId\":\"S1\"}")
+        .arg(id)
+        .arg(base64);
 }
 
 // The one waiting capture of the kind.
 std::pair<int, QString> OnlyPending(CaptureKind kind) {
     const auto pending = PendingCaptures(kind);
     EXPECT_EQ(pending.size(), 1u);
-    return pending.empty() ? std::pair<int, QString>{0, {}} : *pending.begin();
+    if (pending.empty())
+        return {0, {}};
+    return {pending.begin()->first, pending.begin()->second};
 }
 
 constexpr const char* kPdfBytes = "JVBERi0xLjQK"; // "%PDF-1.4\n"
@@ -51,10 +55,11 @@ TEST_F(ActionTest, CaptureRequestsAreSentOnThePageSession) {
                                        "\"params\":{\"printBackground\":true}}")
                             .arg(pdfId)
                             .toUtf8());
-    EXPECT_EQ(texts[1], QStringLiteral("{\"id\":%1,\"sessionId\":\"S1\",\"method\":\"Page.captureScreenshot\","
-                                       "\"params\":{\"format\":\"png\",\"fromSurface\":true}}")
-                            .arg(pngId)
-                            .toUtf8());
+    EXPECT_EQ(texts[1],
+              QStringLiteral("{\"id\":%1,\"sessionId\":\"S1\",\"method\":\"Page.captureScreenshot\","
+                             "\"params\":{\"format\":\"png\",\"fromSurface\":true}}")
+                  .arg(pngId)
+                  .toUtf8());
     EXPECT_TRUE(texts[2].startsWith(QStringLiteral("{\"id\":%1,\"sessionId\":\"\",").arg(pngId + 1).toUtf8()))
         << texts[2].toStdString();
 }

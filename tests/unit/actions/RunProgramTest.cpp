@@ -116,10 +116,7 @@ TEST_F(ActionTest, ADocumentOrAFolderOpensWithTheDesktopOpener) {
         ASSERT_TRUE(form->RunProgram(c.exe, "ignored args")) << c.exe.toStdString();
         const auto text = WaitForReport(report);
         ASSERT_TRUE(text) << c.exe.toStdString();
-        const QString target = text->section(u'\n', 1, 1);
-        EXPECT_TRUE(target == "[" + c.opened + "]" || target + "/" == "[" + c.opened + "]" ||
-                    target == "[" + QDir::cleanPath(c.opened) + "]")
-            << target.toStdString();
+        EXPECT_EQ(text->section(u'\n', 1), "[" + c.opened + "]\n") << c.exe.toStdString();
     }
 }
 

@@ -18,9 +18,9 @@ TEST(SplitCommandLine, Table) {
         {"a \"\" b", {"a", "", "b"}},
         {"\"unclosed quote", {"unclosed quote"}},
         {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
-        {"\\\"x\\\"", {"\"x\""}},           // \" is a literal quote
-        {"a\\\\\"b c\"", {"a\\b c"}},       // \\" is one backslash and a grouping quote
-        {"a\\\\\\\"b", {"a\\\"b"}},         // \\\" is a backslash and a literal quote
+        {"\\\"x\\\"", {"\"x\""}},                     // \" is a literal quote
+        {"a\\\\\"b c\"", {"a\\b c"}},                 // \\" is one backslash and a grouping quote
+        {"a\\\\\\\"b", {"a\\\"b"}},                   // \\\" is a backslash and a literal quote
         {"C:\\dir\\file.txt", {"C:\\dir\\file.txt"}}, // other backslashes stay
         {"\"C:\\dir with blank\\\\\"", {"C:\\dir with blank\\"}},
         {"$HOME;`id`|*", {"$HOME;`id`|*"}}, // no shell: nothing is expanded

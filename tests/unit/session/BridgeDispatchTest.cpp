@@ -3,6 +3,7 @@
 #include "bridge/GlobalVars.h"
 #include "bridge/Origins.h"
 #include "browser/MessageProcessing.h"
+#include "browser/Transport.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageIds.h"
 #include "tests/support/core/FormFixture.h"
@@ -70,4 +71,19 @@ TEST_F(BridgeDispatch, UntrustedAndUnknownContextsAreRefusedWithoutTheirPayload)
     OnBindingCalled(QString(), R"({"id":"1","method":"SetGlobalVar","params":{"key":"b","value":"2"}})");
     EXPECT_EQ(g_GlobalVars.value("a"), "1");
     EXPECT_EQ(g_GlobalVars.value("b"), "2");
+}
+
+TEST_F(BridgeDispatch, AFailedAnswerIsLoggedAndEscapesNothing) {
+    g_ExecContextId = 11;
+    ASSERT_FALSE(g_CDPSocket.IsOpen()); // no connection: every send fails
+    EXPECT_NO_THROW(
+        OnBindingCalled("S1", R"({"id":"1","method":"SetGlobalVar","params":{"key":"k","value":"v"}})"));
+    EXPECT_EQ(g_GlobalVars.value("k"), "v"); // what the method did stays done
+    // The forwarded command fails in the method and its failure answer fails to go out.
+    EXPECT_NO_THROW(
+        OnBindingCalled("S1", R"({"id":"2","method":"CDP","params":{"cdpMethod":"Browser.getVersion"}})"));
+    const QString log = f.logText();
+    EXPECT_EQ(log.count("OnBindingCalled - Error WinHttpWebSocketSend failed"), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains("CDP forward req = Browser.getVersion (id "));
+    EXPECT_FALSE(log.contains("CDP forward res ="));
 }

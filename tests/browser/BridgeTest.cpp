@@ -1,0 +1,337 @@
+// Page-script calls through the bridge against a real headless browser.
+#include "bridge/GlobalVars.h"
+#include "bridge/Origins.h"
+#include "browser/Session.h"
+#include "shell/JsonText.h"
+#include "shell/MainWindow.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/core/BrowserFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using testsupport::BrowserFixture;
+using testsupport::FakeHttpServer;
+using testsupport::HttpReply;
+
+namespace {
+
+HttpReply page(const QByteArray& body) {
+    HttpReply r;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+    r.body = body;
+    return r;
+}
+
+// Wraps the page's settle function so that every answer is recorded (id, its type,
+// the flag, the payload, and the order of arrival) before it settles as usual.
+const char* const kRecorder = R"JS(
+(function () {
+  if (window.__answers) return 'kept';
+  var settle = window.__external_resolve;
+  window.__answers = {};
+  window.__order = [];
+  window.__external_resolve = function (id, ok, payload) {
+    window.__answers[id] = { type: typeof id, ok: ok, payload: payload };
+    window.__order.push(id);
+    return settle(id, ok, payload);
+  };
+  return 'installed';
+})()
+)JS";
+
+bool exists(const QString& path) {
+    return QFileInfo(path).isFile();
+}
+
+// A page served by a server of its own, opened the way the operator opens pages.
+class Bridge : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetOriginsForTests();
+        g_GlobalVars.clear();
+        server.SetReply("/p.html", page("<html><body>bridge</body></html>"));
+        server.SetReply("/q.html", page("<html><body>second</body></html>"));
+        ASSERT_TRUE(f.start()) << f.logText().toStdString();
+        ExpectOperatorNavigation();
+        ASSERT_TRUE(f.navigate(server.Url("/p.html"))) << f.logText().toStdString();
+    }
+    void TearDown() override { ResetOriginsForTests(); }
+
+    // Settles the call's promise and tells how: "ok:" or "err:" and the JSON of the value.
+    QString settle(const QString& call) {
+        return f.eval(
+            QStringLiteral("Promise.resolve().then(() => ") + call +
+            QStringLiteral(").then(v => 'ok:' + JSON.stringify(v), e => 'err:' + JSON.stringify(e))"));
+    }
+    // Hands a request text to the binding as it is.
+    void send(const QString& request) {
+        f.eval(QStringLiteral("window.nativeHost(") + JsonQuote(request) + QStringLiteral("); 'sent'"));
+    }
+    // The recorded answer of that id as JSON, or "none" when none came within the time.
+    QString answerOf(const QString& id, int waitMs = 3000) {
+        return f.eval(QStringLiteral("new Promise(r => { const end = Date.now() + %1; (function poll() {"
+                                     " const a = window.__answers[%2];"
+                                     " if (a) r(JSON.stringify(a)); else if (Date.now() > end) r('none');"
+                                     " else setTimeout(poll, 10); })(); })")
+                          .arg(waitMs)
+                          .arg(JsonQuote(id)));
+    }
+
+    FakeHttpServer server;
+    BrowserFixture f;
+};
+
+} // namespace
+
+TEST_F(Bridge, GlobalVariablesKeepTheirValuesAcrossDocuments) {
+    EXPECT_EQ(settle("window.external.SetGlobalVar('A', 'one')"), "ok:true");
+    EXPECT_EQ(settle("window.external.SetGlobalVar('A', 'two \"2\"\\n')"), "ok:true");
+    EXPECT_EQ(settle("window.external.SetGlobalVar('zero', 0)"), "ok:true");
+    EXPECT_EQ(settle("window.external.GetGlobalVar('A')"), "ok:\"two \\\"2\\\"\\n\"");
+    EXPECT_EQ(settle("window.external.GetGlobalVar('a')"), "ok:\"\"");
+    EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
+    EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "0");
+    EXPECT_EQ(g_GlobalVars.value("A"), "two \"2\"\n");
+
+    ExpectOperatorNavigation();
+    ASSERT_TRUE(f.navigate(server.Url("/q.html")));
+    EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
+    EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "");
+}
+
+TEST_F(Bridge, PageAndBrowserActionsAnswerOk) {
+    server.SetReply("/file.bin", page("downloaded body"));
+    const QString pdf = f.dir.file("caps/page.pdf");
+    EXPECT_EQ(settle("window.external.SaveToPDF(" + JsonQuote(pdf) + ")"), "ok:\"ok\"");
+    EXPECT_EQ(settle("window.external.SaveToPNG('shot')"), "ok:\"ok\"");
+    const QString png = f.dir.file("out/shot.png");
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return exists(pdf) && exists(png); }, 20000))
+        << f.logText().toStdString();
+    EXPECT_TRUE(f.dir.read("caps/page.pdf").startsWith("%PDF"));
+    EXPECT_TRUE(f.dir.read("out/shot.png").startsWith("\x89PNG"));
+
+    // The download has ended when the answer arrives.
+    const QString target = f.dir.file("file.bin");
+    EXPECT_EQ(settle("window.external.DownloadFile(" + JsonQuote(server.Url("/file.bin")) + ", " +
+                     JsonQuote(target) + ")"),
+              "ok:\"ok\"");
+    EXPECT_EQ(f.dir.read("file.bin"), "downloaded body");
+
+    f.dir.write("mark.sh", "#!/bin/sh\necho started > \"$1\"\n");
+    QFile::setPermissions(f.dir.file("mark.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString marker = f.dir.file("marker.txt");
+    EXPECT_EQ(settle("window.external.RunProgram(" + JsonQuote(f.dir.file("mark.sh")) + ", " +
+                     JsonQuote(marker) + ")"),
+              "ok:\"ok\"");
+    EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return exists(marker); }, 10000));
+
+    // Headless: no window to press the key in.
+    EXPECT_EQ(settle("window.external.ShowDevTools()"), "ok:\"ok\"");
+    EXPECT_TRUE(f.logText().contains("ShowDevTools(F12)"));
+}
+
+TEST_F(Bridge, RawDevToolsCommandsAreForwardedAndTheirRepliesNotLogged) {
+    const QString browserLevel = settle("window.external.CDP('Browser.getVersion')");
+    ASSERT_TRUE(browserLevel.startsWith("ok:{\"id\":")) << browserLevel.toStdString();
+    EXPECT_TRUE(browserLevel.contains("\"product\":\"")) << browserLevel.toStdString();
+
+    const QString onPage = f.eval("window.external.CDP('Runtime.evaluate', {expression: \"'sec' + 'ret' + "
+                                  "'VALUE'\", returnByValue: true}, " +
+                                  JsonQuote(StrGSession1) + ").then(r => r.result.result.value)");
+    EXPECT_EQ(onPage, "secretVALUE");
+    // A page-level command without a session: the browser's error, answered true.
+    EXPECT_EQ(
+        f.eval(
+            "window.external.CDP('Runtime.evaluate', {expression: '1'}).then(r => typeof r.error.message)"),
+        "string");
+
+    const QString log = f.logText();
+    EXPECT_TRUE(log.contains("CDP forward req = Browser.getVersion (id ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("CDP forward res = Browser.getVersion (")) << log.toStdString();
+    EXPECT_TRUE(log.contains("CDP session forward req = Runtime.evaluate (id "));
+    EXPECT_TRUE(log.contains("CDP session forward res = Runtime.evaluate ("));
+    EXPECT_FALSE(log.contains("secretVALUE"));
+    EXPECT_FALSE(log.contains("\"product\""));
+}
+
+TEST_F(Bridge, NestedCallsAreAnsweredInTheOrderTheyFinish) {
+    const QString order =
+        f.eval("(async () => { const order = [];"
+               " const slow = window.external.CDP('Runtime.evaluate', {expression:"
+               " 'new Promise(r => setTimeout(() => r(1), 1500))', awaitPromise: true}, " +
+               JsonQuote(StrGSession1) +
+               ").then(() => order.push('cdp'));"
+               " await new Promise(r => setTimeout(r, 300));"
+               " const quick = window.external.SetGlobalVar('n', '1').then(() => order.push('set'));"
+               " await Promise.all([slow, quick]); return order.join(','); })()");
+    EXPECT_EQ(order, "set,cdp");
+    EXPECT_EQ(g_GlobalVars.value("n"), "1");
+}
+
+TEST_F(Bridge, StepsUnknownMethodsAndPendingSubsystems) {
+    EXPECT_EQ(settle("window.excmd.stepDone()"), "ok:\"ok\"");
+    EXPECT_TRUE(
+        BrowserFixture::pumpUntil([&] { return f.logText().contains("WndProc:WM_APP_STEP_DONE"); }, 5000));
+    EXPECT_EQ(settle("window.excmd.stepFail('why')"), "err:\"unknown method\"");
+    EXPECT_EQ(settle("window.external.GetPDFText()"), "err:\"GetPDFText is not available yet\"");
+    EXPECT_EQ(settle("window.external.ExecuteNative('a=b')"), "err:\"ExecuteNative is not available yet\"");
+    EXPECT_EQ(settle("window.external.FendrelFile('a', 'b')"), "err:\"FendrelFile is not available yet\"");
+    EXPECT_FALSE(f.form->FStepWaiting);
+
+    ASSERT_EQ(f.eval(kRecorder), "installed");
+    const struct {
+        const char* request;
+        const char* id;
+        const char* answer;
+    } cases[] = {
+        {R"({"id":"u1","method":"setglobalvar","params":{"key":"k"}})", "u1",
+         R"({"type":"string","ok":false,"payload":"unknown method"})"},
+        {R"({"id":"u2","method":"","params":{}})", "u2",
+         R"({"type":"string","ok":false,"payload":"unknown method"})"},
+        {R"({"id":"u3"})", "u3", R"({"type":"string","ok":false,"payload":"unknown method"})"},
+        // A numeric id comes back as a string.
+        {R"({"id":7,"method":"GetGlobalVar","params":{"key":"k"}})", "7",
+         R"({"type":"string","ok":true,"payload":""})"},
+        {R"({"id":true,"method":"GetGlobalVar","params":{"key":"k"}})", "true",
+         R"({"type":"string","ok":true,"payload":""})"},
+        // Params that are no object: every parameter reads as the empty text.
+        {R"({"id":"arr","method":"SetGlobalVar","params":["k","v"]})", "arr",
+         R"({"type":"string","ok":true,"payload":true})"},
+        {R"({"method":"SetGlobalVar","params":{"key":"noid","value":"x"}})", "",
+         R"({"type":"string","ok":true,"payload":true})"},
+    };
+    for (const auto& c : cases) {
+        send(QString::fromUtf8(c.request));
+        EXPECT_EQ(answerOf(QString::fromUtf8(c.id)), QString::fromUtf8(c.answer)) << c.request;
+    }
+    EXPECT_TRUE(g_GlobalVars.contains(""));
+    EXPECT_EQ(g_GlobalVars.value(""), "");
+    EXPECT_EQ(g_GlobalVars.value("noid"), "x");
+    EXPECT_TRUE(f.logText().contains("OnBindingCalled method = []"));
+
+    // Payloads that are no JSON object are never answered.
+    const int before = f.eval("window.__order.length").toInt();
+    for (const char* bad : {"not json", "[1,2]", "\"text\"", ""})
+        send(QString::fromUtf8(bad));
+    send(R"({"id":"after","method":"GetGlobalVar","params":{"key":"noid"}})");
+    EXPECT_EQ(answerOf("after"), R"({"type":"string","ok":true,"payload":"x"})");
+    EXPECT_EQ(f.eval("window.__order.length").toInt(), before + 1);
+    EXPECT_TRUE(f.logText().contains("OnBindingCalled payload = not json"));
+}
+
+TEST_F(Bridge, FailuresRejectWithTheWholeMessage) {
+    // A path error, its message holding quotes and a line break.
+    EXPECT_EQ(settle("window.external.RunProgram('say \"hi\"\\n<x>', '')"),
+              "err:\"Illegal characters in path: say \\\"hi\\\"\\n<x>\"");
+    f.dir.write("include/throws.js", "throw 'bad \"quote\"\\n\\\\ next line';\n");
+    EXPECT_EQ(settle("window.external.execScript('throws.js')"),
+              "err:\"JS exception: bad \\\"quote\\\"\\n\\\\ next line\"");
+    f.dir.write("include/error.js", "throw new Error('from error');\n");
+    const QString error = settle("window.external.execScript('error.js')");
+    EXPECT_TRUE(error.startsWith("err:\"JS exception: Error: from error")) << error.toStdString();
+}
+
+TEST_F(Bridge, IncludeScriptsStayInTheirFolder) {
+    f.form->SetToken("tok_where", "from a token");
+    f.dir.write("include/sub/tagged.js", "window.__tagged = '<#tok_where>|<#tok_none>';\n");
+    f.dir.write("outside.js", "window.__escaped = 1;\n");
+    f.dir.write("include/empty.js", "");
+    EXPECT_EQ(settle("window.external.execScript('sub/tagged.js')"), "ok:\"ok\"");
+    EXPECT_EQ(f.eval("window.__tagged"), "from a token|");
+    EXPECT_EQ(f.eval("delete window.__tagged; 'x'"), "x");
+    EXPECT_EQ(settle("window.external.execScript('sub\\\\tagged.js')"), "ok:\"ok\"");
+    EXPECT_EQ(f.eval("window.__tagged"), "from a token|");
+    EXPECT_EQ(settle("window.external.execScript('empty.js')"), "ok:\"ok\"");
+    EXPECT_EQ(settle("window.external.execScript('')"), "ok:\"ok\"");
+
+    const struct {
+        const char* name;
+        const char* answer;
+    } refused[] = {{"../outside.js", "err:\"path not allowed: ../outside.js\""},
+                   {"sub/../../outside.js", "err:\"path not allowed: sub/../../outside.js\""},
+                   {"..\\\\outside.js", "err:\"path not allowed: ..\\\\outside.js\""},
+                   {"/etc/passwd", "err:\"path not allowed: /etc/passwd\""},
+                   {"a:b", "err:\"path not allowed: a:b\""},
+                   {"missing.js", "err:\"script file not found: missing.js\""},
+                   {"sub", "err:\"script file not found: sub\""}};
+    for (const auto& c : refused)
+        EXPECT_EQ(settle(QStringLiteral("window.external.execScript('") + c.name + "')"), c.answer) << c.name;
+    EXPECT_EQ(f.eval("typeof window.__escaped"), "undefined");
+    EXPECT_TRUE(f.logText().contains("execScript ../outside.js"));
+}
+
+TEST(BridgeOrigins, CallsFromUntrustedDocumentsAreRefused) {
+    ResetOriginsForTests();
+    FakeHttpServer other;
+    other.SetReply("/evil.html", page("<html><body>elsewhere</body></html>"));
+    other.SetReply("/payload.bin", page("should not be fetched"));
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    // The page's own navigation, not the operator's.
+    ASSERT_TRUE(f.navigate(other.Url("/evil.html")));
+    f.dir.write("mark.sh", "#!/bin/sh\necho started > \"$1\"\n");
+    QFile::setPermissions(f.dir.file("mark.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString marker = f.dir.file("marker.txt");
+    const QString target = f.dir.file("stolen.bin");
+    const auto settle = [&](const QString& call) {
+        return f.eval(
+            QStringLiteral("Promise.resolve().then(() => ") + call +
+            QStringLiteral(").then(v => 'ok:' + JSON.stringify(v), e => 'err:' + JSON.stringify(e))"));
+    };
+    // The secret is joined in the page, so only a logged payload could hold it whole.
+    EXPECT_EQ(settle("window.external.RunProgram(" + JsonQuote(f.dir.file("mark.sh")) + ", " +
+                     JsonQuote(marker) + " + ' SEC' + 'RET42')"),
+              "err:\"origin not allowed\"");
+    EXPECT_EQ(settle("window.external.DownloadFile(" + JsonQuote(other.Url("/payload.bin")) + ", " +
+                     JsonQuote(target) + ")"),
+              "err:\"origin not allowed\"");
+    EXPECT_EQ(settle("window.external.SetGlobalVar('k', 'SEC' + 'RET42')"), "err:\"origin not allowed\"");
+    EXPECT_EQ(settle("window.excmd.stepDone()"), "err:\"origin not allowed\"");
+    EXPECT_EQ(f.eval("window.external.Quit(); 'sent'"), "sent");
+    BrowserFixture::pumpUntil([&] { return f.logText().contains("method = [Quit]"); }, 5000);
+    BrowserFixture::pumpUntil([] { return false; }, 500);
+
+    EXPECT_FALSE(exists(marker));
+    EXPECT_FALSE(exists(target));
+    EXPECT_TRUE(g_GlobalVars.isEmpty());
+    for (const auto& r : other.Requests())
+        EXPECT_NE(r.target, "/payload.bin");
+    const QString log = f.logText();
+    const QString origin = other.Url("");
+    for (const char* method : {"RunProgram", "DownloadFile", "SetGlobalVar", "StepDone", "Quit"})
+        EXPECT_TRUE(log.contains(QStringLiteral("OnBindingCalled refused: method = [") + method +
+                                 QStringLiteral("] origin = [") + origin + QLatin1Char(']')))
+            << method << "\n"
+            << log.toStdString();
+    EXPECT_FALSE(log.contains("SECRET42"));
+    EXPECT_FALSE(log.contains("OnBindingCalled payload ="));
+    EXPECT_FALSE(log.contains("WndProc:WM_APP_STEP_DONE"));
+    EXPECT_FALSE(log.contains("CloseBrowserAndExit - begin"));
+    ResetOriginsForTests();
+}
+
+TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
+    ResetOriginsForTests();
+    FakeHttpServer server;
+    server.SetReply("/p.html", page("<html><body>quit</body></html>"));
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    // The address field's navigation: the operator's.
+    f.form->Edit1->setText(server.Url("/p.html"));
+    f.form->Button1Click();
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000))
+        << f.logText().toStdString();
+    EXPECT_EQ(f.eval("setTimeout(() => window.external.Quit(), 100); 'later'"), "later");
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.form->FIni == nullptr; }, 20000))
+        << f.logText().toStdString();
+    const QString log = f.logText();
+    EXPECT_TRUE(log.contains("OnBindingCalled method = [Quit]"));
+    EXPECT_TRUE(log.contains("CloseBrowserAndExit - begin"));
+    EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed"));
+    EXPECT_FALSE(log.contains("OnBindingCalled: empty sessionId"));
+    EXPECT_FALSE(log.contains("OnBindingCalled - Error"));
+    ResetOriginsForTests();
+}
