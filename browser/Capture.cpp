@@ -90,6 +90,15 @@ void AddPendingCapture(CaptureKind kind, int id, const QString& path) {
     *slot.path = path;
 }
 
+void RemovePendingCapture(CaptureKind kind, int id) {
+    const CaptureSlot slot = SlotOf(kind);
+    if (*slot.id == id) {
+        *slot.id = 0;
+        slot.path->clear();
+    }
+    slot.earlier->erase(id);
+}
+
 std::map<int, QString> PendingCaptures(CaptureKind kind) {
     const CaptureSlot slot = SlotOf(kind);
     std::map<int, QString> all = *slot.earlier;

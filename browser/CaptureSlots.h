@@ -18,6 +18,8 @@ enum class CaptureKind { Pdf, Png };
 // Notes a requested capture: it becomes the newest of its kind, and the one before it keeps
 // waiting for its own reply.
 void AddPendingCapture(CaptureKind kind, int id, const QString& path);
+// Forgets a capture whose request never left, so that nothing waits for its reply.
+void RemovePendingCapture(CaptureKind kind, int id);
 // Every capture of the kind that still waits for its reply, by id (the newest included).
 std::map<int, QString> PendingCaptures(CaptureKind kind);
 // Forgets every waiting capture (tests).
