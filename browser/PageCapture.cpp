@@ -23,8 +23,14 @@ void RequestCapture(CaptureKind kind, const QString& path, const QString& defaul
             plat::ForceDirectories(folder);
         const int id = NextMsgId1000();
         AddPendingCapture(kind, id, target);
-        SendCDP(g_CDPSocket, QStringLiteral("{\"id\":") + QString::number(id) +
-                                 QStringLiteral(",\"sessionId\":") + JsonQuote(StrGSession1) + requestTail);
+        try {
+            SendCDP(g_CDPSocket, QStringLiteral("{\"id\":") + QString::number(id) +
+                                     QStringLiteral(",\"sessionId\":") + JsonQuote(StrGSession1) +
+                                     requestTail);
+        } catch (const plat::Exception&) {
+            RemovePendingCapture(kind, id); // no reply can come
+            throw;
+        }
     } catch (const plat::Exception&) {
         // The captures report nothing: a refused path or a failed send ends the action quietly.
     }

@@ -108,6 +108,8 @@ TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
     EXPECT_EQ(grid->item(page + 1, 3)->text(), "200");
     EXPECT_EQ(grid->item(page + 1, 4)->text(), "Document");
     EXPECT_EQ(grid->item(page + 1, 7)->text(), "text/html");
+    EXPECT_EQ(grid->item(page + 1, 1)->text(), "Finished");
+    EXPECT_GT(grid->item(page + 1, 9)->text().toInt(), 0); // the encoded size
     const int missing = int(urls.indexOf(server.Url("/missing.png")));
     ASSERT_GE(missing, 0);
     EXPECT_EQ(grid->item(missing + 1, 3)->text(), "404");
@@ -160,4 +162,26 @@ TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
     pgrep.start("pgrep", {"-f", f.dir.file("profile")});
     pgrep.waitForFinished(5000);
     EXPECT_TRUE(pgrep.readAllStandardOutput().trimmed().isEmpty());
+}
+
+TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
+    FakeHttpServer server;
+    servePages(server);
+    BrowserFixture f;
+    f.dir.write("cmd.txt", (server.Url("/index.html") + "\r\n").toUtf8());
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("Advance - URL="); }, 20000));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000));
+    // Two captures of one kind and one of the other, all asked for before any reply.
+    f.form->SaveToPDF("first");
+    f.form->SaveToPDF(f.dir.file("second.PDF"));
+    f.form->SaveToPNG("shot.jpg");
+    ASSERT_TRUE(BrowserFixture::pumpUntil(
+        [&] {
+            return f.dir.read("out/first.pdf").startsWith("%PDF") &&
+                   f.dir.read("second.PDF").startsWith("%PDF") &&
+                   f.dir.read("out/shot.png").startsWith("\x89PNG\r\n\x1a\n");
+        },
+        20000))
+        << f.logText().toStdString();
 }

@@ -87,9 +87,11 @@ TEST_F(ActionTest, ARefusedPathOrAFailedSendEndsTheCaptureQuietly) {
     EXPECT_EQ(PendingCaptures(CaptureKind::Pdf), before);
     EXPECT_TRUE(PendingCaptures(CaptureKind::Png).empty());
 
+    // A request that never left waits for no reply; the one before it still does.
     plat::CloseWebSocket(g_CDPSocket);
-    EXPECT_NO_THROW(form->SaveToPNG("later"));
-    EXPECT_EQ(f.logText(), log); // no line for either failure
+    EXPECT_NO_THROW(form->SaveToPDF("later"));
+    EXPECT_EQ(PendingCaptures(CaptureKind::Pdf), before);
+    EXPECT_EQ(f.logText(), log); // no line for any of the failures
     ASSERT_TRUE(sent.waitFor(1));
     EXPECT_EQ(sent.texts().size(), 1u);
 }
