@@ -1,61 +1,13 @@
 #include "shell/JsonText.h"
 
-namespace {
-
-void appendEscaped(QString& out, const QString& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        switch (u) {
-        case 8:
-            out += QLatin1String("\\b");
-            break;
-        case 9:
-            out += QLatin1String("\\t");
-            break;
-        case 10:
-            out += QLatin1String("\\n");
-            break;
-        case 12:
-            out += QLatin1String("\\f");
-            break;
-        case 13:
-            out += QLatin1String("\\r");
-            break;
-        case '"':
-            out += QLatin1String("\\\"");
-            break;
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        default:
-            if (u < 32) {
-                out += QLatin1String("\\u00");
-                out += QLatin1Char(hex[(u >> 4) & 0xF]);
-                out += QLatin1Char(hex[u & 0xF]);
-            } else {
-                out += c;
-            }
-        }
-    }
+// The writer's string escapes without escaping "/".
+QString JsonQuote(const QString& text) {
+    return plat::json::QuoteString(text, false);
 }
-
-} // namespace
 
 QString JsonEscape(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 8);
-    appendEscaped(out, text);
-    return out;
-}
-
-QString JsonQuote(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 10);
-    out += QLatin1Char('"');
-    appendEscaped(out, text);
-    out += QLatin1Char('"');
-    return out;
+    const QString quoted = JsonQuote(text);
+    return quoted.mid(1, quoted.size() - 2);
 }
 
 QString JsQuote(const QString& text) {

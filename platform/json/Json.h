@@ -78,4 +78,8 @@ std::optional<Value> ParseUtf8(const QByteArray& utf8);
 // other control characters; numbers written with their text.
 QString ToJson(const Value& v);
 
+// The text as a JSON string literal, with the writer's escapes; "/" is escaped only when
+// escapeSlash is true.
+QString QuoteString(const QString& text, bool escapeSlash = true);
+
 } // namespace plat::json

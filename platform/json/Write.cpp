@@ -4,11 +4,11 @@ namespace plat::json {
 
 namespace {
 
-bool needsEscape(char16_t c) {
-    return c < 0x20 || c == '"' || c == '\\' || c == '/';
+bool needsEscape(char16_t c, bool escapeSlash) {
+    return c < 0x20 || c == '"' || c == '\\' || (escapeSlash && c == '/');
 }
 
-void writeString(QString& out, const QString& s) {
+void writeString(QString& out, const QString& s, bool escapeSlash = true) {
     static const char hex[] = "0123456789ABCDEF";
     out += QLatin1Char('"');
     const QChar* p = s.constData();
@@ -16,7 +16,7 @@ void writeString(QString& out, const QString& s) {
     while (p != end) {
         // Copy the run that needs no escape in one go.
         const QChar* run = p;
-        while (p != end && !needsEscape(p->unicode()))
+        while (p != end && !needsEscape(p->unicode(), escapeSlash))
             ++p;
         out.append(run, p - run);
         if (p == end)
@@ -98,6 +98,13 @@ void write(QString& out, const Value& v) {
 QString ToJson(const Value& v) {
     QString out;
     write(out, v);
+    return out;
+}
+
+QString QuoteString(const QString& text, bool escapeSlash) {
+    QString out;
+    out.reserve(text.size() + 2);
+    writeString(out, text, escapeSlash);
     return out;
 }
 

@@ -17,12 +17,8 @@ using testsupport::HttpReply;
 
 namespace {
 
-HttpReply reply(const QByteArray& type, const QByteArray& body, int status = 200) {
-    HttpReply r;
-    r.status = status;
-    r.headers.append(qMakePair(QByteArray("Content-Type"), type));
-    r.body = body;
-    return r;
+HttpReply reply(const QByteArray& type, const QByteArray& body) {
+    return testsupport::ContentReply(type, body);
 }
 
 void servePages(FakeHttpServer& server) {

@@ -19,10 +19,7 @@ using testsupport::HttpReply;
 namespace {
 
 HttpReply page(const QByteArray& body) {
-    HttpReply r;
-    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
-    r.body = body;
-    return r;
+    return testsupport::HtmlPage(body);
 }
 
 } // namespace

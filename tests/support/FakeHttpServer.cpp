@@ -9,6 +9,14 @@
 #include <unistd.h>
 
 namespace testsupport {
+
+HttpReply ContentReply(const QByteArray& contentType, const QByteArray& body, int status) {
+    HttpReply r;
+    r.status = status;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), contentType));
+    r.body = body;
+    return r;
+}
 namespace {
 
 constexpr int kRequestTimeoutMs = 10000;

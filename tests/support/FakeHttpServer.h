@@ -26,6 +26,13 @@ struct HttpReply {
     QByteArray raw;           // when not empty: sent exactly as it is, in place of all the above
 };
 
+// A 200 reply of that content type.
+HttpReply ContentReply(const QByteArray& contentType, const QByteArray& body, int status = 200);
+// A 200 HTML page in UTF-8.
+inline HttpReply HtmlPage(const QByteArray& body) {
+    return ContentReply("text/html; charset=utf-8", body);
+}
+
 struct HttpRequestRecord {
     QByteArray method;
     QByteArray target; // as in the request line, query included

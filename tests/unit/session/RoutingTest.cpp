@@ -9,6 +9,7 @@
 #include "shell/WindowMessageIds.h"
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/FakeDevToolsFixture.h"
 #include "tests/support/core/FormFixture.h"
 
 #include <QPlainTextEdit>
@@ -23,56 +24,14 @@ using testsupport::WsPeer;
 
 namespace {
 
-// Records every text the program sends until the connection ends.
-class Sent {
-  public:
-    void add(const QByteArray& t) {
-        std::lock_guard g(lock_);
-        texts_.push_back(t);
-    }
-    std::vector<QByteArray> texts() const {
-        std::lock_guard g(lock_);
-        return texts_;
-    }
-    int count(const QByteArray& part) const {
-        int n = 0;
-        for (const auto& t : texts())
-            n += t.contains(part) ? 1 : 0;
-        return n;
-    }
-
-  private:
-    mutable std::mutex lock_;
-    std::vector<QByteArray> texts_;
-};
-
-class Routing : public ::testing::Test {
+class Routing : public testsupport::FakeDevToolsTest {
   protected:
-    void SetUp() override {
-        f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
-        f.dir.write("prompt1.txt", "p");
-        form = f.build();
-        g_CDPSocket = plat::ConnectWebSocket(server.Url());
-        StrGSession1 = QStringLiteral("S1");
-    }
     void TearDown() override {
-        plat::CloseWebSocket(g_CDPSocket);
-        StrGSession1.clear();
+        FakeDevToolsTest::TearDown();
         g_PendingPdfId = 0;
         g_PendingPdfPath.clear();
     }
     void deliver(const QString& text) { plat::PostWindowMessage(form, WM_CDPMSG, 0, 0, text); }
-
-    Sent sent;
-    FakeWebSocketServer server{[this](WsPeer& peer) {
-        while (auto frame = peer.ReadFrame(60000)) {
-            if (frame->opcode == 0x8)
-                break;
-            sent.add(frame->payload);
-        }
-    }};
-    FormFixture f;
-    TForm1* form = nullptr;
 };
 
 } // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// The main window in a temporary program folder, with the DevTools connection going to a loopback
+// WebSocket server that records every text the program sends.
+#include "browser/CaptureSlots.h"
+#include "browser/Session.h"
+#include "browser/Transport.h"
+#include "platform/websocket/WsConnection.h"
+#include "tests/support/FakeWebSocketServer.h"
+#include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/FormFixture.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+class TForm1;
+
+namespace testsupport {
+
+class SentTexts {
+  public:
+    void add(const QByteArray& text) {
+        std::lock_guard g(lock_);
+        texts_.push_back(text);
+    }
+    std::vector<QByteArray> texts() const {
+        std::lock_guard g(lock_);
+        return texts_;
+    }
+    // How many texts hold the part.
+    int count(const QByteArray& part) const {
+        int n = 0;
+        for (const auto& t : texts())
+            n += t.contains(part) ? 1 : 0;
+        return n;
+    }
+    // Waits until that many texts have arrived.
+    bool waitFor(std::size_t count, int timeoutMs = 5000) const {
+        return testsupport::BrowserFixture::pumpUntil([&] { return texts().size() >= count; }, timeoutMs);
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::vector<QByteArray> texts_;
+};
+
+class FakeDevToolsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
+        f.dir.write("prompt1.txt", "p");
+        form = f.build();
+        g_CDPSocket = plat::ConnectWebSocket(server.Url());
+        StrGSession1 = QStringLiteral("S1");
+        ClearPendingCaptures();
+    }
+    void TearDown() override {
+        plat::CloseWebSocket(g_CDPSocket);
+        StrGSession1.clear();
+        ClearPendingCaptures();
+    }
+
+    SentTexts sent;
+    testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) {
+        while (auto frame = peer.ReadFrame(60000)) {
+            if (frame->opcode == 0x8)
+                break;
+            sent.add(frame->payload);
+        }
+    }};
+    testsupport::FormFixture f;
+    TForm1* form = nullptr;
+};
+
+} // namespace testsupport
