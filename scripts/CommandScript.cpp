@@ -5,6 +5,7 @@
 #include "platform/text/Text.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
+#include "shell/TextFiles.h"
 
 #include <QFileInfo>
 
@@ -111,16 +112,10 @@ void TForm1::AddCommand(CommandList& list, const Command& step, int defaultSleep
 void TForm1::LoadCmdFile(const QString& path) {
     FCommands.clear();
     try {
-        QString error;
-        const auto bytes = plat::ReadAllBytes(path, &error);
-        if (!bytes)
-            throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
-        QByteArray data = *bytes;
-        if (data.startsWith("\xEF\xBB\xBF"))
-            data.remove(0, 3);
         // Bytes that are not UTF-8 become replacement characters; the rest of the line stays.
+        const QString text = ReadUtf8FileOrThrow(path);
         FScriptDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
-        FCommands = ParseCommandScript(QString::fromUtf8(data), FDefaultSleep);
+        FCommands = ParseCommandScript(text, FDefaultSleep);
         FCommandIndex = -1;
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("LoadCmdFile - Error ") + e.message());

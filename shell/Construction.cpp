@@ -8,6 +8,7 @@
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
+#include "shell/TextFiles.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -26,24 +27,14 @@ QString todayStamp() {
 }
 
 QStringList loadTokenFile(const QString& path) {
-    QString error;
-    const auto bytes = plat::ReadAllBytes(path, &error);
-    if (!bytes)
-        throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
-    return plat::SplitLines(plat::DecodeByBom(*bytes).text);
+    return plat::SplitLines(plat::DecodeByBom(ReadFileBytesOrThrow(path)).text);
 }
 
 QString readPrompt(const QString& path) {
     if (!QFileInfo(path).isFile())
         throw plat::FileNotFoundError(
             QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
-    QString error;
-    auto bytes = plat::ReadAllBytes(path, &error);
-    if (!bytes)
-        throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
-    if (bytes->startsWith("\xEF\xBB\xBF"))
-        bytes->remove(0, 3);
-    return QString::fromUtf8(*bytes);
+    return ReadUtf8FileOrThrow(path);
 }
 
 } // namespace

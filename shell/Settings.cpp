@@ -6,6 +6,7 @@
 #include "platform/text/Text.h"
 #include "shell/Globals.h"
 #include "shell/MainWindow.h"
+#include "shell/TextFiles.h"
 
 #include <QFileInfo>
 
@@ -39,15 +40,8 @@ bool LoadHtmlSettings(TForm1*, const QString& path) {
         t->clear();
     if (!QFileInfo::exists(path))
         return false;
-    QString error;
-    const auto bytes = plat::ReadAllBytes(path, &error);
-    if (!bytes)
-        throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
-    QByteArray data = *bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
     QString section;
-    for (const QString& raw : plat::SplitLines(QString::fromUtf8(data))) {
+    for (const QString& raw : plat::SplitLines(ReadUtf8FileOrThrow(path))) {
         const QString line = plat::TrimControl(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;

@@ -1,6 +1,7 @@
 #include "shell/TextFiles.h"
 
 #include "platform/files/Files.h"
+#include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 
 #include <QFileInfo>
@@ -15,6 +16,21 @@ QString ReadTextFile(const QString& path) {
     if (!text)
         return {};
     return plat::JoinLinesCrLf(plat::SplitLines(*text));
+}
+
+QByteArray ReadFileBytesOrThrow(const QString& path) {
+    QString error;
+    const auto bytes = plat::ReadAllBytes(path, &error);
+    if (!bytes)
+        throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
+    return *bytes;
+}
+
+QString ReadUtf8FileOrThrow(const QString& path) {
+    QByteArray data = ReadFileBytesOrThrow(path);
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    return QString::fromUtf8(data);
 }
 
 bool WriteTextFile(const QString& path, const QString& text) {
