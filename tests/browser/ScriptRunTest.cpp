@@ -181,3 +181,32 @@ TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
         20000))
         << f.logText().toStdString();
 }
+
+TEST(ScriptRun, TokensReachOnlyPagesTheOperatorOpened) {
+    FakeHttpServer server;
+    servePages(server);
+    BrowserFixture f;
+    f.dir.write("token.txt", "tok_secret=s3cr3t\r\n");
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    // A navigation the operator did not start (here: the test's own request).
+    ASSERT_TRUE(f.navigate(server.Url("/second.html")));
+    ASSERT_TRUE(BrowserFixture::pumpUntil(
+        [&] {
+            return f.logText().contains("OnLoadEventFired: tokens not copied to " +
+                                        server.Url("/second.html"));
+        },
+        10000))
+        << f.logText().toStdString();
+    EXPECT_EQ(f.eval("typeof (window.__GV || {}).tok_secret"), "undefined");
+    // The address field's navigation is the operator's: its page gets the tokens.
+    f.form->Edit1->setText(server.Url("/index.html"));
+    f.form->Button1Click();
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] {
+        try {
+            return f.eval("(window.__GV || {}).tok_secret || ''") == "s3cr3t";
+        } catch (...) {
+            return false;
+        }
+    }));
+}
