@@ -19,6 +19,7 @@ std::map<int, QString> g_EarlierPdfCaptures;
 std::map<int, QString> g_EarlierPngCaptures;
 
 struct CaptureSlot {
+    CaptureKind kind;
     int* id;
     QString* path;
     std::map<int, QString>* earlier;
@@ -28,10 +29,10 @@ struct CaptureSlot {
 
 CaptureSlot SlotOf(CaptureKind kind) {
     if (kind == CaptureKind::Pdf)
-        return {&g_PendingPdfId, &g_PendingPdfPath, &g_EarlierPdfCaptures,
-                "PDF saved: ", "printBackground save failed: "};
-    return {&g_PendingPngId, &g_PendingPngPath, &g_EarlierPngCaptures,
-            "PNG saved: ", "captureScreenshot save failed: "};
+        return {CaptureKind::Pdf,      &g_PendingPdfId, &g_PendingPdfPath,
+                &g_EarlierPdfCaptures, "PDF saved: ",   "printBackground save failed: "};
+    return {CaptureKind::Png,      &g_PendingPngId, &g_PendingPngPath,
+            &g_EarlierPngCaptures, "PNG saved: ",   "captureScreenshot save failed: "};
 }
 
 bool NewestWaits(const CaptureSlot& slot) {
@@ -53,12 +54,23 @@ bool tryWriteCapture(const Value& message, const CaptureSlot& slot) {
         return false;
     const QString path = newest ? *slot.path : earlier->second;
 
+    // The browser answers each request once: whatever this reply carries, the capture is
+    // over, and the next capture of its kind may go out.
+    const auto finish = [&] {
+        if (newest) {
+            *slot.id = 0;
+            slot.path->clear();
+        } else {
+            slot.earlier->erase(earlier);
+        }
+        OnCaptureReplied(slot.kind, id);
+    };
     const Value* result = message.find(u"result");
-    if (!result || !result->isObject())
-        return false;
-    const Value* data = result->find(u"data");
-    if (!data || !data->isString())
-        return false;
+    const Value* data = (result && result->isObject()) ? result->find(u"data") : nullptr;
+    if (!data || !data->isString()) {
+        finish();
+        return false; // an error reply goes on as an ordinary reply
+    }
     try {
         const auto bytes = plat::Base64DecodeStrict(data->stringValue());
         if (!bytes)
@@ -67,15 +79,10 @@ bool tryWriteCapture(const Value& message, const CaptureSlot& slot) {
         if (!plat::WriteFileAtomic(path, *bytes, &error))
             throw plat::Exception(error.isEmpty() ? QStringLiteral("cannot write ") + path : error);
         WriteLog(QString::fromUtf8(slot.saved) + path);
-        if (newest) {
-            *slot.id = 0;
-            slot.path->clear();
-        } else {
-            slot.earlier->erase(earlier);
-        }
     } catch (const plat::Exception& e) {
         WriteLog(QString::fromUtf8(slot.failed) + e.message());
     }
+    finish();
     return true;
 }
 

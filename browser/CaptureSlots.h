@@ -22,10 +22,15 @@ void AddPendingCapture(CaptureKind kind, int id, const QString& path);
 void RemovePendingCapture(CaptureKind kind, int id);
 // Every capture of the kind that still waits for its reply, by id (the newest included).
 std::map<int, QString> PendingCaptures(CaptureKind kind);
+// The browser makes one capture of a kind at a time (a second printToPDF while one runs
+// loses the first), so the requests of a kind go out one after another: the next when
+// the reply of the one before has arrived.
+void OnCaptureReplied(CaptureKind kind, int id);
+
 // Forgets every waiting capture (tests).
 void ClearPendingCaptures();
 
 // Writes the capture file when the reply carries a waiting capture's data; true when the message
 // needs no further handling (written, or the write failed and was logged). A reply without data
-// leaves its capture waiting and goes on as an ordinary reply.
+// (an error) ends its capture and goes on as an ordinary reply.
 bool TryWriteCapture(const plat::json::Value& message);

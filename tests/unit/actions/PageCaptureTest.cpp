@@ -49,6 +49,10 @@ TEST_F(ActionTest, CaptureRequestsAreSentOnThePageSession) {
 
     StrGSession1.clear(); // no attached page: the request goes out with an empty session id
     form->SaveToPDF("nopage");
+    // One capture of a kind at a time: the second PDF waits for the first one's reply.
+    ASSERT_TRUE(sent.waitFor(2));
+    EXPECT_EQ(sent.texts().size(), 2u);
+    EXPECT_TRUE(Write(DataReply(pdfId, kPdfBytes)));
     ASSERT_TRUE(sent.waitFor(3));
     const auto texts = sent.texts();
     EXPECT_EQ(texts[0], QStringLiteral("{\"id\":%1,\"sessionId\":\"S1\",\"method\":\"Page.printToPDF\","
@@ -89,8 +93,9 @@ TEST_F(ActionTest, ARefusedPathOrAFailedSendEndsTheCaptureQuietly) {
 
     // A request that never left waits for no reply; the one before it still does.
     plat::CloseWebSocket(g_CDPSocket);
-    EXPECT_NO_THROW(form->SaveToPDF("later"));
+    EXPECT_NO_THROW(form->SaveToPNG("later"));
     EXPECT_EQ(PendingCaptures(CaptureKind::Pdf), before);
+    EXPECT_TRUE(PendingCaptures(CaptureKind::Png).empty());
     EXPECT_EQ(f.logText(), log); // no line for any of the failures
     ASSERT_TRUE(sent.waitFor(1));
     EXPECT_EQ(sent.texts().size(), 1u);
@@ -126,28 +131,35 @@ TEST_F(ActionTest, EveryPendingCaptureIsWrittenToItsOwnFile) {
     EXPECT_EQ(f.dir.read("out/first.pdf"), "first");
 }
 
-TEST_F(ActionTest, RepliesWithoutDataLeaveTheCaptureWaiting) {
+TEST_F(ActionTest, AReplyWithoutDataEndsTheCaptureAndTheNextGoesOut) {
     form->SaveToPDF("doc");
-    const int id = OnlyPending(CaptureKind::Pdf).first;
-    for (const QString& reply :
-         {QStringLiteral("{\"id\":%1,\"error\":{\"code\":-32000,\"message\":\"Printing failed\"}}").arg(id),
-          QStringLiteral("{\"id\":%1,\"result\":{}}").arg(id),
-          QStringLiteral("{\"id\":%1,\"result\":{\"data\":7}}").arg(id),
-          QStringLiteral("{\"id\":\"x%1\",\"result\":{\"data\":\"%2\"}}").arg(id).arg(kPdfBytes)}) {
-        EXPECT_FALSE(Write(reply)) << reply.toStdString();
-        EXPECT_EQ(PendingCaptures(CaptureKind::Pdf).size(), 1u);
-    }
+    form->SaveToPDF("next");
+    const auto pdfs = PendingCaptures(CaptureKind::Pdf);
+    ASSERT_EQ(pdfs.size(), 2u);
+    const int id = pdfs.begin()->first;
+    const int nextId = pdfs.rbegin()->first;
+    ASSERT_TRUE(sent.waitFor(1));
+    // A reply whose id is not the capture's number is not its reply.
+    EXPECT_FALSE(
+        Write(QStringLiteral("{\"id\":\"x%1\",\"result\":{\"data\":\"%2\"}}").arg(id).arg(kPdfBytes)));
+    EXPECT_EQ(PendingCaptures(CaptureKind::Pdf).size(), 2u);
+    // The browser's error reply ends the capture; it goes on as an ordinary reply.
+    EXPECT_FALSE(Write(
+        QStringLiteral("{\"id\":%1,\"error\":{\"code\":-32000,\"message\":\"Printing failed\"}}").arg(id)));
+    EXPECT_EQ(PendingCaptures(CaptureKind::Pdf).count(id), 0u);
     EXPECT_FALSE(QFile::exists(f.dir.file("out/doc.pdf")));
-    EXPECT_TRUE(Write(DataReply(id, kPdfBytes)));
-    EXPECT_EQ(f.dir.read("out/doc.pdf"), "%PDF-1.4\n");
+    ASSERT_TRUE(sent.waitFor(2));
+    EXPECT_TRUE(sent.texts()[1].startsWith(QStringLiteral("{\"id\":%1,").arg(nextId).toUtf8()));
+    EXPECT_TRUE(Write(DataReply(nextId, kPdfBytes)));
+    EXPECT_EQ(f.dir.read("out/next.pdf"), "%PDF-1.4\n");
 }
 
-TEST_F(ActionTest, AFailedWriteIsLoggedAndTheCaptureKeepsWaiting) {
+TEST_F(ActionTest, AFailedWriteIsLogged) {
     AddPendingCapture(CaptureKind::Png, 4242, f.dir.file("missing/x.png"));
     EXPECT_TRUE(Write(DataReply(4242, kPngBytes)));
     EXPECT_TRUE(f.logText().contains("captureScreenshot save failed: No such file or directory"))
         << f.logText().toStdString();
-    EXPECT_EQ(PendingCaptures(CaptureKind::Png).count(4242), 1u);
+    EXPECT_EQ(PendingCaptures(CaptureKind::Png).count(4242), 0u); // its one reply has come
 
     // Data that does not decode leaves an earlier file as it was.
     f.dir.write("old.pdf", "old");

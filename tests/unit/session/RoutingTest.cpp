@@ -132,7 +132,7 @@ TEST_F(Routing, ACaptureReplyIsWrittenToItsFile) {
     deliver(R"({"id":1202,"result":{"data":"JVBERi0xLjQK"}})");
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.logText().contains("printBackground save failed: "); }, 2000));
-    EXPECT_EQ(g_PendingPdfId, 1202);
+    EXPECT_EQ(g_PendingPdfId, 0); // its one reply has come: the capture is over
 }
 
 TEST_F(Routing, ClosingInsideANestedWaitEndsTheWaitFirst) {
