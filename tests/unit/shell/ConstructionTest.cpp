@@ -218,3 +218,22 @@ TEST(Closing, AnUnwritableSettingsFileStillClosesEverything) {
     EXPECT_FALSE(form->FTrayIcon->visible());
     EXPECT_EQ(form->FIni, nullptr);
 }
+
+TEST(WindowEvents, ShowingStartsTheSessionAndAFailedStartIsRetriedOnTheNextShowing) {
+    FormFixture f;
+    f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\nChromeExe=/nonexistent/browser\r\n");
+    f.dir.write("prompt1.txt", "p");
+    TForm1* form = f.build();
+    form->FTrayIcon->clickMenuItem(QStringLiteral("表示"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(f.logText().count(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。")), 1);
+    EXPECT_EQ(f.logText().count(QStringLiteral("Chrome起動に失敗: ")), 1);
+    form->hide();
+    form->FTrayIcon->doubleClick();
+    EXPECT_EQ(f.logText().count(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。")), 2);
+    // "終了" hides the icon and closes the window through its close handler.
+    form->FTrayIcon->clickMenuItem(QStringLiteral("終了"));
+    EXPECT_FALSE(form->FTrayIcon->visible());
+    EXPECT_EQ(form->FIni, nullptr);
+    EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]"));
+}
