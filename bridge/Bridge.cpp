@@ -202,10 +202,10 @@ void refuse(const QString& sessionId, const QString& payload, const QString& ori
         SendBridgeAnswer(sessionId, request.id, false, JsonQuote(QStringLiteral("origin not allowed")));
 }
 
-void carryOut(const QString& sessionId, const QString& payload) {
-    // The routing set the calling context for this event; a nested call may change it
+void carryOut(const QString& sessionId, const QString& payload, int callingContext) {
+    // The calling context is read once, at entry: a nested call may change the noted one
     // while this one waits.
-    const QString origin = OriginOfContext(g_ExecContextId);
+    const QString origin = OriginOfContext(callingContext < 0 ? g_ExecContextId : callingContext);
     if (!IsTrustedOrigin(origin)) {
         refuse(sessionId, payload, origin);
         return;
@@ -228,11 +228,11 @@ void carryOut(const QString& sessionId, const QString& payload) {
 
 } // namespace
 
-void OnBindingCalled(const QString& sessionId, const QString& payload) {
+void OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
     // A failure outside the method (the answer's send, say) may happen deep inside the
     // wait of another call: it is logged, never shown in a box.
     try {
-        carryOut(sessionId, payload);
+        carryOut(sessionId, payload, callingContext);
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("OnBindingCalled - Error ") + e.message());
     } catch (const std::exception& e) {

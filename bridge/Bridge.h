@@ -5,7 +5,9 @@
 // One call: sessionId delivered it, payload is the request's JSON text. Runs the method
 // and answers the page at most once; only calls from documents of trusted origins are
 // carried out. Throws nothing.
-void OnBindingCalled(const QString& sessionId, const QString& payload);
+// callingContext: the execution context the event names (0 when it names none, which no
+// origin trusts); -1 takes the context the routing noted last.
+void OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext = -1);
 
 // Settles the page's promise of the call: window.__external_resolve(id, ok, payload),
 // evaluated in the session's page without waiting. An empty session id only logs.

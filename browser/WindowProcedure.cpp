@@ -47,11 +47,14 @@ void RouteCDPMessage(TForm1* form, const QString& text) {
             g_ExecContextId = contextId;
             WriteLog(QStringLiteral("WndProc:executionContextId:") + QString::number(contextId));
         }
+        // The caller is this event's own context; an event that names none is trusted by
+        // no origin.
+        const int callingContext = ok ? contextId : 0;
         const QString payload = memberText(params, u"payload");
         // A refused caller's payload is shown nowhere.
-        if (!payload.isEmpty() && IsTrustedOrigin(OriginOfContext(g_ExecContextId)))
+        if (!payload.isEmpty() && IsTrustedOrigin(OriginOfContext(callingContext)))
             form->Memo1->appendPlainText(QStringLiteral("[binding] ") + payload);
-        OnBindingCalled(sessionId, payload);
+        OnBindingCalled(sessionId, payload, callingContext);
         return;
     }
     if (isEvent && method == QLatin1String("Page.loadEventFired")) {

@@ -1,5 +1,6 @@
 // Routing, waiting and message processing on the main thread, with the DevTools
 // connection going to a loopback WebSocket server instead of a browser.
+#include "bridge/Origins.h"
 #include "browser/CaptureSlots.h"
 #include "browser/MessageProcessing.h"
 #include "browser/PendingResponses.h"
@@ -147,4 +148,21 @@ TEST_F(Routing, ClosingInsideANestedWaitEndsTheWaitFirst) {
     EXPECT_NE(form->FIni, nullptr);
     // Once the waits have returned, the posted close runs the close handler.
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return form->FIni == nullptr; }, 3000));
+}
+
+TEST_F(Routing, ABindingCallIsJudgedByItsOwnContext) {
+    NoteContextOrigin(21, "file://");
+    g_ExecContextId = 21; // a trusted caller came before
+    deliver(
+        R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost",)"
+        R"("payload":"{\"id\":\"a\",\"method\":\"SetGlobalVar\",\"params\":{\"key\":\"k\",\"value\":\"v1\"}}"}})");
+    ASSERT_TRUE(
+        BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled refused"); }, 3000));
+    EXPECT_FALSE(f.logText().contains("OnBindingCalled payload = "));
+    deliver(
+        R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost","executionContextId":21,)"
+        R"("payload":"{\"id\":\"b\",\"method\":\"SetGlobalVar\",\"params\":{\"key\":\"k\",\"value\":\"v2\"}}"}})");
+    ASSERT_TRUE(
+        BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled payload = "); }, 3000));
+    g_ExecContextId = 0;
 }
