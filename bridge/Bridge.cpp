@@ -25,11 +25,15 @@ QString BridgeAnswerScript(const QString& id, bool ok, const QString& payloadJso
            QStringLiteral(");");
 }
 
-QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script) {
-    return QStringLiteral("{\"id\":") + QString::number(messageId) + QStringLiteral(",\"sessionId\":") +
-           JsonQuote(sessionId) +
-           QStringLiteral(",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":") +
-           JsonQuote(script) + QStringLiteral("}}");
+QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script, int contextId) {
+    QString request = QStringLiteral("{\"id\":") + QString::number(messageId) +
+                      QStringLiteral(",\"sessionId\":") + JsonQuote(sessionId) +
+                      QStringLiteral(",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":") +
+                      JsonQuote(script);
+    // The answer goes to the document that called, never to whichever one is loaded now.
+    if (contextId > 0)
+        request += QStringLiteral(",\"contextId\":") + QString::number(contextId);
+    return request + QStringLiteral("}}");
 }
 
 QString CdpForwardRequest(int messageId, const QString& sessionId, const QString& method,
@@ -41,13 +45,14 @@ QString CdpForwardRequest(int messageId, const QString& sessionId, const QString
            paramsJson + QLatin1Char('}');
 }
 
-void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson) {
+void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson,
+                      int contextId) {
     const QString script = BridgeAnswerScript(id, ok, payloadJson);
     if (sessionId.isEmpty()) {
         WriteLog(QStringLiteral("OnBindingCalled: empty sessionId, skip resolve"));
         return;
     }
-    SendCDP(g_CDPSocket, BridgeAnswerRequest(NextCDPId(), sessionId, script));
+    SendCDP(g_CDPSocket, BridgeAnswerRequest(NextCDPId(), sessionId, script, contextId));
 }
 
 namespace {
@@ -194,20 +199,22 @@ void runMethod(Call& call) {
 
 // A call from a document the operator does not trust: answered, never carried out, and
 // logged without its payload, which may hold secrets.
-void refuse(const QString& sessionId, const QString& payload, const QString& origin) {
+void refuse(const QString& sessionId, const QString& payload, const QString& origin, int contextId) {
     const BridgeRequest request = ParseBridgeRequest(payload);
     WriteLog(QStringLiteral("OnBindingCalled refused: method = [") + request.method +
              QStringLiteral("] origin = [") + origin + QLatin1Char(']'));
     if (request.ok)
-        SendBridgeAnswer(sessionId, request.id, false, JsonQuote(QStringLiteral("origin not allowed")));
+        SendBridgeAnswer(sessionId, request.id, false, JsonQuote(QStringLiteral("origin not allowed")),
+                         contextId);
 }
 
 void carryOut(const QString& sessionId, const QString& payload, int callingContext) {
     // The calling context is read once, at entry: a nested call may change the noted one
     // while this one waits.
-    const QString origin = OriginOfContext(callingContext < 0 ? g_ExecContextId : callingContext);
+    const int contextId = callingContext < 0 ? g_ExecContextId : callingContext;
+    const QString origin = OriginOfContext(contextId);
     if (!IsTrustedOrigin(origin)) {
-        refuse(sessionId, payload, origin);
+        refuse(sessionId, payload, origin, contextId);
         return;
     }
     WriteLog(QStringLiteral("OnBindingCalled payload = ") + payload);
@@ -223,7 +230,7 @@ void carryOut(const QString& sessionId, const QString& payload, int callingConte
         call.result = JsonQuote(e.message());
     }
     if (call.answered)
-        SendBridgeAnswer(sessionId, request.id, call.ok, call.result);
+        SendBridgeAnswer(sessionId, request.id, call.ok, call.result, contextId);
 }
 
 } // namespace

@@ -12,11 +12,14 @@ void OnBindingCalled(const QString& sessionId, const QString& payload, int calli
 // Settles the page's promise of the call: window.__external_resolve(id, ok, payload),
 // evaluated in the session's page without waiting. An empty session id only logs.
 // Throws when the send fails.
-void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson);
+// contextId: the calling document's execution context (0: the page's default one).
+void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson,
+                      int contextId = 0);
 
 // The pieces of an answer: the script, and the DevTools request that carries it.
 QString BridgeAnswerScript(const QString& id, bool ok, const QString& payloadJson);
-QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script);
+QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script,
+                            int contextId = 0);
 
 // A raw DevTools command of a page script; browser-level when sessionId is empty.
 QString CdpForwardRequest(int messageId, const QString& sessionId, const QString& method,

@@ -25,9 +25,14 @@ QString OriginOfUrl(const QString& url) {
     // and data: documents have none.
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || u.host().isEmpty())
         return {};
-    QString origin = scheme + QStringLiteral("://") + u.host().toLower();
+    // The browser writes hosts in their ASCII form and IPv6 addresses in brackets.
+    QString host = u.host(QUrl::EncodeUnicode).toLower();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    QString origin = scheme + QStringLiteral("://") + host;
     const int port = u.port();
-    const bool defaultPort = (scheme == QLatin1String("http") && port == 80) || (scheme == QLatin1String("https") && port == 443);
+    const bool defaultPort =
+        (scheme == QLatin1String("http") && port == 80) || (scheme == QLatin1String("https") && port == 443);
     if (port >= 0 && !defaultPort)
         origin += QLatin1Char(':') + QString::number(port);
     return origin;
@@ -36,7 +41,8 @@ QString OriginOfUrl(const QString& url) {
 void SetConfiguredBridgeOrigins(const QString& settingValue) {
     g_configured.clear();
     g_trustAll = false;
-    for (const QString& part : settingValue.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+    for (const QString& part :
+         settingValue.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         if (part == QLatin1String("*"))
             g_trustAll = true;
         else
@@ -64,9 +70,13 @@ void NoteContextOrigin(int contextId, const QString& origin) {
         g_contextOrigins.insert(contextId, origin);
 }
 
-QString OriginOfContext(int contextId) { return g_contextOrigins.value(contextId); }
+QString OriginOfContext(int contextId) {
+    return g_contextOrigins.value(contextId);
+}
 
-void ExpectOperatorNavigation() { g_operatorNavigation = true; }
+void ExpectOperatorNavigation() {
+    g_operatorNavigation = true;
+}
 
 void OnMainFrameCommitted(const QString& url) {
     g_mainFrameUrl = url;
@@ -79,7 +89,9 @@ void OnMainFrameCommitted(const QString& url) {
     g_operatorNavigation = false;
 }
 
-QString CurrentMainFrameUrl() { return g_mainFrameUrl; }
+QString CurrentMainFrameUrl() {
+    return g_mainFrameUrl;
+}
 
 void ResetOriginsForTests() {
     g_trusted.clear();

@@ -1,6 +1,7 @@
 // Closing the browser: the page target at the script's end, the whole browser when the
 // window closes, and the browser process with the program in every case.
 #include "browser/CaptureSlots.h"
+#include "browser/PendingResponses.h"
 #include "browser/Session.h"
 #include "browser/Transport.h"
 #include "platform/text/Exception.h"
@@ -27,9 +28,10 @@ void waitForPendingCaptures() {
     if (!capturesPending() || !g_CDPSocket.IsOpen() || !ReaderThreadRunning())
         return;
     WriteLog(QStringLiteral("CloseBrowserAndExit - waiting for captures"));
+    const NestedWait wait;
     QElapsedTimer clock;
     clock.start();
-    while (capturesPending() && clock.elapsed() < kCaptureDrainMs)
+    while (capturesPending() && clock.elapsed() < kCaptureDrainMs && !WaitsAbandoned())
         plat::ProcessEventsAndWait(10);
 }
 } // namespace

@@ -9,10 +9,11 @@
 
 namespace {
 
-// Time-outs: a connection must be made within 30 s. There is no cap on the whole transfer, so a
-// large file on a slow line still arrives; a transfer that stalls (under 1 byte a second on
-// average for 60 s, the wait for the answer included) is given up.
+// Time-outs: a connection must be made within 30 s; a transfer that stalls (under 1 byte a
+// second on average for 60 s, the wait for the answer included) is given up; and the whole
+// transfer ends after 15 minutes, since the window handles nothing while it runs.
 constexpr int kConnectTimeoutMs = 30000;
+constexpr int kTotalTimeoutMs = 15 * 60 * 1000;
 constexpr int kLowSpeedBytesPerSec = 1;
 constexpr int kLowSpeedTimeS = 60;
 
@@ -36,6 +37,7 @@ void TForm1::DownloadFile(const QString& url, const QString& path) {
         request.url = url;
         request.userAgent = "Calvindre/1.0";
         request.connectTimeoutMs = kConnectTimeoutMs;
+        request.totalTimeoutMs = kTotalTimeoutMs;
         request.lowSpeedBytesPerSec = kLowSpeedBytesPerSec;
         request.lowSpeedTimeS = kLowSpeedTimeS;
         request.followRedirects = true; // to http and https only

@@ -193,12 +193,18 @@ void ProcessCDPMessage(TForm1* form, const QString& text, const plat::json::Valu
         if (!params)
             return;
         const int contextId = numberMember(params, u"executionContextId");
-        if (contextId != 0) {
+        const bool trusted = IsTrustedOrigin(OriginOfContext(contextId));
+        if (contextId != 0 && trusted) {
             g_ExecContextId = contextId;
             WriteLog(QStringLiteral("[bindingCalled] executionContextId=") + QString::number(contextId));
         }
         if (stringMember(params, u"name").compare(QLatin1String("nativeHost"), Qt::CaseInsensitive) != 0)
             return;
+        if (!trusted) {
+            WriteLog(QStringLiteral("Runtime.bindingCalled refused: origin = [") +
+                     OriginOfContext(contextId) + QLatin1Char(']'));
+            return;
+        }
         const QString payload = stringMember(params, u"payload");
         WriteLog(QStringLiteral("Runtime.bindingCalled payload=") + payload);
         OnNativeHostPayload(form, payload);

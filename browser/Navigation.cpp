@@ -3,6 +3,7 @@
 #include "browser/MessageProcessing.h"
 #include "browser/NetworkGrid.h"
 #include "browser/NetworkMonitor.h"
+#include "browser/PendingResponses.h"
 #include "browser/Session.h"
 #include "browser/Transport.h"
 #include "platform/text/Exception.h"
@@ -54,10 +55,13 @@ void TForm1::StartNetworkMonitor() {
                 sessionRequest(QStringLiteral("Page.navigate"), QStringLiteral("{\"url\":\"about:blank\"}")));
         // The blank page's load is taken here, before the real navigation starts, so it
         // cannot end the wait of the step that follows.
-        QElapsedTimer clock;
-        clock.start();
-        while (FLoadEvents == loadsBefore && clock.elapsed() < kBlankLoadWaitMs)
-            plat::ProcessEventsAndWait(10);
+        {
+            const NestedWait wait;
+            QElapsedTimer clock;
+            clock.start();
+            while (FLoadEvents == loadsBefore && clock.elapsed() < kBlankLoadWaitMs && !WaitsAbandoned())
+                plat::ProcessEventsAndWait(10);
+        }
         ClearNetRequests();
         SetupNetworkGrid(this);
         ResetNetworkGrid(this);

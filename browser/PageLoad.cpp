@@ -5,6 +5,7 @@
 #include "bridge/Origins.h"
 #include "browser/Evaluation.h"
 #include "browser/GridExport.h"
+#include "browser/MessageProcessing.h"
 #include "browser/Session.h"
 #include "browser/Transport.h"
 #include "platform/files/Files.h"
@@ -72,8 +73,10 @@ void TForm1::OnLoadEventFired() {
                    "console.log('[OnLoad start] typeof window.external        =', typeof "
                    "window.external);console.log('[OnLoad start] typeof window.external?.ShowDevTools =',  "
                    "window.external && typeof window.external.ShowDevTools);"));
-        // Tokens reach only documents the operator opened.
-        if (IsTrustedOrigin(OriginOfUrl(CurrentMainFrameUrl())))
+        // Tokens reach only documents the operator opened: the one the token script runs in.
+        const QString target =
+            g_ExecContextId != 0 ? OriginOfContext(g_ExecContextId) : OriginOfUrl(CurrentMainFrameUrl());
+        if (IsTrustedOrigin(target))
             ExecJS(TokenScript(FTokens.get()));
         else
             WriteLog(QStringLiteral("OnLoadEventFired: tokens not copied to ") + CurrentMainFrameUrl());

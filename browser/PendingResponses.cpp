@@ -19,15 +19,16 @@ std::map<int, PendingResponse> g_PendingResponses;
 int g_activeWaits = 0;
 bool g_abandoned = false;
 
-struct WaitScope {
-    WaitScope() { ++g_activeWaits; }
-    ~WaitScope() { --g_activeWaits; }
-};
-
 } // namespace
 
 int ActiveWaits() {
     return g_activeWaits;
+}
+NestedWait::NestedWait() {
+    ++g_activeWaits;
+}
+NestedWait::~NestedWait() {
+    --g_activeWaits;
 }
 void AbandonWaits() {
     g_abandoned = true;
@@ -47,7 +48,7 @@ QString SendAndWait(const plat::WsConnection& connection, int id, const QString&
         g_PendingResponses.erase(id);
         throw;
     }
-    const WaitScope scope;
+    const NestedWait scope;
     QElapsedTimer clock;
     clock.start();
     for (;;) {

@@ -12,6 +12,16 @@ void HandleCDPResponse(const QString& message);
 
 // Waits in progress (nested waits count each).
 int ActiveWaits();
+// Counts a loop that handles window messages while it waits, so that a close arriving
+// inside it is put off until the loop has returned. Such a loop ends once
+// WaitsAbandoned() is true.
+class NestedWait {
+  public:
+    NestedWait();
+    ~NestedWait();
+    NestedWait(const NestedWait&) = delete;
+    NestedWait& operator=(const NestedWait&) = delete;
+};
 // Ends every wait at once (closing the window while waits are nested): they return the
 // time-out reply without handling further messages.
 void AbandonWaits();

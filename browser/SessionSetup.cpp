@@ -205,8 +205,9 @@ bool InitCDPOnce(TForm1* form) {
         g_WsUrl = GetBrowserWsUrl(form->FCdpPort);
         form->Memo1->appendPlainText(QStringLiteral("CDP WS: ") + g_WsUrl);
         g_CDPSocket = plat::ConnectWebSocket(g_WsUrl);
+        bool expired = false;
         {
-            const SocketDeadline deadline(g_CDPSocket, kSetupReadLimitMs);
+            SocketDeadline deadline(g_CDPSocket, kSetupReadLimitMs);
             form->Memo1->appendPlainText(RequestSync(
                 g_CDPSocket, kIdGetVersion, QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}")));
             const QString target = FindOrCreatePageTarget(g_CDPSocket, QString(), kPageTargetTimeoutMs);
@@ -233,9 +234,11 @@ bool InitCDPOnce(TForm1* form) {
                 if (replyId(recvOrThrow(g_CDPSocket)) == kIdAddBinding)
                     break;
             }
-            if (deadline.expired())
-                throw plat::Exception(QStringLiteral("the browser did not answer in time"));
+            expired = deadline.Finish();
         }
+        // Checked once the deadline's thread has ended, so a late expiry is seen too.
+        if (expired)
+            throw plat::Exception(QStringLiteral("the browser did not answer in time"));
         StartReaderThread();
         form->FCdpReady = true;
         PostToMainWindow(WM_APP_ADVANCE);

@@ -10,11 +10,17 @@ SocketDeadline::SocketDeadline(const plat::WsConnection& connection, int limitMs
     });
 }
 
-SocketDeadline::~SocketDeadline() {
+bool SocketDeadline::Finish() {
     {
         std::lock_guard guard(lock_);
         cancelled_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
+    return expired_.load();
+}
+
+SocketDeadline::~SocketDeadline() {
+    Finish();
 }

@@ -4,6 +4,7 @@
 // thread joined) when it goes out of scope.
 #include "platform/websocket/WsConnection.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -15,12 +16,14 @@ class SocketDeadline {
     SocketDeadline(const SocketDeadline&) = delete;
     SocketDeadline& operator=(const SocketDeadline&) = delete;
 
-    bool expired() const { return expired_; }
+    bool expired() const { return expired_.load(); }
+    // Cancels the deadline and waits for its thread; true when it had expired.
+    bool Finish();
 
   private:
     std::mutex lock_;
     std::condition_variable wake_;
     bool cancelled_ = false;
-    bool expired_ = false;
+    std::atomic<bool> expired_{false};
     std::thread thread_;
 };

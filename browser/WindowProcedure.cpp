@@ -43,7 +43,8 @@ void RouteCDPMessage(TForm1* form, const QString& text) {
         const QString sessionId = memberText(msg, u"sessionId");
         bool ok = false;
         const int contextId = memberText(params, u"executionContextId").toInt(&ok);
-        if (ok && contextId != 0) {
+        // Only a trusted caller's context becomes the one later scripts run in.
+        if (ok && contextId != 0 && IsTrustedOrigin(OriginOfContext(contextId))) {
             g_ExecContextId = contextId;
             WriteLog(QStringLiteral("WndProc:executionContextId:") + QString::number(contextId));
         }

@@ -3,6 +3,7 @@
 #include "ui_MainWindow.h"
 
 #include "browser/PendingResponses.h"
+#include "browser/Session.h"
 #include "shell/Log.h"
 #include "shell/WindowMessageIds.h"
 
@@ -45,6 +46,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
 }
 
 TForm1::~TForm1() {
+    // Nothing is left running when the window goes without its close handler.
+    StopReaderThread();
+    CloseDevToolsSocket();
     plat::MessageTarget::Clear(this);
     SetLogStatusBar(nullptr);
     FCommands.clear();

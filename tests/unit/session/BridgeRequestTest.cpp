@@ -92,6 +92,10 @@ TEST(BridgeAnswer, ScriptAndRequest) {
     EXPECT_EQ(BridgeAnswerRequest(101, "S1", script),
               R"({"id":101,"sessionId":"S1","method":"Runtime.evaluate","params":{"expression":)"
               R"("window.__external_resolve(\"i\",false,\"say \\\"hi\\\"\\n\\\\\");"}})");
+    // The answer goes to the calling document's context when the call named one.
+    EXPECT_EQ(
+        BridgeAnswerRequest(102, "S1", "x", 7),
+        R"({"id":102,"sessionId":"S1","method":"Runtime.evaluate","params":{"expression":"x","contextId":7}})");
 }
 
 TEST(BridgeAnswer, ForwardedCommands) {

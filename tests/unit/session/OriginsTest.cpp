@@ -14,6 +14,10 @@ TEST(Origins, OfUrls) {
                  {"http://example.com:80/", "http://example.com"},
                  {"http://example.com:443/", "http://example.com:443"},
                  {"file:///home/u/page.html", "file://"},
+                 {"https://b\xC3\xBC"
+                  "cher.de/",
+                  "https://xn--bcher-kva.de"},
+                 {"http://[::1]:8080/x", "http://[::1]:8080"},
                  {"about:blank", ""},
                  {"data:text/html,<p>x", ""},
                  {"chrome-error://chromewebdata/", ""},

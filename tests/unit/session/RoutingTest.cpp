@@ -166,3 +166,17 @@ TEST_F(Routing, ABindingCallIsJudgedByItsOwnContext) {
         BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled payload = "); }, 3000));
     g_ExecContextId = 0;
 }
+
+TEST_F(Routing, ARefusedCallerDoesNotBecomeTheContextScriptsRunIn) {
+    NoteContextOrigin(31, "http://untrusted.example:1");
+    g_ExecContextId = 0;
+    deliver(
+        R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost","executionContextId":31,)"
+        R"("payload":"{\"id\":\"c\",\"method\":\"GetGlobalVar\",\"params\":{\"key\":\"k\"}}"}})");
+    ASSERT_TRUE(
+        BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled refused"); }, 3000));
+    EXPECT_EQ(g_ExecContextId, 0);
+    // The refusal is answered in the caller's own context.
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return sent.count("origin not allowed") == 1; }, 3000));
+    EXPECT_EQ(sent.count("\"contextId\":31"), 1);
+}
