@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -95,6 +96,11 @@ void TForm1::bindComponents() {
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
 
+    Panel1->installEventFilter(this);
+    // One line per request, as a string grid shows it.
+    StringDBGrid1->setWordWrap(false);
+    StringDBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    StringDBGrid1->setTextElideMode(Qt::ElideRight);
     QObject::connect(BtnRecv2, &QPushButton::clicked, this, [this] { BtnRecv2Click(); });
     QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     // Enter in the address field, or in one of the hidden mail fields, navigates to
@@ -115,6 +121,13 @@ void TForm1::layoutPanel1() {
 void TForm1::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     layoutPanel1();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    // The panel is resized by the window's layout after the window itself.
+    if (watched == Panel1 && e->type() == QEvent::Resize)
+        layoutPanel1();
+    return QMainWindow::eventFilter(watched, e);
 }
 
 bool TForm1::event(QEvent* e) {
