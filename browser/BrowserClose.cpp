@@ -1,5 +1,6 @@
 // Closing the browser: the page target at the script's end, the whole browser when the
 // window closes, and the browser process with the program in every case.
+#include "browser/BrowserLaunch.h"
 #include "browser/CaptureSlots.h"
 #include "browser/PendingResponses.h"
 #include "browser/Session.h"
@@ -51,6 +52,7 @@ void EndBrowserProcess(TForm1* form) {
     if (!form->FChromeProcess->WaitForExit(kBrowserExitGraceMs))
         WriteLog(QStringLiteral("EndBrowserProcess: the browser did not close by itself; ending it"));
     form->FChromeProcess.reset();
+    g_ChromePid = 0;
 }
 
 void CloseBrowserAndExit(TForm1* form) {

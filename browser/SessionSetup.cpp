@@ -200,6 +200,7 @@ bool InitCDPOnce(TForm1* form) {
         if (!WaitForCdpEndpoint(form->FCdpPort, kEndpointTimeoutMs)) {
             WriteLog(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
             form->FChromeProcess.reset();
+            g_ChromePid = 0;
             return false;
         }
         g_WsUrl = GetBrowserWsUrl(form->FCdpPort);
@@ -252,5 +253,6 @@ bool InitCDPOnce(TForm1* form) {
     StrGSession1.clear();
     g_PageTargetId.clear();
     form->FChromeProcess.reset();
+    g_ChromePid = 0;
     return false;
 }
