@@ -47,21 +47,8 @@ QString ExecutablePath() {
     }
 }
 
-// Writes every byte, resuming after partial writes and interruptions.
 bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
+    return plat::WriteAllToFd(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 // Closes on scope exit unless released.
@@ -281,6 +268,20 @@ void SharedFile::Close() {
         ::close(fd_);
     fd_ = -1;
     path_.clear();
+}
+
+bool WriteAllToFd(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 } // namespace plat

@@ -2,6 +2,7 @@
 // File and folder helpers and the program folder.
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 
@@ -20,6 +21,10 @@ bool DirExists(const QString& path);
 bool CreateDir(const QString& path);
 // Creates the folder and any missing parents.
 bool ForceDirectories(const QString& path);
+
+// Writes every byte to the descriptor, resuming after partial writes and interruptions;
+// false with errno set.
+bool WriteAllToFd(int fd, const char* data, std::size_t size);
 
 // Whole file as bytes; nullopt when missing or unreadable (error filled when given).
 std::optional<QByteArray> ReadAllBytes(const QString& path, QString* error = nullptr);

@@ -1,5 +1,7 @@
 #include "platform/http/Download.h"
 
+#include "platform/files/Files.h"
+
 #include "platform/http/CurlEasy.h"
 
 #include <QFile>
@@ -53,19 +55,7 @@ class PartFile {
     }
 
     // Writes every byte; false with errno set.
-    bool Write(const char* data, size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
+    bool Write(const char* data, size_t size) { return plat::WriteAllToFd(fd_, data, size); }
 
     // Gives the file the permissions of the file it replaces, flushes it and renames it over the
     // target; false with errno set.

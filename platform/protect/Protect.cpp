@@ -1,5 +1,7 @@
 #include "platform/protect/Protect.h"
 
+#include "platform/files/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -51,17 +53,7 @@ class Fd {
 };
 
 bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAllToFd(fd, data, size);
 }
 
 enum class ReadResult { Ok, Missing, Failed };
