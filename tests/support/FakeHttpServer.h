@@ -1,8 +1,10 @@
 #pragma once
 // A loopback HTTP/1.1 server for tests: answers scripted replies per request path on 127.0.0.1
 // with a free port, one connection per request ("Connection: close"), each on its own thread.
-// Unknown paths get 404. It records every request (method, target, head, body). The destructor
-// wakes every waiting connection and joins all threads.
+// Unknown paths get 404. It records every request (method, target, head, body). Given a stream
+// factory (TestCertificates::StreamFactory()) it speaks HTTPS. The destructor wakes every
+// waiting connection and joins all threads.
+#include "tests/support/ServerStream.h"
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -42,7 +44,8 @@ struct HttpRequestRecord {
 
 class FakeHttpServer {
   public:
-    FakeHttpServer();
+    // Plain HTTP without a factory; with one, every connection goes through its stream.
+    explicit FakeHttpServer(StreamFactory streamFactory = StreamFactory());
     ~FakeHttpServer();
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
@@ -51,7 +54,7 @@ class FakeHttpServer {
     void SetReply(const QByteArray& target, HttpReply reply);
 
     quint16 port() const { return port_; }
-    // "http://127.0.0.1:<port>" followed by the target.
+    // "http://127.0.0.1:<port>" (https with a stream factory) followed by the target.
     QString Url(const QString& target) const;
 
     std::vector<HttpRequestRecord> Requests() const;
@@ -63,6 +66,7 @@ class FakeHttpServer {
     void Serve(int fd);
     HttpReply ReplyFor(const QByteArray& target) const;
 
+    StreamFactory streamFactory_;
     int listenFd_ = -1;
     quint16 port_ = 0;
     mutable std::mutex mutex_;
