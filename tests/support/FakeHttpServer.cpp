@@ -91,8 +91,15 @@ bool FakeHttpServer::WaitForRequests(int count, int timeoutMs) {
                              [&] { return static_cast<int>(requests_.size()) >= count; });
 }
 
-HttpReply FakeHttpServer::ReplyFor(const QByteArray& target) const {
+void FakeHttpServer::QueueReply(const QByteArray& target, HttpReply reply) {
     const std::lock_guard lock(mutex_);
+    queued_[target].append(std::move(reply));
+}
+
+HttpReply FakeHttpServer::ReplyFor(const QByteArray& target) {
+    const std::lock_guard lock(mutex_);
+    if (auto queued = queued_.find(target); queued != queued_.end() && !queued->isEmpty())
+        return queued->takeFirst();
     auto it = replies_.constFind(target);
     if (it == replies_.constEnd())
         it = replies_.constFind(target.left(target.indexOf('?')));

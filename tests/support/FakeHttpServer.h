@@ -52,6 +52,9 @@ class FakeHttpServer {
 
     // The reply for a request target (matched exactly, then without its query).
     void SetReply(const QByteArray& target, HttpReply reply);
+    // A reply for the next request of that exact target only; queued replies go out in order,
+    // before the one of SetReply.
+    void QueueReply(const QByteArray& target, HttpReply reply);
 
     quint16 port() const { return port_; }
     // "http://127.0.0.1:<port>" (https with a stream factory) followed by the target.
@@ -64,7 +67,7 @@ class FakeHttpServer {
   private:
     void AcceptLoop();
     void Serve(int fd);
-    HttpReply ReplyFor(const QByteArray& target) const;
+    HttpReply ReplyFor(const QByteArray& target);
 
     StreamFactory streamFactory_;
     int listenFd_ = -1;
@@ -73,6 +76,7 @@ class FakeHttpServer {
     std::condition_variable changed_;
     bool stopping_ = false;
     QMap<QByteArray, HttpReply> replies_;
+    QMap<QByteArray, QList<HttpReply>> queued_;
     std::vector<HttpRequestRecord> requests_;
     std::set<int> openFds_;                // connections being served; closed under mutex_
     std::vector<std::thread> connections_; // joined by the destructor
