@@ -36,7 +36,18 @@ TEST(IsBlankTextTest, OnlyCodesBelow33CountAsBlank) {
 TEST(FendrelUserMessageTest, PrefaceTextAndClosingSeparator) {
     const QString separator(40, u'-');
     const QString message = FendrelUserMessage(QStringLiteral("本文"));
-    EXPECT_TRUE(message.startsWith(QStringLiteral("以下は、Webページ、LP、")));
+    const QString preface = QStringLiteral("以下は、Webページ、LP、SNS投稿、広告文、会社案内、規約ページ等か"
+                                           "ら抽出された表示テキストです。\r\n"
+                                           "この内容について、法務確認が必要となり得る表現リスク、コンプライ"
+                                           "アンス上の注意点、炎上リスク候補、表現修正を"
+                                           "検討すべき候補を抽出してください。\r\n"
+                                           "ただし、違法性の断定、法的判断、危険企業などの断定表現は避け、必"
+                                           "ず「確認候補」「確認推奨」「修正検討」「専門家"
+                                           "確認を推奨」などの表現で出力してください。\r\n\r\n"
+                                           "【チェック対象テキスト】\r\n") +
+                            separator + QStringLiteral("\r\n");
+    EXPECT_EQ(preface.size(), 262);
+    EXPECT_TRUE(message.startsWith(preface));
     EXPECT_TRUE(message.endsWith(QStringLiteral("【チェック対象テキスト】\r\n") + separator +
                                  QStringLiteral("\r\n本文\r\n") + separator + QStringLiteral("\r\n")));
     EXPECT_EQ(message.size(), 262 + 2 + 2 + 40 + 2);
