@@ -1,5 +1,6 @@
 // The file download action: a URL fetched into a file while the call runs.
 #include "platform/http/Download.h"
+#include "platform/ui/Application.h"
 #include "browser/ActionPaths.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
@@ -41,7 +42,9 @@ void TForm1::DownloadFile(const QString& url, const QString& path) {
         request.lowSpeedBytesPerSec = kLowSpeedBytesPerSec;
         request.lowSpeedTimeS = kLowSpeedTimeS;
         request.followRedirects = true; // to http and https only
-        const plat::http::DownloadResult result = plat::http::Download(request, target);
+        // A close request (a signal) cannot reach the blocked window: the transfer asks for it.
+        const plat::http::DownloadResult result =
+            plat::http::Download(request, target, [] { return plat::TerminationRequested(); });
 
         using plat::http::DownloadError;
         switch (result.error) {
@@ -62,6 +65,9 @@ void TForm1::DownloadFile(const QString& url, const QString& path) {
             break;
         case DownloadError::File:
             WriteLog(QStringLiteral("DownloadFile: write failed: ") + result.errorText);
+            break;
+        case DownloadError::Cancelled:
+            WriteLog(QStringLiteral("DownloadFile: cancelled, the program is closing"));
             break;
         }
         WriteLog(QStringLiteral("DownloadFile failed: ") + url);
