@@ -4,15 +4,15 @@
 // become tokens, and the reply is saved in the chat log folder.
 #include <QString>
 
-class ChatClient;
+class ChatCompletionClient;
 class SqlTokens;
 class SqlScriptHost;
 
 class SqlChatCall {
   public:
     // client: the chat-completion client the review uses too (one header set-up per run);
-    // model: the model setting, sent as it is.
-    SqlChatCall(ChatClient& client, SqlTokens& tokens, SqlScriptHost& host, const QString& model);
+    // model: the model setting (it must outlive this object), sent as it is.
+    SqlChatCall(ChatCompletionClient& client, SqlTokens& tokens, SqlScriptHost& host, const QString& model);
 
     // 0 when the call ran to its end or failed once the request was built; 1 when it
     // failed before. Failures are logged, never passed on.
@@ -21,8 +21,8 @@ class SqlChatCall {
   private:
     void ReadReply(const QString& reply);
 
-    ChatClient& client_;
+    ChatCompletionClient& client_;
     SqlTokens& tokens_;
     SqlScriptHost& host_;
-    QString model_;
+    const QString& model_; // the window's model setting, read when each call is made
 };

@@ -18,7 +18,7 @@ const QString kChatColumn = QStringLiteral("cmd_ChatGPT");
 // A cell as the script sees it: through the system code page (characters it lacks
 // are lost), a NULL as empty text, trimmed.
 QString CellText(const plat::MySqlResult& rows, int column) {
-    return plat::TrimControl(plat::DecodeSystem(plat::EncodeSystem(rows.Value(column))));
+    return plat::TrimControl(plat::KeepSystemRepresentable(rows.Value(column)));
 }
 
 } // namespace
@@ -91,7 +91,7 @@ SqlScriptEngine::RowsEnd SqlScriptEngine::ReadRows(plat::MySqlResult& rows) {
     // Column names pass through the system code page like the values.
     QStringList names;
     for (const QString& name : rows.ColumnNames())
-        names << plat::DecodeSystem(plat::EncodeSystem(name));
+        names << plat::KeepSystemRepresentable(name);
     while (rows.Next()) {
         for (int i = 0; i < names.size(); ++i)
             Pump();
