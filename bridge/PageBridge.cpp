@@ -1,19 +1,18 @@
-#include "bridge/Bridge.h"
+#include "bridge/PageBridge.h"
 
 #include "bridge/BridgeRequest.h"
-#include "bridge/GlobalVars.h"
-#include "bridge/Origins.h"
 #include "bridge/PendingMethods.h"
-#include "browser/MessageProcessing.h"
-#include "browser/PendingResponses.h"
-#include "browser/Session.h"
-#include "browser/Transport.h"
+#include "browser/BrowserProcess.h"
+#include "browser/CaptureQueue.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/Download.h"
+#include "browser/PageSession.h"
+#include "browser/Programs.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/WindowMessages.h"
 #include "shell/JsonText.h"
 #include "shell/Log.h"
-#include "shell/MainWindow.h"
-#include "shell/MessageIds.h"
 #include "shell/WindowMessageIds.h"
 
 #include <exception>
@@ -45,14 +44,15 @@ QString CdpForwardRequest(int messageId, const QString& sessionId, const QString
            paramsJson + QLatin1Char('}');
 }
 
-void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson,
-                      int contextId) {
+void PageBridge::SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok,
+                                  const QString& payloadJson, int contextId) {
     const QString script = BridgeAnswerScript(id, ok, payloadJson);
     if (sessionId.isEmpty()) {
         WriteLog(QStringLiteral("OnBindingCalled: empty sessionId, skip resolve"));
         return;
     }
-    SendCDP(g_CDPSocket, BridgeAnswerRequest(NextCDPId(), sessionId, script, contextId));
+    owners.connection.SendCDP(
+        BridgeAnswerRequest(owners.connection.NextCDPId(), sessionId, script, contextId));
 }
 
 namespace {
@@ -61,6 +61,7 @@ constexpr int kCdpForwardTimeoutMs = 10000;
 
 // One call under way: its request and the answer its method gives.
 struct Call {
+    PageBridge& bridge;
     const QString& sessionId;
     const BridgeRequest& request;
     bool ok = true;
@@ -75,12 +76,6 @@ struct Call {
     }
 };
 
-TForm1* mainWindow() {
-    if (!Form1)
-        throw plat::Exception(QStringLiteral("no main window"));
-    return Form1;
-}
-
 QString okResult() {
     return JsonQuote(QStringLiteral("ok"));
 }
@@ -92,15 +87,16 @@ void forwardCdp(Call& call) {
     if (call.request.params)
         if (const plat::json::Value* params = call.request.params->find(u"cdpParams"))
             paramsJson = plat::json::ToJson(*params);
-    const int id = NextCDPId();
+    DevToolsConnection& connection = call.bridge.owners.connection;
+    const int id = connection.NextCDPId();
     const QString kind =
         sessionId.isEmpty() ? QStringLiteral("CDP forward ") : QStringLiteral("CDP session forward ");
     // Params and replies can carry cookies and other secrets: the log keeps the method
     // and the reply's size only.
     WriteLog(kind + QStringLiteral("req = ") + method + QStringLiteral(" (id ") + QString::number(id) +
              QLatin1Char(')'));
-    const QString reply = SendAndWait(g_CDPSocket, id, CdpForwardRequest(id, sessionId, method, paramsJson),
-                                      kCdpForwardTimeoutMs);
+    const QString reply = connection.SendAndWait(id, CdpForwardRequest(id, sessionId, method, paramsJson),
+                                                 kCdpForwardTimeoutMs);
     WriteLog(kind + QStringLiteral("res = ") + method + QStringLiteral(" (") + QString::number(reply.size()) +
              QStringLiteral(" chars)"));
     call.result = reply;
@@ -113,75 +109,75 @@ struct Method {
 
 // Tried in this order; the first equal name runs.
 const Method kMethods[] = {
-    {u"SetGlobalVar", [](Call& c) { c.result = SetGlobalVar(c.param(u"key"), c.param(u"value")); }},
-    {u"GetGlobalVar", [](Call& c) { c.result = GetGlobalVar(c.param(u"key")); }},
+    {u"SetGlobalVar",
+     [](Call& c) { c.result = c.bridge.globals.SetGlobalVar(c.param(u"key"), c.param(u"value")); }},
+    {u"GetGlobalVar", [](Call& c) { c.result = c.bridge.globals.GetGlobalVar(c.param(u"key")); }},
     {u"execScript",
      [](Call& c) {
-         const QString error = mainWindow()->execScript(c.param(u"key"));
+         const QString error = c.bridge.execScript(c.param(u"key"));
          if (!error.isEmpty())
              throw plat::Exception(error);
          c.result = okResult();
      }},
     {u"ExecuteNative",
      [](Call& c) {
-         ExecuteNative(mainWindow(), c.param(u"key"));
+         ExecuteNative(c.param(u"key"));
          c.result = okResult();
      }},
     {u"SaveToPDF",
      [](Call& c) {
-         mainWindow()->SaveToPDF(c.param(u"path"));
+         c.bridge.owners.captures.SaveToPDF(c.param(u"path"));
          c.result = okResult();
      }},
     {u"SaveToPNG",
      [](Call& c) {
-         mainWindow()->SaveToPNG(c.param(u"path"));
+         c.bridge.owners.captures.SaveToPNG(c.param(u"path"));
          c.result = okResult();
      }},
     {u"RunProgram",
      [](Call& c) {
          const QString exe = c.param(u"exe");
          const QString args = c.param(u"args");
-         mainWindow()->RunProgram(exe, args); // whether it started is not reported
+         RunProgram(exe, args); // whether it started is not reported
          c.result = okResult();
      }},
     {u"DownloadFile",
      [](Call& c) {
          const QString url = c.param(u"url");
          const QString path = c.param(u"path");
-         mainWindow()->DownloadFile(url, path);
+         DownloadFile(url, path);
          c.result = okResult();
      }},
     {u"Quit",
      [](Call& c) {
          c.answered = false;
-         CloseBrowserAndExit(mainWindow());
+         c.bridge.owners.page.CloseBrowserAndExit();
      }},
     {u"ShowDevTools",
      [](Call& c) {
-         mainWindow()->ShowDevTools();
+         c.bridge.owners.browser.ShowDevTools();
          c.result = okResult();
      }},
-    {u"GetPDFText", [](Call& c) { c.result = GetPDFText(mainWindow()); }},
-    {u"SavePDFText", [](Call& c) { c.result = SavePDFText(mainWindow(), c.param(u"path")); }},
-    {u"OpenPDF", [](Call& c) { c.result = OpenPDF(mainWindow(), c.param(u"path"), c.sessionId); }},
+    {u"GetPDFText", [](Call& c) { c.result = GetPDFText(); }},
+    {u"SavePDFText", [](Call& c) { c.result = SavePDFText(c.param(u"path")); }},
+    {u"OpenPDF", [](Call& c) { c.result = OpenPDF(c.param(u"path"), c.sessionId); }},
     {u"OpenPDF2",
      [](Call& c) {
          const QString path1 = c.param(u"path1");
          const QString path2 = c.param(u"path2");
-         c.result = OpenPDF2(mainWindow(), path1, path2, c.sessionId);
+         c.result = OpenPDF2(path1, path2, c.sessionId);
      }},
     {u"PDFtoText",
      [](Call& c) {
          const QString path1 = c.param(u"path1");
          const QString path2 = c.param(u"path2");
-         c.result = PDFtoText(mainWindow(), path1, path2, c.sessionId);
+         c.result = PDFtoText(path1, path2, c.sessionId);
      }},
-    {u"FendrelFile", [](Call&) { StartFendrelReview(mainWindow()); }},
+    {u"FendrelFile", [](Call&) { StartFendrelReview(); }},
     {u"CDP", forwardCdp},
     {u"StepDone",
      [](Call& c) {
-         if (Form1)
-             PostToMainWindow(WM_APP_STEP_DONE);
+         plat::MessageTarget::Post(WM_APP_STEP_DONE);
          c.result = okResult();
      }},
 };
@@ -197,9 +193,12 @@ void runMethod(Call& call) {
     call.result = JsonQuote(QStringLiteral("unknown method"));
 }
 
+} // namespace
+
 // A call from a document the operator does not trust: answered, never carried out, and
 // logged without its payload, which may hold secrets.
-void refuse(const QString& sessionId, const QString& payload, const QString& origin, int contextId) {
+void PageBridge::refuse(const QString& sessionId, const QString& payload, const QString& origin,
+                        int contextId) {
     const BridgeRequest request = ParseBridgeRequest(payload);
     WriteLog(QStringLiteral("OnBindingCalled refused: method = [") + request.method +
              QStringLiteral("] origin = [") + origin + QLatin1Char(']'));
@@ -208,12 +207,13 @@ void refuse(const QString& sessionId, const QString& payload, const QString& ori
                          contextId);
 }
 
-void carryOut(const QString& sessionId, const QString& payload, int callingContext) {
+void PageBridge::carryOut(const QString& sessionId, const QString& payload, int callingContext) {
     // The calling context is read once, at entry: a nested call may change the noted one
     // while this one waits.
-    const int contextId = callingContext < 0 ? g_ExecContextId : callingContext;
-    const QString origin = OriginOfContext(contextId);
-    if (!IsTrustedOrigin(origin)) {
+    const PageSession& page = owners.page;
+    const int contextId = callingContext < 0 ? page.ExecContextId : callingContext;
+    const QString origin = page.origins.OriginOfContext(contextId);
+    if (!page.origins.IsTrustedOrigin(origin)) {
         refuse(sessionId, payload, origin, contextId);
         return;
     }
@@ -222,7 +222,7 @@ void carryOut(const QString& sessionId, const QString& payload, int callingConte
     if (!request.ok)
         return;
     WriteLog(QStringLiteral("OnBindingCalled method = [") + request.method + QLatin1Char(']'));
-    Call call{sessionId, request};
+    Call call{*this, sessionId, request};
     try {
         runMethod(call);
     } catch (const plat::Exception& e) {
@@ -233,9 +233,7 @@ void carryOut(const QString& sessionId, const QString& payload, int callingConte
         SendBridgeAnswer(sessionId, request.id, call.ok, call.result, contextId);
 }
 
-} // namespace
-
-void OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
+void PageBridge::OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
     // A failure outside the method (the answer's send, say) may happen deep inside the
     // wait of another call: it is logged, never shown in a box.
     try {
