@@ -5,7 +5,7 @@
 #include "review/ChatCompletionClient.h"
 #include "scripts/SqlChatText.h"
 #include "scripts/SqlScriptHost.h"
-#include "scripts/SqlTokens.h"
+#include "shell/TokenList.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ const QString kMemberPrefix = QStringLiteral("tok_ChatGPT_Response_");
 
 } // namespace
 
-SqlChatCall::SqlChatCall(ChatCompletionClient& client, SqlTokens& tokens, SqlScriptHost& host,
+SqlChatCall::SqlChatCall(ChatCompletionClient& client, TokenList& tokens, SqlScriptHost& host,
                          const QString& model)
     : client_(client), tokens_(tokens), host_(host), model_(model) {}
 

@@ -5,14 +5,14 @@
 #include <QString>
 
 class ChatCompletionClient;
-class SqlTokens;
+class TokenList;
 class SqlScriptHost;
 
 class SqlChatCall {
   public:
     // client: the chat-completion client the review uses too (one header set-up per run);
     // model: the model setting (it must outlive this object), sent as it is.
-    SqlChatCall(ChatCompletionClient& client, SqlTokens& tokens, SqlScriptHost& host, const QString& model);
+    SqlChatCall(ChatCompletionClient& client, TokenList& tokens, SqlScriptHost& host, const QString& model);
 
     // 0 when the call ran to its end or failed once the request was built; 1 when it
     // failed before. Failures are logged, never passed on.
@@ -22,7 +22,7 @@ class SqlChatCall {
     void ReadReply(const QString& reply);
 
     ChatCompletionClient& client_;
-    SqlTokens& tokens_;
+    TokenList& tokens_;
     SqlScriptHost& host_;
     const QString& model_; // the window's model setting, read when each call is made
 };

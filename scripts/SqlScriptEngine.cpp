@@ -6,7 +6,7 @@
 #include "scripts/SqlChatCall.h"
 #include "scripts/SqlScriptHost.h"
 #include "scripts/SqlScriptText.h"
-#include "scripts/SqlTokens.h"
+#include "shell/TokenList.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ QString CellText(const plat::MySqlResult& rows, int column) {
 
 } // namespace
 
-SqlScriptEngine::SqlScriptEngine(plat::MySqlConnection& connection, SqlTokens& tokens, SqlScriptHost& host,
+SqlScriptEngine::SqlScriptEngine(plat::MySqlConnection& connection, TokenList& tokens, SqlScriptHost& host,
                                  SqlChatCall& chat)
     : connection_(connection), tokens_(tokens), host_(host), chat_(chat) {}
 

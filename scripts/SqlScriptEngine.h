@@ -8,13 +8,13 @@ namespace plat {
 class MySqlConnection;
 class MySqlResult;
 } // namespace plat
-class SqlTokens;
+class TokenList;
 class SqlScriptHost;
 class SqlChatCall;
 
 class SqlScriptEngine {
   public:
-    SqlScriptEngine(plat::MySqlConnection& connection, SqlTokens& tokens, SqlScriptHost& host,
+    SqlScriptEngine(plat::MySqlConnection& connection, TokenList& tokens, SqlScriptHost& host,
                     SqlChatCall& chat);
 
     // Runs the whole script: 0 when it ended normally (every piece, an "exit" piece or
@@ -30,7 +30,7 @@ class SqlScriptEngine {
     void Pump();
 
     plat::MySqlConnection& connection_;
-    SqlTokens& tokens_;
+    TokenList& tokens_;
     SqlScriptHost& host_;
     SqlChatCall& chat_;
 };

@@ -46,7 +46,7 @@ TEST_F(SqlScriptEngineTest, AScriptRunsItsPiecesAndReadsRowsIntoTokensAndTheMemo
     EXPECT_EQ(engine.ExecuteSQL(script), 0);
     EXPECT_EQ(Values(), QStringList({"O'Brien", "O'Brien again"}));
     EXPECT_EQ(Token("tok_person"), "O'Brien");
-    EXPECT_FALSE(tokens.Has("tok_none"));
+    EXPECT_FALSE(HasToken("tok_none"));
     EXPECT_EQ(host.memo, "memo:1");
     // Each piece is logged as it runs, expanded (values escaped) and trimmed.
     EXPECT_EQ(host.log,
@@ -75,7 +75,7 @@ TEST_F(SqlScriptEngineTest, FortyHashesLeaveTenInTheNextPiece) {
     const QString script = "INSERT INTO t VALUES (1, 'a')\n" + QString(40, u'#') +
                            "\nselect 2 AS tok_not_read\n" + kSep + "select 3 AS tok_read";
     EXPECT_EQ(engine.ExecuteSQL(script), 0);
-    EXPECT_FALSE(tokens.Has("tok_not_read"));
+    EXPECT_FALSE(HasToken("tok_not_read"));
     EXPECT_EQ(Token("tok_read"), "3");
     EXPECT_EQ(host.log.at(2), "##########\nselect 2 AS tok_not_read");
 }
@@ -85,8 +85,8 @@ TEST_F(SqlScriptEngineTest, StatementsThatReturnRowsDoNotBlockTheNextPiece) {
                            "WITH w AS (SELECT 6 AS x) SELECT x AS tok_six FROM w" + kSep +
                            "select 7 AS tok_seven";
     EXPECT_EQ(engine.ExecuteSQL(script), 0) << host.log.join("\n").toStdString();
-    EXPECT_FALSE(tokens.Has("tok_five"));
-    EXPECT_FALSE(tokens.Has("tok_six"));
+    EXPECT_FALSE(HasToken("tok_five"));
+    EXPECT_FALSE(HasToken("tok_six"));
     EXPECT_EQ(Token("tok_seven"), "7");
 }
 
@@ -153,7 +153,7 @@ TEST_F(SqlScriptEngineTest, StopColumnsEndTheRunAtOnce) {
           Case{"cmd_Timer3->Enabled", "' \\r\\nfalse\\n '", true},
           Case{"cmd_Timer2->Enabled", "'False'", false}, Case{"cmd_Timer3->Enabled", "0", false},
           Case{"cmd_Timer4->Enabled", "'false'", false}}) {
-        tokens.list.clear();
+        Lines().clear();
         host.log.clear();
         const QString script = QStringLiteral("select 'x' AS tok_a, %1 AS `%2`, 'y' AS tok_b UNION ALL "
                                               "select 'x2', 'true', 'y2'")
@@ -162,10 +162,9 @@ TEST_F(SqlScriptEngineTest, StopColumnsEndTheRunAtOnce) {
         EXPECT_EQ(engine.ExecuteSQL(script), 0) << c.stopColumn << c.value;
         EXPECT_EQ(host.log.last(), kEnd);
         if (c.stops) {
-            EXPECT_EQ(tokens.list, QStringList{"tok_a=x"}) << c.stopColumn << c.value;
+            EXPECT_EQ(Lines(), QStringList{"tok_a=x"}) << c.stopColumn << c.value;
         } else {
-            EXPECT_EQ(tokens.list, QStringList({"tok_a=x2", "tok_b=y2", "tok_c=z"}))
-                << c.stopColumn << c.value;
+            EXPECT_EQ(Lines(), QStringList({"tok_a=x2", "tok_b=y2", "tok_c=z"})) << c.stopColumn << c.value;
         }
     }
 }
@@ -178,9 +177,9 @@ TEST_F(SqlScriptEngineTest, TokenColumnsByName) {
     EXPECT_EQ(engine.ExecuteSQL(script), 0);
     EXPECT_EQ(Token("tok_n"), "2");
     EXPECT_EQ(Token("my_tok_x"), "a2");
-    EXPECT_FALSE(tokens.Has("TOK_caps"));
+    EXPECT_FALSE(HasToken("TOK_caps"));
     // A NULL removes a token that exists and adds a missing one with an empty value.
-    EXPECT_EQ(tokens.list, QStringList({"tok_n=2", "my_tok_x=a2", "tok_gone="}));
+    EXPECT_EQ(Lines(), QStringList({"tok_n=2", "my_tok_x=a2", "tok_gone="}));
 }
 
 TEST_F(SqlScriptEngineTest, TheMemoTakesTheLastRowsValue) {
@@ -205,14 +204,14 @@ TEST_F(SqlScriptEngineTest, AClosedConnectionIsLoggedAndFails) {
     EXPECT_EQ(engine.ExecuteSQL("select 1 AS tok_one"), 1);
     EXPECT_EQ(host.log,
               QStringList{"MySQL1->ExecuteSQL:Error MySQL connection is not open SQL=select 1 AS tok_one"});
-    EXPECT_FALSE(tokens.Has("tok_one"));
+    EXPECT_FALSE(HasToken("tok_one"));
 }
 
 TEST_F(SqlScriptEngineTest, ARunNestedInAPumpSharesTheConnectionAndTokens) {
     bool nested = false;
     host.onPump = [&] {
         // Nested inside the first row's columns of the outer query.
-        if (!nested && tokens.Has("tok_o")) {
+        if (!nested && HasToken("tok_o")) {
             nested = true;
             EXPECT_EQ(
                 engine.ExecuteSQL("INSERT INTO t VALUES (1, 'inner')" + kSep + "select 'n' AS tok_inner"), 0);
@@ -231,7 +230,7 @@ TEST_F(SqlScriptEngineTest, ARunNestedInAPumpSharesTheConnectionAndTokens) {
 
 TEST_F(SqlScriptEngineTest, AWindowClosedDuringAPumpStopsTheRun) {
     host.onPump = [&] {
-        if (tokens.Has("tok_first"))
+        if (HasToken("tok_first"))
             host.released = true;
     };
     EXPECT_EQ(engine.ExecuteSQL("select 1 AS tok_first" + kSep + "INSERT INTO t VALUES (1, 'a')"), 1);

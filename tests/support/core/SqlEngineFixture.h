@@ -5,11 +5,14 @@
 #include "review/ChatCompletionClient.h"
 #include "scripts/SqlChatCall.h"
 #include "scripts/SqlScriptEngine.h"
+#include "shell/TokenList.h"
+#include "shell/Tokens.h"
 #include "tests/support/FakeChatServer.h"
-#include "tests/support/core/SqlScriptDoubles.h"
+#include "tests/support/core/RecordingSqlHost.h"
 #include "tests/support/core/TestDatabase.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace testsupport {
 
@@ -24,8 +27,14 @@ inline ChatSettings FakeChatSettings(const FakeChatServer& server) {
 
 class SqlChatFixture : public testing::Test {
   protected:
+    SqlChatFixture() { tokens.FTokens = std::make_unique<QStringList>(); }
+
+    // The token lines, and whether a line of that name exists.
+    QStringList& Lines() { return *tokens.FTokens; }
+    bool HasToken(const QString& name) { return FindTokenLine(*tokens.FTokens, name) >= 0; }
+
     FakeChatServer chat;
-    ListTokens tokens;
+    TokenList tokens;
     RecordingHost host;
     QString model = QStringLiteral("gpt-4o-mini");
     QString apiKey = QStringLiteral("sk-sql-test-key");

@@ -55,11 +55,11 @@ TEST_F(SqlChatCallTest, EveryTopLevelMemberTheAnswerAndTheReplyBecomeTokens) {
     const QString whole = QString::fromUtf8(body).replace("\n", "\\n");
     // In the reply's order; "n" twice, the later value winning; the answer replaces the
     // member "content".
-    EXPECT_EQ(tokens.list, QStringList({"tok_ChatGPT_Response_id=cmpl-7",
-                                        "tok_ChatGPT_Response_choices=", "tok_ChatGPT_Response_n=2",
-                                        "tok_ChatGPT_Response_ok=true", "tok_ChatGPT_Response_none=null",
-                                        "tok_ChatGPT_Response_content=|| Title\\n[[b]]x[[/b]]\r\\nend",
-                                        "tok_ChatGPT_Response=" + whole}));
+    EXPECT_EQ(Lines(), QStringList({"tok_ChatGPT_Response_id=cmpl-7",
+                                    "tok_ChatGPT_Response_choices=", "tok_ChatGPT_Response_n=2",
+                                    "tok_ChatGPT_Response_ok=true", "tok_ChatGPT_Response_none=null",
+                                    "tok_ChatGPT_Response_content=|| Title\\n[[b]]x[[/b]]\r\\nend",
+                                    "tok_ChatGPT_Response=" + whole}));
     ASSERT_EQ(host.saved.size(), 1u);
     EXPECT_EQ(host.saved[0].first, "ChatGPT_cmpl-7");
     EXPECT_EQ(host.saved[0].second, whole);
@@ -69,8 +69,8 @@ TEST_F(SqlChatCallTest, EmptyMemberTokensComeAndGoOverCalls) {
     for (int call = 1; call <= 3; ++call) {
         EXPECT_EQ(chatCall.ChatGPT1(QStringLiteral("call %1").arg(call)), 0);
         const bool odd = call % 2 == 1;
-        EXPECT_EQ(tokens.Has("tok_ChatGPT_Response_choices"), odd) << call;
-        EXPECT_EQ(tokens.Has("tok_ChatGPT_Response_usage"), odd) << call;
+        EXPECT_EQ(HasToken("tok_ChatGPT_Response_choices"), odd) << call;
+        EXPECT_EQ(HasToken("tok_ChatGPT_Response_usage"), odd) << call;
         EXPECT_EQ(tokens.GetToken("tok_ChatGPT_Response_content"),
                   QString::fromUtf8("問題は見つかりませんでした。"));
     }
@@ -86,7 +86,7 @@ TEST_F(SqlChatCallTest, AnErrorStatusIsLoggedAndChangesNothing) {
     tokens.SetToken("tok_ChatGPT_Response", "earlier");
     chat.Answer(ChatReply::Error(401, "Incorrect API key provided: sk-sql-test-key"));
     EXPECT_EQ(chatCall.ChatGPT1("a\nb"), 0);
-    EXPECT_EQ(tokens.list, QStringList{"tok_ChatGPT_Response=earlier"});
+    EXPECT_EQ(Lines(), QStringList{"tok_ChatGPT_Response=earlier"});
     EXPECT_TRUE(host.saved.empty());
     const QStringList log = ChatLog();
     ASSERT_GE(log.size(), 2);
@@ -110,7 +110,7 @@ TEST_F(SqlChatCallTest, ASilentServiceRunsIntoTheResponseTimeout) {
     EXPECT_EQ(log.at(log.size() - 2), "ChatGPT1:Error0 Res=");
     EXPECT_TRUE(log.last().startsWith("ChatGPT1:Error0 ")) << log.last().toStdString();
     EXPECT_TRUE(log.last().endsWith(" SQL=p"));
-    EXPECT_TRUE(tokens.list.isEmpty());
+    EXPECT_TRUE(Lines().isEmpty());
 }
 
 TEST_F(SqlChatCallTest, RepliesWithoutAnAnswer) {
@@ -121,7 +121,7 @@ TEST_F(SqlChatCallTest, RepliesWithoutAnAnswer) {
     EXPECT_EQ(chatCall.ChatGPT1("p"), 0);
     EXPECT_EQ(ChatLog().mid(4), QStringList({"ChatGPT1:Error0 Res=<html>bad</html>",
                                              "ChatGPT1:Error0 the chat reply is not a JSON object SQL=p"}));
-    EXPECT_EQ(tokens.list, QStringList{"tok_ChatGPT_Response_content=kept"});
+    EXPECT_EQ(Lines(), QStringList{"tok_ChatGPT_Response_content=kept"});
 
     host.log.clear();
     EXPECT_EQ(chatCall.ChatGPT1("p"), 0);
@@ -142,7 +142,7 @@ TEST_F(SqlChatCallTest, TheSavedReplysNameKeepsToSafeCharacters) {
     chat.Answer(ContentReply("application/json", "{\"choices\":[{\"message\":{\"content\":\"b\"}}]}"));
     EXPECT_EQ(chatCall.ChatGPT1("p"), 0);
     EXPECT_EQ(chatCall.ChatGPT1("p"), 0);
-    tokens.list.clear();
+    Lines().clear();
     EXPECT_EQ(chatCall.ChatGPT1("p"), 0);
     ASSERT_EQ(host.saved.size(), 3u);
     EXPECT_EQ(host.saved[0].first, "ChatGPT_.._.._x_y_z");
@@ -154,9 +154,9 @@ TEST_F(SqlChatCallTest, TheSavedReplysNameKeepsToSafeCharacters) {
 TEST_F(SqlChatCallTest, AFailedSaveKeepsTheTokens) {
     host.failSave = true;
     EXPECT_EQ(chatCall.ChatGPT1("p"), 0);
-    EXPECT_TRUE(tokens.Has("tok_ChatGPT_Response_id"));
-    EXPECT_TRUE(tokens.Has("tok_ChatGPT_Response_content"));
-    EXPECT_TRUE(tokens.Has("tok_ChatGPT_Response"));
+    EXPECT_TRUE(HasToken("tok_ChatGPT_Response_id"));
+    EXPECT_TRUE(HasToken("tok_ChatGPT_Response_content"));
+    EXPECT_TRUE(HasToken("tok_ChatGPT_Response"));
     EXPECT_EQ(ChatLog().last(), "ChatGPT1:Error0 Cannot create file \"x\". disk full SQL=p");
 }
 

@@ -1,10 +1,8 @@
 #pragma once
-// Stand-ins for the window's side of the SQL script engine and its chat call: a token
-// list over the shell's token functions, and a host that records what the run did.
+// A stand-in for the window's side of the SQL script engine and its chat call, which
+// records what the run did.
 #include "platform/text/Exception.h"
 #include "scripts/SqlScriptHost.h"
-#include "scripts/SqlTokens.h"
-#include "shell/Tokens.h"
 
 #include <QStringList>
 #include <functional>
@@ -12,22 +10,6 @@
 #include <vector>
 
 namespace testsupport {
-
-class ListTokens : public SqlTokens {
-  public:
-    QString SetToken(const QString& name, const QString& value) override {
-        StoreToken(list, name, value);
-        return {};
-    }
-    QString GetToken(const QString& name) override { return TokenValue(list, name); }
-    void PageProducer1HTMLTag(const QString& tagName, QString& replaceText) override {
-        if (FindTokenLine(list, tagName) >= 0)
-            replaceText = TokenValue(list, tagName);
-    }
-    bool Has(const QString& name) const { return FindTokenLine(list, name) >= 0; }
-
-    QStringList list;
-};
 
 class RecordingHost : public SqlScriptHost {
   public:
