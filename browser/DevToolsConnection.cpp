@@ -24,22 +24,22 @@ NestedWait::~NestedWait() {
 }
 
 void DevToolsConnection::Connect(const QString& url) {
-    g_CDPSocket = plat::ConnectWebSocket(url);
+    CDPSocket_ = plat::ConnectWebSocket(url);
 }
 
 void DevToolsConnection::SendCDP(const QString& request) const {
-    plat::WS_Send(g_CDPSocket, request);
+    plat::WS_Send(CDPSocket_, request);
 }
 
 QString DevToolsConnection::RecvOrThrow() const {
-    QString message = plat::WS_Recv(g_CDPSocket);
+    QString message = plat::WS_Recv(CDPSocket_);
     if (message.isEmpty())
         throw plat::Exception(QStringLiteral("WebSocket connection closed"));
     return message;
 }
 
 QString DevToolsConnection::RequestSync(int id, const QString& request) const {
-    plat::WS_Send(g_CDPSocket, request);
+    plat::WS_Send(CDPSocket_, request);
     for (;;) {
         const QString message = RecvOrThrow();
         if (NumericReplyId(message) == id)
@@ -48,10 +48,10 @@ QString DevToolsConnection::RequestSync(int id, const QString& request) const {
 }
 
 QString DevToolsConnection::ReadReplyDirectly(int id, const QString& request, int limitMs) const {
-    plat::WS_Send(g_CDPSocket, request);
-    const SocketDeadline deadline(g_CDPSocket, limitMs);
+    plat::WS_Send(CDPSocket_, request);
+    const SocketDeadline deadline(CDPSocket_, limitMs);
     for (;;) {
-        const QString message = plat::WS_Recv(g_CDPSocket);
+        const QString message = plat::WS_Recv(CDPSocket_);
         if (message.isEmpty())
             return {};
         const auto v = plat::json::Parse(message);
@@ -101,7 +101,7 @@ void DevToolsConnection::HandleCDPResponse(const QString& message) {
 
 void DevToolsConnection::StartReaderThread() {
     if (!reader_)
-        reader_ = std::make_unique<TCDPReaderThread>(g_CDPSocket, window_);
+        reader_ = std::make_unique<TCDPReaderThread>(CDPSocket_, window_);
 }
 
 void DevToolsConnection::StopReaderThread() {
@@ -110,11 +110,11 @@ void DevToolsConnection::StopReaderThread() {
     reader_->Terminate();
     // Shutting the socket down makes the blocked receive return at once, so the join
     // below never waits on the browser.
-    if (g_CDPSocket.IsOpen())
-        plat::ShutdownWebSocket(g_CDPSocket);
+    if (CDPSocket_.IsOpen())
+        plat::ShutdownWebSocket(CDPSocket_);
     reader_.reset();
 }
 
 void DevToolsConnection::CloseDevToolsSocket() {
-    plat::CloseWebSocket(g_CDPSocket);
+    plat::CloseWebSocket(CDPSocket_);
 }

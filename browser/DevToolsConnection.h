@@ -22,8 +22,8 @@ class DevToolsConnection {
 
     // Opens the WebSocket; throws plat::Exception.
     void Connect(const QString& url);
-    bool IsOpen() const { return g_CDPSocket.IsOpen(); }
-    const plat::WsConnection& Socket() const { return g_CDPSocket; }
+    bool IsOpen() const { return CDPSocket_.IsOpen(); }
+    const plat::WsConnection& Socket() const { return CDPSocket_; }
     QString WsUrl; // the browser's DevTools address, once known
 
     int NextCDPId() { return ids_.NextCDPId(); }
@@ -71,7 +71,7 @@ class DevToolsConnection {
         QString message;
     };
 
-    plat::WsConnection g_CDPSocket;
+    plat::WsConnection CDPSocket_;
     MessageIds ids_;
     std::map<int, PendingResponse> pending_;
     int activeWaits_ = 0;
