@@ -145,7 +145,8 @@ bool WebSocketClient::ReadResponseHead(QByteArray* head, Deadline deadline, QStr
     for (;;) {
         const char* begin = buf_.data();
         const char* end = begin + bufEnd_;
-        const char* found = std::search(begin, end, "\r\n\r\n", "\r\n\r\n" + 4);
+        static constexpr char kHeadEnd[] = "\r\n\r\n";
+        const char* found = std::search(begin, end, kHeadEnd, kHeadEnd + 4);
         if (found != end) {
             *head = QByteArray(begin, found - begin);
             bufBegin_ = static_cast<std::size_t>(found - begin) + 4; // frames may follow at once
