@@ -78,7 +78,7 @@ async function runAnchor(server, round) {
 // The evaluation round trip timed inside the program, by the bench binary built on the
 // program's own session classes (built with -DMORVEXA_BENCH=ON).
 async function runEvalBench(server, round) {
-  const exe = path.join(build, 'morvexa-evalbench');
+  const exe = path.join(build, 'bench', 'morvexa-evalbench');
   if (!fs.existsSync(exe)) return null;
   const folder = path.join(work, `round${round}-evalbench`);
   fs.rmSync(folder, { recursive: true, force: true });
