@@ -18,7 +18,6 @@
 #include "shell/WindowMessageIds.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
@@ -60,14 +59,6 @@ QString option(const QStringList& args, const QString& name, const QString& fall
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
 }
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        plat::ProcessEventsAndWait(10);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +92,8 @@ int main(int argc, char** argv) {
         if (!url.isEmpty()) {
             const int before = events.loads;
             page.NavigateTo(url);
-            if (!pumpUntil([&] { return events.loads > before || events.lost; }, 30000) || events.lost)
+            if (!plat::ProcessEventsUntil([&] { return events.loads > before || events.lost; }, 30000) ||
+                events.lost)
                 throw plat::Exception(QStringLiteral("the page did not load: ") + url);
         }
         for (int i = 0; i < warmup; ++i)

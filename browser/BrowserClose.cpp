@@ -8,8 +8,6 @@
 #include "shell/Log.h"
 #include "shell/WindowMessageIds.h"
 
-#include <QElapsedTimer>
-
 namespace {
 // How long the close waits for captures whose data is still on its way.
 constexpr int kCaptureDrainMs = 10000;
@@ -33,10 +31,8 @@ void PageSession::CloseBrowserAndExit() {
         if (capturesPending() && cdp_.IsOpen() && cdp_.ReaderThreadRunning()) {
             WriteLog(QStringLiteral("CloseBrowserAndExit - waiting for captures"));
             const NestedWait wait(cdp_);
-            QElapsedTimer clock;
-            clock.start();
-            while (capturesPending() && clock.elapsed() < kCaptureDrainMs && !cdp_.WaitsAbandoned())
-                plat::ProcessEventsAndWait(10);
+            plat::ProcessEventsUntil([&] { return !capturesPending() || cdp_.WaitsAbandoned(); },
+                                     kCaptureDrainMs);
         }
         if (cdp_.IsOpen()) {
             const QString request =

@@ -7,8 +7,6 @@
 #include "platform/ui/WindowMessages.h"
 #include "shell/Log.h"
 
-#include <QElapsedTimer>
-
 DevToolsConnection::DevToolsConnection(const void* window) : window_(window) {}
 
 DevToolsConnection::~DevToolsConnection() {
@@ -69,21 +67,20 @@ QString DevToolsConnection::SendAndWait(int id, const QString& request, int time
         throw;
     }
     const NestedWait scope(*this);
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        auto it = pending_.find(id);
-        if (it != pending_.end() && it->second.done) {
-            QString reply = std::move(it->second.message);
-            pending_.erase(it);
-            return reply;
-        }
-        if (abandoned_ || clock.elapsed() >= timeoutMs) {
-            pending_.erase(id);
-            return QString::fromLatin1(kTimeoutReply);
-        }
-        plat::ProcessEventsAndWait(10);
+    const auto answered = [&] {
+        const auto it = pending_.find(id);
+        return it != pending_.end() && it->second.done;
+    };
+    // Returns the moment the reply has been handled, whatever else is still to come.
+    plat::ProcessEventsUntil([&] { return answered() || abandoned_; }, timeoutMs);
+    if (answered()) {
+        const auto it = pending_.find(id);
+        QString reply = std::move(it->second.message);
+        pending_.erase(it);
+        return reply;
     }
+    pending_.erase(id);
+    return QString::fromLatin1(kTimeoutReply);
 }
 
 void DevToolsConnection::HandleCDPResponse(const QString& message) {

@@ -12,7 +12,6 @@
 #include "shell/TokenList.h"
 #include "shell/WindowMessageIds.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
@@ -144,10 +143,8 @@ void StepRunner::StartNetworkMonitor() {
         // cannot end the wait of the step that follows.
         {
             const NestedWait wait(cdp_);
-            QElapsedTimer clock;
-            clock.start();
-            while (FLoadEvents == loadsBefore && clock.elapsed() < kBlankLoadWaitMs && !cdp_.WaitsAbandoned())
-                plat::ProcessEventsAndWait(10);
+            plat::ProcessEventsUntil([&] { return FLoadEvents != loadsBefore || cdp_.WaitsAbandoned(); },
+                                     kBlankLoadWaitMs);
         }
         network_.ClearNetRequests();
         network_.SetupNetworkGrid();

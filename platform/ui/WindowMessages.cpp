@@ -1,6 +1,7 @@
 #include "platform/ui/WindowMessages.h"
 
 #include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -43,17 +44,24 @@ bool MessageTarget::Post(unsigned msg, quintptr wParam, qintptr lParam, QString 
     return PostWindowMessage(g_target, msg, wParam, lParam, std::move(text));
 }
 
-void ProcessEventsAndWait(int maxMs) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
     auto* dispatcher = QThread::currentThread()->eventDispatcher();
-    if (!dispatcher || maxMs <= 0)
-        return;
-    // A single-shot timer bounds the sleep; any posted event wakes the dispatcher sooner.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(maxMs);
-    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (done())
+            return true;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || !dispatcher)
+            return false;
+        // A single-shot timer bounds the sleep at the deadline; any event wakes it sooner.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(int(left));
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void ProcessMessages() {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 namespace plat {
 
@@ -34,9 +35,10 @@ class MessageTarget {
     static bool Post(unsigned msg, quintptr wParam = 0, qintptr lParam = 0, QString text = {});
 };
 
-// Handles waiting events, then sleeps until the next event arrives or maxMs passes,
-// whichever comes first. For waiting loops that must keep the window responsive.
-void ProcessEventsAndWait(int maxMs);
+// Handles events until done() holds or timeoutMs passes: done() is asked after every batch
+// of events handled, and the thread sleeps only while no event waits, woken the moment one
+// arrives. True when done() held. For waiting loops that must keep the window responsive.
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs);
 // Handles the events that are waiting and returns.
 void ProcessMessages();
 

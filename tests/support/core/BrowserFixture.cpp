@@ -5,7 +5,6 @@
 #include "shell/JsonText.h"
 #include "shell/MainWindow.h"
 
-#include <QElapsedTimer>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,14 +51,7 @@ bool BrowserFixture::start() {
 }
 
 bool BrowserFixture::pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (condition())
-            return true;
-        plat::ProcessEventsAndWait(10);
-    }
-    return condition();
+    return condition() || plat::ProcessEventsUntil(condition, timeoutMs);
 }
 
 QString BrowserFixture::eval(const QString& script) {

@@ -22,10 +22,7 @@ void ensureApp() {
 
 // Handles events for the given time.
 void pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        plat::ProcessEventsAndWait(5);
+    plat::ProcessEventsUntil([] { return false; }, ms);
 }
 
 class Receiver : public QObject {
@@ -111,6 +108,40 @@ TEST(WindowMessages, PostedFromAnotherThreadArriveInOrderWithTheirTexts) {
     EXPECT_EQ(r.got.back().wParam, 1u);
     // Without a receiver a post is dropped, and says so.
     EXPECT_FALSE(plat::MessageTarget::Post(1124, 0, 0, "lost"));
+}
+
+// A wait ends with the event that satisfies it: neither a later event nor its deadline is
+// waited for (the bounds below are far above any wake-up; only a sleep to the deadline
+// exceeds them).
+TEST(WindowMessages, AWaitEndsWithTheEventThatSatisfiesIt) {
+    ensureApp();
+    Receiver r;
+    plat::MessageTarget::Set(&r);
+    const auto gotOne = [&] { return !r.got.empty(); };
+
+    // Already waiting when the wait starts, and nothing comes after it.
+    plat::MessageTarget::Post(1124, 0, 0, "waiting");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(plat::ProcessEventsUntil(gotOne, 60000));
+    EXPECT_LT(clock.elapsed(), 20000);
+
+    // Posted from another thread while the wait sleeps.
+    r.got.clear();
+    std::thread poster([] {
+        QThread::msleep(30);
+        plat::MessageTarget::Post(1124, 0, 0, "later");
+    });
+    clock.restart();
+    EXPECT_TRUE(plat::ProcessEventsUntil(gotOne, 60000));
+    EXPECT_LT(clock.elapsed(), 20000);
+    poster.join();
+    ASSERT_EQ(r.got.size(), 1u);
+    EXPECT_EQ(r.got[0].text, "later");
+
+    // Nothing satisfies it: false at the deadline.
+    EXPECT_FALSE(plat::ProcessEventsUntil([] { return false; }, 20));
+    plat::MessageTarget::Clear(&r);
 }
 
 TEST(MessageDialog, AnAnswererTakesThePlaceOfTheBox) {
