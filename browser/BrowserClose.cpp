@@ -43,6 +43,9 @@ void PageSession::CloseBrowserAndExit() {
             WriteLog(QStringLiteral("CloseBrowserAndExit - send: ") + request);
             cdp_.SendCDP(request);
         }
+        // Asked while the connection is still open, the browser ends by itself, and the
+        // window's close returns as soon as its process has ended.
+        SendBrowserClose();
         cdp_.StopReaderThread();
         cdp_.CloseDevToolsSocket();
         WriteLog(QStringLiteral("CloseBrowserAndExit - WS closed"));

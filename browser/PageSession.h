@@ -38,7 +38,8 @@ class PageSession {
     // Asks the browser to close when a page session exists and the connection is open;
     // catches its own failures.
     void SendBrowserClose();
-    // Closes the page target, stops the reader, closes the socket and posts WM_CLOSE.
+    // Closes the page target, asks the browser to close, stops the reader, closes the
+    // socket and posts WM_CLOSE.
     void CloseBrowserAndExit();
 
     // Sends a command on the page session without waiting; params must be JSON text.

@@ -151,6 +151,8 @@ TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
     EXPECT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << f.logText().toStdString();
+    // The browser was asked to close while the connection was open, and ended by itself.
+    EXPECT_FALSE(f.logText().contains("the browser did not close by itself")) << f.logText().toStdString();
     // No browser of this run is left behind.
     QProcess pgrep;
     pgrep.start("pgrep", {"-f", f.dir.file("profile")});
