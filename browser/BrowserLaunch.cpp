@@ -10,6 +10,9 @@
 
 namespace {
 
+// How soon the endpoint is asked again while the browser is still starting.
+constexpr unsigned long kEndpointPollMs = 15;
+
 QString endpointUrl(int port) {
     return QStringLiteral("http://127.0.0.1:%1/json/version").arg(port);
 }
@@ -67,7 +70,7 @@ bool WaitForCdpEndpoint(int port, unsigned timeoutMs) {
         const plat::http::Response r = plat::http::Get(request);
         if (r.ok() && r.status == 200)
             return !r.body.isEmpty();
-        QThread::msleep(300);
+        QThread::msleep(kEndpointPollMs);
     }
 }
 

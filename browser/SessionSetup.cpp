@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kPageTargetTimeoutMs = 8000;
+// How soon the targets are asked for again while the page is not there yet.
+constexpr unsigned long kTargetPollMs = 15;
 constexpr unsigned kEndpointTimeoutMs = 15000;
 // Bounds every blocking read of the set-up: three target phases and their replies.
 constexpr int kSetupReadLimitMs = 3 * kPageTargetTimeoutMs + 15000;
@@ -46,7 +48,7 @@ QString pollTargets(DevToolsConnection& connection, const QString& filter, int t
         const QString found = getTargets(connection.RequestSync(id, targetListRequest(id)), filter);
         if (!found.isEmpty())
             return found;
-        QThread::msleep(100);
+        QThread::msleep(kTargetPollMs);
     }
     return {};
 }
