@@ -4,6 +4,7 @@
 
 #include "filings/ReportWindow.h"
 #include "shell/Log.h"
+#include "shell/MemoLines.h"
 #include "shell/WindowMessageIds.h"
 
 #include <QCloseEvent>
@@ -60,6 +61,7 @@ void TForm1::bindComponents() {
     BtnRecv2 = ui_->BtnRecv2;
     Label1 = ui_->Label1;
     Memo1 = ui_->Memo1;
+    Memo1->setMaximumBlockCount(kMemoMaxLines);
     Memo2 = ui_->Memo2;
     StringDBGrid1 = ui_->StringDBGrid1;
     Memo10 = ui_->Memo10;

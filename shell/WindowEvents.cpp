@@ -5,6 +5,7 @@
 #include "platform/text/Text.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
+#include "shell/MemoLines.h"
 #include "shell/WindowMessageIds.h"
 
 #include <QApplication>
@@ -106,7 +107,8 @@ void TForm1::WndProc(plat::WindowMessageEvent& message) {
 }
 
 void TForm1::ConsoleLine(const QString& line) {
-    Memo1->appendPlainText(line);
+    // A binding's payload or a console message can be megabytes long.
+    Memo1->appendPlainText(MemoLine(line));
 }
 
 void TForm1::BindingCalled(const QString& sessionId, const QString& payload, int callingContext) {

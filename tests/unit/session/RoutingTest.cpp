@@ -1,6 +1,7 @@
 // Routing, waiting and message processing on the main thread, with the DevTools
 // connection going to a loopback WebSocket server instead of a browser.
 #include "shell/MainWindow.h"
+#include "shell/MemoLines.h"
 #include "shell/WindowMessageIds.h"
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
@@ -80,6 +81,28 @@ TEST_F(Routing, EventsGoToTheirBranches) {
         memo.contains(R"([console/log] {"method":"Runtime.consoleAPICalled","params":{"type":"log"}})"));
     EXPECT_EQ(memo.count("[CDP] disconnected"), 1);
     EXPECT_TRUE(f.logText().contains("CDP JSON parse failed: not json at all"));
+}
+
+TEST_F(Routing, TheMemoKeepsABoundedTail) {
+    const QString big(3 << 20, QLatin1Char('x'));
+    const QString bigEvent =
+        R"({"method":"Runtime.consoleAPICalled","params":{"type":"log","value":")" + big + R"("}})";
+    deliver(bigEvent);
+    for (int i = 0; i <= kMemoMaxLines; ++i)
+        deliver(QStringLiteral(R"({"method":"Log.entryAdded","params":{"n":%1}})").arg(i));
+    const QString last =
+        QStringLiteral(R"({"method":"Log.entryAdded","params":{"n":%1}})").arg(kMemoMaxLines);
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return form->Memo1->toPlainText().endsWith(last); }, 10000));
+    EXPECT_LE(form->Memo1->blockCount(), kMemoMaxLines);
+    // The long line was shortened, with its length, before the oldest lines went.
+    form->Memo1->clear();
+    deliver(bigEvent);
+    ASSERT_TRUE(
+        BrowserFixture::pumpUntil([&] { return form->Memo1->toPlainText().contains("characters)"); }, 10000));
+    const QString memo = form->Memo1->toPlainText();
+    EXPECT_LT(memo.size(), kMemoLineChars + 100);
+    EXPECT_TRUE(memo.endsWith(QStringLiteral("... (%1 characters)").arg(bigEvent.size() + 14)))
+        << memo.right(80).toStdString();
 }
 
 TEST_F(Routing, TheMainFramesDefaultContextGetsTheBridgeOnce) {
