@@ -53,6 +53,9 @@ export function runFigures(result) {
   f.req10k = record.between('req10k', 'req10k-done');
   const quit = record.marks.get('quit');
   if (quit !== undefined) f.exit = exit.at - quit;
+  // Of that, the browser's own end (seen within a few ms).
+  const browserEnded = record.between('quit', 'browser-ended');
+  if (browserEnded !== undefined) f.browserEnd = Math.min(browserEnded, f.exit ?? browserEnded);
   f.memProgram = memory.programKb / 1024;
   f.memBrowser = memory.browserKb / 1024;
   for (const k of Object.keys(f)) if (f[k] === undefined) delete f[k];

@@ -187,6 +187,9 @@ async function main() {
   console.log(formatTable(rows, rounds));
   const launchCall = figures.anchor.map((f) => f.launchCall).filter((x) => x !== undefined);
   if (launchCall.length) console.log(`\npuppeteer-core from its launch() call to ready (without Node's start and the module's load): median ${launchCall.length ? median(launchCall).toFixed(0) : '—'} ms`);
+  const browserEnd = (side) => figures[side].map((f) => f.browserEnd).filter((x) => x !== undefined);
+  if (browserEnd('morvexa').length && browserEnd('anchor').length)
+    console.log(`\nQuit to exit, of which until the browser's process had ended: median ${median(browserEnd('morvexa')).toFixed(0)} ms (Morvexa), ${median(browserEnd('anchor')).toFixed(0)} ms (puppeteer-core)`);
   if (slow.length) console.log(`\nMorvexa steps of 8 ms or more, per round: ${slow.join(', ')} of ${stepCount - 1}`);
   if (notes.length) console.log('\nNotes:\n' + notes.map((n) => `- ${n}`).join('\n'));
   fs.mkdirSync(resultsDir, { recursive: true });

@@ -20,14 +20,33 @@ function cmdline(pid) {
   }
 }
 
-// The browser's main process: the one below the program with the debugging port flag.
-function browserCommand(rootPid) {
+function exeName(pid) {
+  try {
+    return path.basename(fs.readlinkSync(`/proc/${pid}/exe`));
+  } catch {
+    return '';
+  }
+}
+
+// The browser's main process: the one below the program with the debugging port flag, once
+// the wrappers (shell scripts) have handed over to the browser itself.
+function browserProcess(rootPid) {
   for (const p of descendants(rootPid)) {
     const args = cmdline(p);
+    if (!exeName(p).includes('chrom')) continue;
     if (args.some((a) => a.startsWith('--remote-debugging-port=')) && !args.some((a) => a.startsWith('--type=')))
-      return args;
+      return { pid: p, args };
   }
   return null;
+}
+
+// Ended, or ended and not yet reaped.
+function processEnded(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, 'latin1').replace(/^.*\) /s, '').startsWith('Z');
+  } catch {
+    return true;
+  }
 }
 
 // The files each mark starts waiting for; their completion is marked by the harness.
@@ -72,11 +91,21 @@ export async function runSide(server, { label, side, command, args, env, folder 
   child.stdout.on('data', keep);
   child.stderr.on('data', keep);
   const memory = new MemorySampler(child.pid);
-  let browserArgs = null;
+  let browser = null;
   const flagsProbe = setInterval(() => {
-    browserArgs = browserArgs ?? browserCommand(child.pid);
-    if (browserArgs) clearInterval(flagsProbe);
+    browser = browser ?? browserProcess(child.pid);
+    if (browser) clearInterval(flagsProbe);
   }, 20);
+  // From the last mark on, when the browser's own process ends (a 2 ms look).
+  let browserWatch = null;
+  record.onMark('quit', () => {
+    browserWatch = setInterval(() => {
+      if (browser && processEnded(browser.pid)) {
+        record.mark('browser-ended');
+        clearInterval(browserWatch);
+      }
+    }, 2);
+  });
 
   const exit = await new Promise((resolve) => {
     const limit = setTimeout(() => {
@@ -89,9 +118,10 @@ export async function runSide(server, { label, side, command, args, env, folder 
     });
   });
   clearInterval(flagsProbe);
+  clearInterval(browserWatch);
   memory.stop();
   endLeftovers(memory.seen);
   server.run = null;
   if (exit.code !== 0) record.failures.push(`exit code ${exit.code ?? exit.signal}`);
-  return { side, label, record, spawnAt, exit, memory, browserArgs, output };
+  return { side, label, record, spawnAt, exit, memory, browserArgs: browser?.args ?? null, output };
 }
