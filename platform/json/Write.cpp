@@ -4,11 +4,11 @@ namespace plat::json {
 
 namespace {
 
-bool needsEscape(char16_t c, bool escapeSlash) {
-    return c < 0x20 || c == '"' || c == '\\' || (escapeSlash && c == '/');
+bool needsEscape(char16_t c, bool escapeSlash, bool asciiOnly) {
+    return c < 0x20 || c == '"' || c == '\\' || (escapeSlash && c == '/') || (asciiOnly && c > 0x7F);
 }
 
-void writeString(QString& out, const QString& s, bool escapeSlash = true) {
+void writeString(QString& out, const QString& s, bool escapeSlash = true, bool asciiOnly = false) {
     static const char hex[] = "0123456789ABCDEF";
     out += QLatin1Char('"');
     const QChar* p = s.constData();
@@ -16,7 +16,7 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true) {
     while (p != end) {
         // Copy the run that needs no escape in one go.
         const QChar* run = p;
-        while (p != end && !needsEscape(p->unicode(), escapeSlash))
+        while (p != end && !needsEscape(p->unicode(), escapeSlash, asciiOnly))
             ++p;
         out.append(run, p - run);
         if (p == end)
@@ -48,7 +48,8 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true) {
             out += QLatin1String("\\t");
             break;
         default: {
-            const char esc[] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
+            const char esc[] = {'\\',        'u', hex[c >> 12], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF],
+                                hex[c & 0xF]};
             out += QLatin1String(esc, sizeof esc);
         }
         }
@@ -57,7 +58,7 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true) {
     out += QLatin1Char('"');
 }
 
-void write(QString& out, const Value& v) {
+void write(QString& out, const Value& v, bool asciiOnly) {
     switch (v.kind()) {
     case Kind::Null:
     case Kind::Bool:
@@ -65,14 +66,14 @@ void write(QString& out, const Value& v) {
         out += v.text();
         break;
     case Kind::String:
-        writeString(out, v.stringValue());
+        writeString(out, v.stringValue(), true, asciiOnly);
         break;
     case Kind::Array:
         out += QLatin1Char('[');
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (i)
                 out += QLatin1Char(',');
-            write(out, v.at(i));
+            write(out, v.at(i), asciiOnly);
         }
         out += QLatin1Char(']');
         break;
@@ -83,9 +84,9 @@ void write(QString& out, const Value& v) {
             if (!first)
                 out += QLatin1Char(',');
             first = false;
-            writeString(out, name);
+            writeString(out, name, true, asciiOnly);
             out += QLatin1Char(':');
-            write(out, member);
+            write(out, member, asciiOnly);
         }
         out += QLatin1Char('}');
         break;
@@ -97,7 +98,13 @@ void write(QString& out, const Value& v) {
 
 QString ToJson(const Value& v) {
     QString out;
-    write(out, v);
+    write(out, v, false);
+    return out;
+}
+
+QString ToJsonAscii(const Value& v) {
+    QString out;
+    write(out, v, true);
     return out;
 }
 
