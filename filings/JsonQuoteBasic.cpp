@@ -23,7 +23,8 @@ QString JsonQuoteBasic(const QString& text) {
             break;
         default:
             if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+                out +=
+                    QLatin1String("\\u") + QString::number(c.unicode(), 16).rightJustified(4, u'0').toUpper();
             else
                 out += c;
         }
