@@ -129,7 +129,7 @@ TEST(ReportRunTest, FindsTheFilingThreeDaysBackMergesItsTextAndSavesTheSummary) 
 
     // The summary request: its exact body and headers.
     ASSERT_EQ(f.chat.Requests().size(), 1u);
-    const auto& chatRequest = f.chat.Requests()[0];
+    const testsupport::HttpRequestRecord chatRequest = f.chat.Requests()[0];
     EXPECT_TRUE(chatRequest.head.startsWith("POST /v1/chat/completions HTTP/1.1\r\n"));
     EXPECT_EQ(chatRequest.body, ReportRequestBody(filingstest::kPrompt, merged).toUtf8());
     for (const char* header : {"\r\nContent-Type: application/json\r\n", "\r\nAccept: application/json\r\n",
