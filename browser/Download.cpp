@@ -1,12 +1,13 @@
 // The file download action: a URL fetched into a file while the call runs.
-#include "platform/http/Download.h"
-#include "platform/ui/Application.h"
+#include "browser/Download.h"
+
 #include "browser/ActionPaths.h"
 #include "platform/files/Files.h"
+#include "platform/http/Download.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
 #include "shell/Globals.h"
 #include "shell/Log.h"
-#include "shell/MainWindow.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr int kLowSpeedTimeS = 60;
 
 } // namespace
 
-void TForm1::DownloadFile(const QString& url, const QString& path) {
+void DownloadFile(const QString& url, const QString& path) {
     try {
         if (url.isEmpty() || path.isEmpty()) {
             WriteLog(QStringLiteral("DownloadFile: empty url or filename"));

@@ -3,11 +3,6 @@
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/Log.h"
-#include "shell/MainWindow.h"
-#include "shell/TextFiles.h"
-
-#include <QFileInfo>
 
 int ParseScriptInteger(const QString& text, int defaultValue) {
     qsizetype i = 0;
@@ -45,22 +40,22 @@ int ParseScriptInteger(const QString& text, int defaultValue) {
         // Hexadecimal covers 32 bits and wraps into the sign, as the classic conversion does.
         if (magnitude > 0xFFFFFFFFull)
             return defaultValue;
-        const auto value = static_cast<qint32>(static_cast<quint32>(magnitude));
-        return negative ? -value : value;
+        // The sign is applied in unsigned arithmetic, so "-$80000000" wraps to INT32_MIN.
+        const auto bits = static_cast<quint32>(magnitude);
+        return static_cast<qint32>(negative ? 0u - bits : bits);
     }
-    const long long value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    if (magnitude > 0x80000000ull || value < INT32_MIN || value > INT32_MAX)
+    if (magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull))
         return defaultValue;
-    return static_cast<int>(value);
+    return negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
 }
 
-namespace {
-
-void appendStep(CommandList& list, const Command& step, int defaultSleep) {
+void AppendCommandStep(CommandList& list, const Command& step, int defaultSleep) {
     list.push_back(step);
     if (defaultSleep >= 1 && step.kind != ckSleep)
         list.push_back(Command{ckSleep, QString(), defaultSleep});
 }
+
+namespace {
 
 Command parseLine(const QString& line) {
     const QString lower = line.toLower();
@@ -100,24 +95,7 @@ CommandList ParseCommandScript(const QString& text, int defaultSleep) {
         if (step.kind == ckSleep)
             steps.push_back(step);
         else
-            appendStep(steps, step, defaultSleep);
+            AppendCommandStep(steps, step, defaultSleep);
     }
     return steps;
-}
-
-void TForm1::AddCommand(CommandList& list, const Command& step, int defaultSleep) {
-    appendStep(list, step, defaultSleep);
-}
-
-void TForm1::LoadCmdFile(const QString& path) {
-    FCommands.clear();
-    try {
-        // Bytes that are not UTF-8 become replacement characters; the rest of the line stays.
-        const QString text = ReadUtf8FileOrThrow(path);
-        FScriptDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
-        FCommands = ParseCommandScript(text, FDefaultSleep);
-        FCommandIndex = -1;
-    } catch (const plat::Exception& e) {
-        WriteLog(QStringLiteral("LoadCmdFile - Error ") + e.message());
-    }
 }

@@ -1,5 +1,6 @@
 #include "shell/Entry.h"
 
+#include "filings/FilingsSettings.h"
 #include "filings/ReportWindow.h"
 #include "platform/files/Files.h"
 #include "platform/ini/ProfileFile.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TrayIcon.h"
+#include "review/ChatSettings.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
 
@@ -22,8 +24,6 @@
 #include <memory>
 
 namespace {
-
-plat::SingleInstanceLock g_instanceLock;
 
 QIcon makeApplicationIcon() {
     QIcon icon;
@@ -63,12 +63,12 @@ QString InstanceNameFromPath(const QString& programPath) {
     return name.toLower();
 }
 
-bool AcquireInstanceMutex() {
-    return g_instanceLock.TryAcquire(InstanceNameFromPath(plat::ProgramFilePath()));
+bool AcquireInstanceMutex(plat::SingleInstanceLock& lock) {
+    return lock.TryAcquire(InstanceNameFromPath(plat::ProgramFilePath()));
 }
 
-void ReleaseInstanceMutex() {
-    g_instanceLock.Release();
+void ReleaseInstanceMutex(plat::SingleInstanceLock& lock) {
+    lock.Release();
 }
 
 int ProgramEntry(int argc, char** argv) {
@@ -78,7 +78,8 @@ int ProgramEntry(int argc, char** argv) {
         if (::fcntl(fd, F_GETFD) < 0)
             ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     }
-    if (!AcquireInstanceMutex())
+    plat::SingleInstanceLock instanceLock;
+    if (!AcquireInstanceMutex(instanceLock))
         return 0;
     {
         plat::Application app(argc, argv);
@@ -101,8 +102,15 @@ int ProgramEntry(int argc, char** argv) {
             } catch (const plat::Exception& e) {
                 plat::ShowExceptionMessage(e.message());
             }
-            report = std::make_unique<TChatGPT>();
-            ChatGPT = report.get();
+            // The filings window gets its own settings and the chat-completion service's.
+            ReportSetup setup;
+            if (form->FIni) {
+                setup.filings = ReadFilingsSettings(*form->FIni, form->FEntropy);
+                setup.chat = ReadChatSettings(*form->FIni);
+            }
+            setup.chatApiKey = form->FApiKey;
+            report = std::make_unique<TChatGPT>(nullptr, std::move(setup));
+            form->FReportWindow = report.get();
 
             // SIGTERM and SIGINT close the main window as its close command does.
             TForm1* main = form.get();
@@ -121,9 +129,11 @@ int ProgramEntry(int argc, char** argv) {
         } catch (...) {
             plat::ShowExceptionMessage(QString());
         }
+        if (form)
+            form->FReportWindow = nullptr;
         report.reset();
         form.reset();
     }
-    ReleaseInstanceMutex();
+    ReleaseInstanceMutex(instanceLock);
     return 0;
 }

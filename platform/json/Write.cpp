@@ -8,6 +8,22 @@ bool needsEscape(char16_t c, bool escapeSlash, bool asciiOnly) {
     return c < 0x20 || c == '"' || c == '\\' || (escapeSlash && c == '/') || (asciiOnly && c > 0x7F);
 }
 
+// The units from p that are written as they are: a surrogate only as half of a pair, since a
+// lone one has no UTF-8 form and would reach the peer as "?".
+const QChar* plainRun(const QChar* p, const QChar* end, bool escapeSlash, bool asciiOnly) {
+    while (p != end) {
+        const char16_t c = p->unicode();
+        if (!asciiOnly && QChar::isHighSurrogate(c) && end - p >= 2 && p[1].isLowSurrogate()) {
+            p += 2;
+            continue;
+        }
+        if (needsEscape(c, escapeSlash, asciiOnly) || QChar::isSurrogate(c))
+            break;
+        ++p;
+    }
+    return p;
+}
+
 void writeString(QString& out, const QString& s, bool escapeSlash = true, bool asciiOnly = false) {
     static const char hex[] = "0123456789ABCDEF";
     out += QLatin1Char('"');
@@ -16,8 +32,7 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true, bool a
     while (p != end) {
         // Copy the run that needs no escape in one go.
         const QChar* run = p;
-        while (p != end && !needsEscape(p->unicode(), escapeSlash, asciiOnly))
-            ++p;
+        p = plainRun(p, end, escapeSlash, asciiOnly);
         out.append(run, p - run);
         if (p == end)
             break;
