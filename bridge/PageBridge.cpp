@@ -11,6 +11,7 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
+#include "review/PdfCommands.h"
 #include "shell/JsonText.h"
 #include "shell/Log.h"
 #include "shell/WindowMessageIds.h"
@@ -158,20 +159,22 @@ const Method kMethods[] = {
          c.bridge.owners.browser.ShowDevTools();
          c.result = okResult();
      }},
-    {u"GetPDFText", [](Call& c) { c.result = GetPDFText(); }},
-    {u"SavePDFText", [](Call& c) { c.result = SavePDFText(c.param(u"path")); }},
-    {u"OpenPDF", [](Call& c) { c.result = OpenPDF(c.param(u"path"), c.sessionId); }},
+    // The PDF commands read the viewer of the page whose session delivered the call.
+    {u"GetPDFText", [](Call& c) { c.result = c.bridge.owners.pdf.GetPDFText(c.sessionId); }},
+    {u"SavePDFText",
+     [](Call& c) { c.result = c.bridge.owners.pdf.SavePDFText(c.param(u"path"), c.sessionId); }},
+    {u"OpenPDF", [](Call& c) { c.result = c.bridge.owners.pdf.OpenPDF(c.param(u"path"), c.sessionId); }},
     {u"OpenPDF2",
      [](Call& c) {
          const QString path1 = c.param(u"path1");
          const QString path2 = c.param(u"path2");
-         c.result = OpenPDF2(path1, path2, c.sessionId);
+         c.result = c.bridge.owners.pdf.OpenPDF2(path1, path2, c.sessionId);
      }},
     {u"PDFtoText",
      [](Call& c) {
          const QString path1 = c.param(u"path1");
          const QString path2 = c.param(u"path2");
-         c.result = PDFtoText(path1, path2, c.sessionId);
+         c.result = c.bridge.owners.pdf.PDFtoText(path1, path2, c.sessionId);
      }},
     {u"FendrelFile", [](Call&) { StartFendrelReview(); }},
     {u"CDP", forwardCdp},

@@ -9,6 +9,7 @@ class BrowserProcess;
 class CaptureQueue;
 class DevToolsConnection;
 class PageSession;
+class PdfCommands;
 class TokenList;
 
 // What the bridge's methods work on.
@@ -18,6 +19,7 @@ struct BridgeOwners {
     CaptureQueue& captures;
     BrowserProcess& browser;
     TokenList& tokens;
+    PdfCommands& pdf;
 };
 
 class PageBridge {

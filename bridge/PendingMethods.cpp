@@ -14,26 +14,6 @@ void ExecuteNative(const QString&) {
     notAvailable("ExecuteNative");
 }
 
-QString GetPDFText() {
-    notAvailable("GetPDFText");
-}
-
-QString SavePDFText(const QString&) {
-    notAvailable("SavePDFText");
-}
-
-QString OpenPDF(const QString&, const QString&) {
-    notAvailable("OpenPDF");
-}
-
-QString OpenPDF2(const QString&, const QString&, const QString&) {
-    notAvailable("OpenPDF2");
-}
-
-QString PDFtoText(const QString&, const QString&, const QString&) {
-    notAvailable("PDFtoText");
-}
-
 void StartFendrelReview() {
     notAvailable("FendrelFile");
 }

@@ -64,13 +64,13 @@ QString EvalReplyString(const QString& reply) {
     return (value && value->isString()) ? value->stringValue() : QString();
 }
 
-bool ViewerReplyHasText(const QString& reply) {
+bool ViewerReplyWithoutText(const QString& reply) {
     const auto doc = plat::json::Parse(reply);
     const plat::json::Value* value = doc ? evalValue(*doc) : nullptr;
-    if (!value || !value->isObject())
+    if (!value || !value->isObject() || value->find(u"error"))
         return false;
     const plat::json::Value* ok = value->find(u"ok");
-    return ok && ok->boolValue();
+    return ok && ok->isBool() && !ok->boolValue();
 }
 
 QString EvalReplyForLog(const QString& reply) {

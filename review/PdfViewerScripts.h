@@ -20,7 +20,8 @@ QString ViewerEvalRequest(int id, const QString& sessionId, const QString& expre
 
 // The string value of an evaluation reply; empty when it has none.
 QString EvalReplyString(const QString& reply);
-// True when the reply carries a viewer result whose "ok" is true.
-bool ViewerReplyHasText(const QString& reply);
+// True when the reply carries a viewer result of a whole run that saw no text ("ok" false
+// and no "error").
+bool ViewerReplyWithoutText(const QString& reply);
 // The reply as the log shows it: a viewer result's text is left out (its "textLen" stays).
 QString EvalReplyForLog(const QString& reply);

@@ -25,13 +25,10 @@ QString SessionTargetRequest(int id, const QString& sessionId) {
            JsonQuote(sessionId) + QStringLiteral(",\"method\":\"Target.getTargetInfo\"}");
 }
 
-QString IframeDiscoveryRequest(int id, bool discover) {
+QString TargetDiscoveryRequest(int id, bool discover) {
     return QStringLiteral("{\"id\":") + QString::number(id) +
-           (discover
-                ? QStringLiteral(",\"method\":\"Target.setDiscoverTargets\",\"params\":{\"discover\":true,"
-                                 "\"filter\":[{\"type\":\"iframe\"}]}}")
-                : QStringLiteral(
-                      ",\"method\":\"Target.setDiscoverTargets\",\"params\":{\"discover\":false}}"));
+           QStringLiteral(",\"method\":\"Target.setDiscoverTargets\",\"params\":{\"discover\":") +
+           (discover ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("}}");
 }
 
 namespace {

@@ -15,8 +15,9 @@ QString PdfAttachRequest(int id, const QString& targetId);
 QString PdfDetachRequest(int id, const QString& sessionId);
 // The target of a session, asked on that session.
 QString SessionTargetRequest(int id, const QString& sessionId);
-// Target events for frames only (the viewer is an "iframe" target), or none.
-QString IframeDiscoveryRequest(int id, bool discover);
+// Target events on or off. No filter: a filter set here would also narrow every
+// Target.getTargets sent meanwhile.
+QString TargetDiscoveryRequest(int id, bool discover);
 
 struct PdfViewerChoice {
     bool listed = false;   // the reply held a target list

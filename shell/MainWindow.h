@@ -2,8 +2,9 @@
 // The main window: its widgets, its event handlers and the settings it reads. It builds
 // the owners of the program's state (the DevTools connection, the browser process, the
 // token list, the page session, the network monitor, the capture queue, the message
-// router, the bridge and the step runner), wires them together and hears from them
-// through BrowserEvents and posted window messages. Nothing below shell/ includes it.
+// router, the PDF commands, the bridge and the step runner), wires them together and
+// hears from them through BrowserEvents and posted window messages. Nothing below shell/
+// includes it.
 #include "bridge/PageBridge.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserProcess.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/WindowMessages.h"
+#include "review/PdfCommands.h"
 #include "scripts/StepRunner.h"
 #include "shell/DormantComponents.h"
 #include "shell/Settings.h"
@@ -133,7 +135,8 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     PageSession page{cdp, browser, tokens, network, *this};
     CaptureQueue captures{cdp, page};
     MessageRouter router{cdp, page, network, captures, *this};
-    PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens}};
+    PdfCommands pdf{cdp, page};
+    PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens, pdf}};
     StepRunner steps{cdp, page, tokens, network};
     TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
 

@@ -79,7 +79,7 @@ TEST(ViewerReplyTest, TextPresenceAndTheLogForm) {
     const QString withText =
         evalReply(QStringLiteral("{\"ok\":true,\"textLen\":12,\"text\":\"secret "
                                  "words\",\"replyType\":\"getSelectedTextReply\",\"messageId\":\"m\"}"));
-    EXPECT_TRUE(ViewerReplyHasText(withText));
+    EXPECT_FALSE(ViewerReplyWithoutText(withText));
     const QString logged = EvalReplyForLog(withText);
     EXPECT_FALSE(logged.contains(QStringLiteral("secret")));
     EXPECT_EQ(logged, QStringLiteral(
@@ -87,12 +87,12 @@ TEST(ViewerReplyTest, TextPresenceAndTheLogForm) {
                           "\"messageId\":\"m\"} (text not logged)"));
 
     const QString empty = evalReply(QStringLiteral("{\"ok\":false,\"textLen\":0,\"text\":\"\"}"));
-    EXPECT_FALSE(ViewerReplyHasText(empty));
+    EXPECT_TRUE(ViewerReplyWithoutText(empty));
     // Replies without a viewer text are logged as they came.
     for (const QString& reply :
          {QStringLiteral("{\"error\":\"timeout\"}"),
           evalReply(QStringLiteral("{\"ok\":false,\"error\":\"plugin not found\"}"))}) {
-        EXPECT_FALSE(ViewerReplyHasText(reply));
+        EXPECT_FALSE(ViewerReplyWithoutText(reply));
         EXPECT_EQ(EvalReplyForLog(reply), reply);
     }
 }
