@@ -124,9 +124,10 @@ QString PdfViewer::WaitForPdfViewerTarget(const QString& pageTargetId, int timeo
             WriteLog(QStringLiteral("WaitForPdfViewerTarget hit = ") + targetId);
             return targetId;
         }
-        // The next search waits for the browser to report a target appearing or changing.
+        // The next search waits for the browser to report a target appearing or changing;
+        // like every wait, the loop looks again after each event it handled or 10 ms.
         while (targetEvents_ == seen && clock.elapsed() < timeoutMs && !cdp_.WaitsAbandoned())
-            plat::ProcessEventsAndWait(int(timeoutMs - clock.elapsed()));
+            plat::ProcessEventsAndWait(int(qMin<qint64>(10, timeoutMs - clock.elapsed())));
     }
 }
 
