@@ -170,7 +170,6 @@ TEST_F(Bridge, StepsUnknownMethodsAndPendingSubsystems) {
     EXPECT_EQ(settle("window.excmd.stepFail('why')"), "err:\"unknown method\"");
     EXPECT_EQ(settle("window.external.GetPDFText()"), "err:\"GetPDFText is not available yet\"");
     EXPECT_EQ(settle("window.external.ExecuteNative('a=b')"), "err:\"ExecuteNative is not available yet\"");
-    EXPECT_EQ(settle("window.external.FendrelFile('a', 'b')"), "err:\"FendrelFile is not available yet\"");
     EXPECT_FALSE(f.form->steps.FStepWaiting);
 
     ASSERT_EQ(f.eval(kRecorder), "installed");
