@@ -88,7 +88,8 @@ void TForm1::Button1Click() {
 
 void TForm1::BtnRecv1Click() {
     if (!review)
-        throw plat::Exception(QStringLiteral("The compliance review is not set up: the settings were not read."));
+        throw plat::Exception(
+            QStringLiteral("The compliance review is not set up: the settings were not read."));
     review->BtnRecv1Click();
 }
 
