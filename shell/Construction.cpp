@@ -183,6 +183,8 @@ void TForm1::buildReview() {
                                                   [](const QString& line) { WriteLog(line); });
     review = std::make_unique<ComplianceReview>(reviewWindow, *chat, g_ExeDir, FModel);
     bridge.review = review.get();
+    sqlChat = std::make_unique<SqlChatCall>(*chat, tokens, sqlHost, FModel);
+    sql = std::make_unique<SqlScriptEngine>(SQLConnection, tokens, sqlHost, *sqlChat);
 }
 
 void TForm1::buildTrayIcon() {

@@ -20,9 +20,12 @@
 #include "platform/ui/WindowMessages.h"
 #include "review/ChatCompletionClient.h"
 #include "review/ComplianceReview.h"
+#include "scripts/SqlChatCall.h"
+#include "scripts/SqlScriptEngine.h"
 #include "scripts/StepRunner.h"
 #include "shell/DormantComponents.h"
 #include "shell/FormReviewWindow.h"
+#include "shell/FormSqlHost.h"
 #include "shell/Settings.h"
 #include "shell/TokenList.h"
 
@@ -70,6 +73,8 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     // Log.
     void FormLog(const QString& text);
     void WriteLogLine(const QString& text);
+    // True once the window has closed: its owners are released.
+    bool IsClosed() const { return closed_; }
     void SaveChatGPTLog(const QString& prefix, const QString& text);
 
     // Navigation from the address field.
@@ -147,6 +152,10 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     // of the program shares (it keeps the request headers of the run), and the review on it.
     std::unique_ptr<ChatCompletionClient> chat;
     std::unique_ptr<ComplianceReview> review;
+    // The SQL script engine on the database connection, its chat call on the same client.
+    FormSqlHost sqlHost{*this};
+    std::unique_ptr<SqlChatCall> sqlChat;
+    std::unique_ptr<SqlScriptEngine> sql;
     TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
 
     // The window's own fields and the settings it reads.
@@ -182,7 +191,8 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void bindComponents();
     void layoutPanel1();
     void readSettings();
-    // The chat client from the section ChatGPT and the key, the review, the bridge's hold on it.
+    // The chat client from the section ChatGPT and the key, the review, the bridge's hold on it,
+    // and the SQL script engine with its chat call on the same client.
     void buildReview();
     void buildTrayIcon();
 
