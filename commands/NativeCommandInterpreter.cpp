@@ -1,0 +1,73 @@
+#include "commands/NativeCommandInterpreter.h"
+
+#include "commands/CommandChain.h"
+#include "commands/CommandGroups.h"
+#include "commands/CommandText.h"
+#include "platform/text/Exception.h"
+#include "platform/text/Text.h"
+#include "shell/Log.h"
+
+#include <QDateTime>
+#include <QPlainTextEdit>
+#include <exception>
+
+namespace {
+
+void WriteCommandLog(const NativeCommandOwners& owners, const QString& line) {
+    if (owners.writeLogLine)
+        owners.writeLogLine(line);
+    else
+        WriteLog(line);
+}
+
+} // namespace
+
+void CommandCall::log(const QString& line) const {
+    WriteCommandLog(owners, line);
+}
+
+NativeCommandInterpreter::NativeCommandInterpreter(NativeCommandOwners owners) : owners_(std::move(owners)) {}
+
+std::optional<QString> NativeCommandInterpreter::ExecuteNative(const QString& text) {
+    try {
+        // Everything of one call lives here, so that calls nested inside a command's wait
+        // never disturb it.
+        WriteCommandLog(owners_, QStringLiteral("ExecuteNative - START"));
+        const QString copy = CommandTextCopy(text);
+        WriteCommandLog(owners_, copy);
+        if (AdmissionKeyword(copy).isEmpty())
+            return std::nullopt;
+        const QStringList pairs = CommandPairs(copy);
+        CommandCall call{owners_, copy, pairs};
+        if (const ChainRow* row = SelectChainRow(pairs)) {
+            const QString value = RowValue(*row, pairs);
+            call.log(RowLogLine(*row, value, pairs));
+            row->run(call, value);
+        } else {
+            runFallback(call);
+        }
+        return std::nullopt;
+    } catch (const plat::Exception& e) {
+        return fail(e.message());
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return fail(QStringLiteral("unknown error"));
+    }
+}
+
+void NativeCommandInterpreter::runFallback(CommandCall& call) {
+    if (CommandValue(call.pairs, QStringLiteral("cmd")) == QLatin1String("execSQL"))
+        RunFallbackSql(call);
+    const QString now =
+        plat::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss:zzz"), QDateTime::currentDateTime());
+    if (owners_.memo)
+        owners_.memo->setPlainText(now + QStringLiteral("\r\n") + call.text);
+    call.log(now + QLatin1Char(' ') + call.text);
+}
+
+QString NativeCommandInterpreter::fail(const QString& reason) {
+    if (owners_.memo)
+        owners_.memo->setPlainText(QStringLiteral("err\r\n\r\n"));
+    return reason.isEmpty() ? QStringLiteral("error") : reason;
+}
