@@ -18,12 +18,17 @@ void RequireXTest(Display* d) {
         throw plat::Exception(QStringLiteral("the X11 display has no XTEST extension"));
 }
 
+// The lowest key that carries the keysym at any level of the first group: the key of a PC
+// keyboard where several carry it (the keypad's decimal key before the keypad comma).
 KeyCode KeyCodeOf(Display* d, unsigned long keysym) {
-    const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(keysym));
-    if (code == 0)
-        throw plat::Exception(
-            QStringLiteral("the X11 keyboard map has no key for keysym 0x%1").arg(keysym, 0, 16));
-    return code;
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(d, &minCode, &maxCode);
+    for (int code = minCode; code <= maxCode; ++code)
+        for (unsigned level = 0; level < 4; ++level)
+            if (XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, level) == keysym)
+                return static_cast<KeyCode>(code);
+    throw plat::Exception(
+        QStringLiteral("the X11 keyboard map has no key for keysym 0x%1").arg(keysym, 0, 16));
 }
 
 // The keysym the key gives with these modifiers.
