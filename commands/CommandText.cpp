@@ -33,7 +33,18 @@ const char16_t* const kAdmissionKeywords[] = {
 } // namespace
 
 QString CommandTextCopy(const QString& text) {
-    return plat::DecodeSystem(plat::EncodeSystem(text));
+    if (plat::RepresentableInSystem(text))
+        return text;
+    // A character the code page lacks becomes its default character, one "?" for each.
+    QString copy;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        copy += plat::RepresentableInSystem(character) ? character : QStringLiteral("?");
+        i += length;
+    }
+    return copy;
 }
 
 QString AdmissionKeyword(const QString& copy) {

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// The text once through the system code page: what the code page cannot hold is lost here,
-// and every test, value, log line and echo works on this copy.
+// The text once through the system code page: a character the code page cannot hold becomes
+// "?" here, and every test, value, log line and echo works on this copy.
 QString CommandTextCopy(const QString& text);
 
 // The first admission keyword that occurs anywhere in the copy (case-sensitive, in their fixed

@@ -2,6 +2,7 @@
 // commands (on a recording desktop), the clipboard, include and timer-script commands.
 #include "platform/desktop/Desktop.h"
 #include "tests/unit/commands/CommandFixture.h"
+#include "tests/unit/text/ScopedLocale.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -229,4 +230,17 @@ TEST_F(Interpreter, ExecScriptRunsTheIncludeScriptByItsNameUnchanged) {
     o.includeScript = nullptr;
     NativeCommandInterpreter withoutPage(o);
     EXPECT_EQ(withoutPage.ExecuteNative("execScript=a.js"), "include scripts are not available");
+}
+
+TEST_F(Interpreter, WhatTheSystemCodePageLacksIsLostForEveryUseOfTheText) {
+    ScopedLocale locale;
+    if (!locale.Activate(QStringLiteral("ja_JP"), QStringLiteral("EUC-JP")))
+        GTEST_SKIP() << "cannot build an EUC-JP locale here";
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    run("SaveLog1=日本" + emoji + "&tok_value");
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_FALSE(log.join(QString()).contains(emoji));
+    EXPECT_TRUE(log[1].startsWith("SaveLog1=日本"));
+    EXPECT_EQ(log[3], log[1].mid(9).section('&', 0, 0)); // the value as the copy holds it
+    EXPECT_EQ(log[3], "日本?") << log[3].toStdString();
 }
