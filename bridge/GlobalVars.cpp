@@ -2,13 +2,11 @@
 
 #include "shell/JsonText.h"
 
-QHash<QString, QString> g_GlobalVars;
-
-QString SetGlobalVar(const QString& key, const QString& value) {
-    g_GlobalVars.insert(key, value);
+QString GlobalVars::SetGlobalVar(const QString& key, const QString& value) {
+    values.insert(key, value);
     return QStringLiteral("true");
 }
 
-QString GetGlobalVar(const QString& key) {
-    return JsonQuote(g_GlobalVars.value(key));
+QString GlobalVars::GetGlobalVar(const QString& key) const {
+    return JsonQuote(values.value(key));
 }

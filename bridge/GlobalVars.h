@@ -4,10 +4,13 @@
 #include <QHash>
 #include <QString>
 
-// Keys compare exactly (case-sensitive, untrimmed); the empty key is a key like any other.
-extern QHash<QString, QString> g_GlobalVars;
+class GlobalVars {
+  public:
+    // Keys compare exactly (case-sensitive, untrimmed); the empty key is a key like any other.
+    QHash<QString, QString> values;
 
-// Stores the value under the key; the answer is the JSON literal true.
-QString SetGlobalVar(const QString& key, const QString& value);
-// The stored value as a JSON string; the empty JSON string when the key has no entry.
-QString GetGlobalVar(const QString& key);
+    // Stores the value under the key; the answer is the JSON literal true.
+    QString SetGlobalVar(const QString& key, const QString& value);
+    // The stored value as a JSON string; the empty JSON string when the key has no entry.
+    QString GetGlobalVar(const QString& key) const;
+};

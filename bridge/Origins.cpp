@@ -1,20 +1,7 @@
 #include "bridge/Origins.h"
 
-#include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
-
-namespace {
-
-QSet<QString> g_trusted;
-QSet<QString> g_configured;
-bool g_trustAll = false;
-QMap<int, QString> g_contextOrigins;
-bool g_operatorNavigation = false;
-QString g_mainFrameUrl;
-
-} // namespace
 
 QString OriginOfUrl(const QString& url) {
     const QUrl u(url);
@@ -38,66 +25,57 @@ QString OriginOfUrl(const QString& url) {
     return origin;
 }
 
-void SetConfiguredBridgeOrigins(const QString& settingValue) {
-    g_configured.clear();
-    g_trustAll = false;
+void BridgeOrigins::SetConfiguredBridgeOrigins(const QString& settingValue) {
+    configured_.clear();
+    trustAll_ = false;
     for (const QString& part :
          settingValue.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         if (part == QLatin1String("*"))
-            g_trustAll = true;
+            trustAll_ = true;
         else
-            g_configured.insert(OriginOfUrl(part).isEmpty() ? part : OriginOfUrl(part));
+            configured_.insert(OriginOfUrl(part).isEmpty() ? part : OriginOfUrl(part));
     }
 }
 
-void TrustOrigin(const QString& origin) {
+void BridgeOrigins::TrustOrigin(const QString& origin) {
     if (!origin.isEmpty())
-        g_trusted.insert(origin);
+        trusted_.insert(origin);
 }
 
-bool IsTrustedOrigin(const QString& origin) {
-    if (g_trustAll)
+bool BridgeOrigins::IsTrustedOrigin(const QString& origin) const {
+    if (trustAll_)
         return true;
     if (origin.isEmpty())
         return false;
     if (origin.startsWith(QLatin1String("file:")))
         return true;
-    return g_trusted.contains(origin) || g_configured.contains(origin);
+    return trusted_.contains(origin) || configured_.contains(origin);
 }
 
-void NoteContextOrigin(int contextId, const QString& origin) {
+void BridgeOrigins::NoteContextOrigin(int contextId, const QString& origin) {
     if (contextId != 0)
-        g_contextOrigins.insert(contextId, origin);
+        contextOrigins_.insert(contextId, origin);
 }
 
-QString OriginOfContext(int contextId) {
-    return g_contextOrigins.value(contextId);
+QString BridgeOrigins::OriginOfContext(int contextId) const {
+    return contextOrigins_.value(contextId);
 }
 
-void ExpectOperatorNavigation() {
-    g_operatorNavigation = true;
+void BridgeOrigins::ExpectOperatorNavigation() {
+    operatorNavigation_ = true;
 }
 
-void OnMainFrameCommitted(const QString& url) {
-    g_mainFrameUrl = url;
-    if (!g_operatorNavigation)
+void BridgeOrigins::OnMainFrameCommitted(const QString& url) {
+    mainFrameUrl_ = url;
+    if (!operatorNavigation_)
         return;
     const QString origin = OriginOfUrl(url);
     if (origin.isEmpty())
         return; // about:blank and the like: the navigation has not arrived yet
     TrustOrigin(origin);
-    g_operatorNavigation = false;
+    operatorNavigation_ = false;
 }
 
-QString CurrentMainFrameUrl() {
-    return g_mainFrameUrl;
-}
-
-void ResetOriginsForTests() {
-    g_trusted.clear();
-    g_configured.clear();
-    g_trustAll = false;
-    g_contextOrigins.clear();
-    g_operatorNavigation = false;
-    g_mainFrameUrl.clear();
+QString BridgeOrigins::CurrentMainFrameUrl() const {
+    return mainFrameUrl_;
 }

@@ -10,30 +10,30 @@ namespace {
 
 } // namespace
 
-void ExecuteNative(TForm1*, const QString&) {
+void ExecuteNative(const QString&) {
     notAvailable("ExecuteNative");
 }
 
-QString GetPDFText(TForm1*) {
+QString GetPDFText() {
     notAvailable("GetPDFText");
 }
 
-QString SavePDFText(TForm1*, const QString&) {
+QString SavePDFText(const QString&) {
     notAvailable("SavePDFText");
 }
 
-QString OpenPDF(TForm1*, const QString&, const QString&) {
+QString OpenPDF(const QString&, const QString&) {
     notAvailable("OpenPDF");
 }
 
-QString OpenPDF2(TForm1*, const QString&, const QString&, const QString&) {
+QString OpenPDF2(const QString&, const QString&, const QString&) {
     notAvailable("OpenPDF2");
 }
 
-QString PDFtoText(TForm1*, const QString&, const QString&, const QString&) {
+QString PDFtoText(const QString&, const QString&, const QString&) {
     notAvailable("PDFtoText");
 }
 
-void StartFendrelReview(TForm1*) {
+void StartFendrelReview() {
     notAvailable("FendrelFile");
 }

@@ -8,8 +8,6 @@
 #include <QThread>
 #include <unistd.h>
 
-quint32 g_ChromePid = 0;
-
 namespace {
 
 QString endpointUrl(int port) {
@@ -51,7 +49,6 @@ bool LaunchChrome(const QString& program, const QString& profileDir, int port, i
     auto child = std::make_unique<plat::ChildProcess>();
     if (!child->Start(exe, BrowserArguments(port, profileDir, showWindow, ::geteuid() == 0), error))
         return false;
-    g_ChromePid = quint32(child->pid());
     if (process)
         *process = std::move(child);
     return true;

@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <memory>
 
-extern quint32 g_ChromePid;
-
 // The browser program: the setting, or the first known browser on PATH when it is empty.
 QString ResolveBrowserProgram(const QString& configured);
 
@@ -15,7 +13,8 @@ QString ResolveBrowserProgram(const QString& configured);
 // profile folder, and --no-sandbox only when the program runs as root.
 QStringList BrowserArguments(int port, const QString& profileDir, int showWindow, bool runningAsRoot);
 
-// Starts the browser; false with the system's message in error.
+// Starts the browser; false with the system's message in error. The started process
+// goes to *process.
 bool LaunchChrome(const QString& program, const QString& profileDir, int port, int showWindow,
                   std::unique_ptr<plat::ChildProcess>* process, QString* error);
 

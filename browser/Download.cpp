@@ -1,11 +1,13 @@
 // The file download action: a URL fetched into a file while the call runs.
-#include "platform/http/Download.h"
+#include "browser/Download.h"
+
 #include "browser/ActionPaths.h"
 #include "platform/files/Files.h"
+#include "platform/http/Download.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
 #include "shell/Globals.h"
 #include "shell/Log.h"
-#include "shell/MainWindow.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ constexpr int kLowSpeedTimeS = 60;
 
 } // namespace
 
-void TForm1::DownloadFile(const QString& url, const QString& path) {
+void DownloadFile(const QString& url, const QString& path) {
     try {
         if (url.isEmpty() || path.isEmpty()) {
             WriteLog(QStringLiteral("DownloadFile: empty url or filename"));
@@ -41,7 +43,9 @@ void TForm1::DownloadFile(const QString& url, const QString& path) {
         request.lowSpeedBytesPerSec = kLowSpeedBytesPerSec;
         request.lowSpeedTimeS = kLowSpeedTimeS;
         request.followRedirects = true; // to http and https only
-        const plat::http::DownloadResult result = plat::http::Download(request, target);
+        // A close request (a signal) cannot reach the blocked window: the transfer asks for it.
+        const plat::http::DownloadResult result =
+            plat::http::Download(request, target, [] { return plat::TerminationRequested(); });
 
         using plat::http::DownloadError;
         switch (result.error) {
@@ -62,6 +66,9 @@ void TForm1::DownloadFile(const QString& url, const QString& path) {
             break;
         case DownloadError::File:
             WriteLog(QStringLiteral("DownloadFile: write failed: ") + result.errorText);
+            break;
+        case DownloadError::Cancelled:
+            WriteLog(QStringLiteral("DownloadFile: cancelled, the program is closing"));
             break;
         }
         WriteLog(QStringLiteral("DownloadFile failed: ") + url);

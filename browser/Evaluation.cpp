@@ -1,18 +1,14 @@
 #include "browser/Evaluation.h"
 
-#include "browser/PendingResponses.h"
-#include "browser/Session.h"
-#include "browser/SocketDeadline.h"
-#include "browser/Transport.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/PageSession.h"
+#include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "shell/Globals.h"
 #include "shell/JsonText.h"
 #include "shell/Log.h"
-#include "shell/MainWindow.h"
-#include "shell/MessageIds.h"
 #include "shell/TextFiles.h"
-
-#include "browser/MessageProcessing.h"
+#include "shell/TokenList.h"
 
 using plat::json::Value;
 
@@ -51,69 +47,51 @@ QString EvalReplyValue(const QString& reply) {
     return QStringLiteral("[object]");
 }
 
-namespace {
-
-// Before the reader thread runs: read the socket here until the reply with the id.
-QString readReplyDirectly(const plat::WsConnection& connection, int id, const QString& request) {
-    plat::WS_Send(connection, request);
-    const SocketDeadline deadline(connection, kEvalTimeoutMs);
-    for (;;) {
-        const QString message = plat::WS_Recv(connection);
-        if (message.isEmpty())
-            return {};
-        const auto v = plat::json::Parse(message);
-        const Value* mid = (v && v->isObject()) ? v->find(u"id") : nullptr;
-        if (mid && mid->text() == QString::number(id))
-            return message;
-    }
-}
-
-} // namespace
-
-QString EvalJS(const plat::WsConnection& connection, const QString& sessionId, const QString& script) {
-    const int id = NextMsgId3000();
-    const QString request = EvalRequest(id, sessionId, script);
-    const QString reply = ReaderThreadRunning() ? SendAndWait(connection, id, request, kEvalTimeoutMs)
-                                                : readReplyDirectly(connection, id, request);
+QString PageSession::EvalJS(const QString& script) {
+    const int id = cdp_.NextMsgId3000();
+    const QString request = EvalRequest(id, StrGSession1, script);
+    // Before the reader thread runs, the socket is read here until the reply with the id.
+    const QString reply = cdp_.ReaderThreadRunning() ? cdp_.SendAndWait(id, request, kEvalTimeoutMs)
+                                                     : cdp_.ReadReplyDirectly(id, request, kEvalTimeoutMs);
     return EvalReplyValue(reply);
 }
 
-QString EvalJSById(const plat::WsConnection& connection, const QString& sessionId, const QString& script) {
-    return EvalJS(connection, sessionId, script);
+QString PageSession::EvalJSById(const QString& script) {
+    return EvalJS(script);
 }
 
-void TForm1::ExecJS(const QString& script) {
+void PageSession::ExecJS(const QString& script) {
     try {
         if (StrGSession1.isEmpty())
             return;
-        const int contextId = g_ExecContextId != 0 ? g_ExecContextId : g_mainContextId;
-        WriteLog(QStringLiteral("ExecJS_g_ExecContextId: ") + QString::number(g_ExecContextId));
-        WriteLog(QStringLiteral("ExecJS_g_mainContextId: ") + QString::number(g_mainContextId));
+        const int contextId = ExecContextId != 0 ? ExecContextId : mainContextId;
+        WriteLog(QStringLiteral("ExecJS_g_ExecContextId: ") + QString::number(ExecContextId));
+        WriteLog(QStringLiteral("ExecJS_g_mainContextId: ") + QString::number(mainContextId));
         WriteLog(QStringLiteral("ExecJS_contextId: ") + QString::number(contextId));
         WriteLog(QStringLiteral("ExecJS_StrGSession1: ") + StrGSession1);
         QString params =
             QStringLiteral("\"expression\":") + JsonQuote(script) + QStringLiteral(",\"awaitPromise\":false");
-        if (g_ExecContextId != 0)
-            params += QStringLiteral(",\"contextId\":") + QString::number(g_ExecContextId);
-        const QString request = QStringLiteral("{  \"id\":") + QString::number(NextCDPId()) +
+        if (ExecContextId != 0)
+            params += QStringLiteral(",\"contextId\":") + QString::number(ExecContextId);
+        const QString request = QStringLiteral("{  \"id\":") + QString::number(cdp_.NextCDPId()) +
                                 QStringLiteral(",  \"sessionId\":") + JsonQuote(StrGSession1) +
                                 QStringLiteral(",  \"method\":\"Runtime.evaluate\",  \"params\":{") + params +
                                 QStringLiteral("}}");
-        WriteLog(QStringLiteral("ExecJS_contextId: ") + QString::number(g_ExecContextId));
+        WriteLog(QStringLiteral("ExecJS_contextId: ") + QString::number(ExecContextId));
         WriteLog(QStringLiteral("ExecJS: ") + request);
-        SendCDP(g_CDPSocket, request);
+        cdp_.SendCDP(request);
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("ExecJS error: ") + e.message());
     }
 }
 
-void TForm1::IncludeJS(const QString& name) {
+void PageSession::IncludeJS(const QString& name) {
     try {
         WriteLog(QStringLiteral("IncludeJS ") + name);
         if (name.isEmpty())
             return;
-        const QString script = ExpandTokens(::ReadTextFile(g_IncludeDir + name));
-        EvalJS(g_CDPSocket, StrGSession1, script);
+        const QString script = tokens_.ExpandTokens(ReadTextFile(g_IncludeDir + name));
+        EvalJS(script);
     } catch (const plat::Exception&) {
         // A failing include file is dropped; its caller goes on.
     }

@@ -23,7 +23,7 @@ QString cellText(const QTableWidget* grid, int row, int col) {
 
 } // namespace
 
-void SaveGridAsTsv(TForm1*, QTableWidget* grid, const QString& path) {
+void SaveGridAsTsv(QTableWidget* grid, const QString& path) {
     if (!grid || plat::TrimControl(path).isEmpty())
         return;
     std::vector<int> columns;

@@ -2,7 +2,6 @@
 // Writing a grid as tab-separated text.
 #include <QString>
 
-class TForm1;
 class QTableWidget;
 
 // Writes one line per row of the grid (the title row included) from the cells of its
@@ -12,4 +11,4 @@ class QTableWidget;
 // mark, each line ended by CR LF, and replaces any earlier file only once it is complete.
 // A null grid or a blank path writes nothing. Throws plat::Exception when the file cannot
 // be written.
-void SaveGridAsTsv(TForm1* form, QTableWidget* grid, const QString& path);
+void SaveGridAsTsv(QTableWidget* grid, const QString& path);

@@ -1,14 +1,8 @@
 #include "browser/NetworkGrid.h"
 
-#include "shell/MainWindow.h"
-
 #include <QFont>
-#include <QHash>
 #include <QHeaderView>
-#include <QPointer>
-#include <QTableWidget>
 #include <array>
-#include <vector>
 
 namespace {
 
@@ -29,87 +23,9 @@ constexpr std::array<GridColumn, kNetworkGridColumns> kColumns{{{"No", 60},
                                                                 {"Size", 60},
                                                                 {"RequestId", 0}}};
 
-// Request id -> first row holding it, for one grid. Empty ids are not indexed. Changes
-// that reach the grid by other ways than the functions below drop the index.
-struct RowIndex {
-    QPointer<QTableWidget> grid;
-    std::vector<QMetaObject::Connection> watches;
-    int rowCount = -1;
-    bool valid = false;
-    int ownWrites = 0;
-    QHash<QString, int> rows;
-};
-
-RowIndex& rowIndex() {
-    static RowIndex index;
-    return index;
-}
-
-void dropIndex() {
-    RowIndex& index = rowIndex();
-    index.valid = false;
-    index.rows.clear();
-}
-
-// Marks the grid changes made while it lives as the index's own.
-struct OwnWrite {
-    OwnWrite() { ++rowIndex().ownWrites; }
-    ~OwnWrite() { --rowIndex().ownWrites; }
-    OwnWrite(const OwnWrite&) = delete;
-    OwnWrite& operator=(const OwnWrite&) = delete;
-};
-
-void dropUnlessOwn() {
-    if (rowIndex().ownWrites == 0)
-        dropIndex();
-}
-
-void watch(QTableWidget* grid) {
-    RowIndex& index = rowIndex();
-    for (const QMetaObject::Connection& c : index.watches)
-        QObject::disconnect(c);
-    index.watches.clear();
-    QAbstractItemModel* model = grid->model();
-    using M = QAbstractItemModel;
-    index.watches.push_back(QObject::connect(
-        model, &M::dataChanged, model, [](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-            if (topLeft.column() <= kRequestIdColumn && bottomRight.column() >= kRequestIdColumn)
-                dropUnlessOwn();
-        }));
-    index.watches.push_back(QObject::connect(model, &M::rowsInserted, model, dropUnlessOwn));
-    index.watches.push_back(QObject::connect(model, &M::rowsRemoved, model, dropUnlessOwn));
-    index.watches.push_back(QObject::connect(model, &M::rowsMoved, model, dropUnlessOwn));
-    index.watches.push_back(QObject::connect(model, &M::columnsInserted, model, dropUnlessOwn));
-    index.watches.push_back(QObject::connect(model, &M::columnsRemoved, model, dropUnlessOwn));
-    index.watches.push_back(QObject::connect(model, &M::columnsMoved, model, dropUnlessOwn));
-    index.watches.push_back(QObject::connect(model, &M::layoutChanged, model, dropUnlessOwn));
-    index.watches.push_back(QObject::connect(model, &M::modelReset, model, dropUnlessOwn));
-}
-
 QString cellText(const QTableWidget* grid, int row, int col) {
     const QTableWidgetItem* item = grid->item(row, col);
     return item ? item->text() : QString();
-}
-
-// True while the index describes the grid as it is.
-bool indexCurrent(const QTableWidget* grid) {
-    const RowIndex& index = rowIndex();
-    return index.valid && index.grid == grid && index.rowCount == grid->rowCount();
-}
-
-void rebuildIndex(QTableWidget* grid) {
-    RowIndex& index = rowIndex();
-    if (index.grid != grid)
-        watch(grid);
-    index.rows.clear();
-    index.grid = grid;
-    index.rowCount = grid->rowCount();
-    for (int r = 1; r < index.rowCount; ++r) {
-        const QString id = cellText(grid, r, kRequestIdColumn);
-        if (!id.isEmpty() && !index.rows.contains(id))
-            index.rows.insert(id, r);
-    }
-    index.valid = true;
 }
 
 void setCell(QTableWidget* grid, int row, int col, const QString& text) {
@@ -151,8 +67,63 @@ void shapeGrid(QTableWidget* grid) {
 
 } // namespace
 
-void SetupNetworkGrid(TForm1* form) {
-    QTableWidget* grid = form ? form->StringDBGrid1 : nullptr;
+NetworkGrid::~NetworkGrid() {
+    for (const QMetaObject::Connection& c : index_.watches)
+        QObject::disconnect(c);
+}
+
+void NetworkGrid::dropIndex() {
+    index_.valid = false;
+    index_.rows.clear();
+}
+
+void NetworkGrid::dropUnlessOwn() {
+    if (index_.ownWrites == 0)
+        dropIndex();
+}
+
+void NetworkGrid::watch(QTableWidget* grid) {
+    for (const QMetaObject::Connection& c : index_.watches)
+        QObject::disconnect(c);
+    index_.watches.clear();
+    QAbstractItemModel* model = grid->model();
+    using M = QAbstractItemModel;
+    const auto drop = [this] { dropUnlessOwn(); };
+    index_.watches.push_back(QObject::connect(
+        model, &M::dataChanged, model, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            if (topLeft.column() <= kRequestIdColumn && bottomRight.column() >= kRequestIdColumn)
+                dropUnlessOwn();
+        }));
+    index_.watches.push_back(QObject::connect(model, &M::rowsInserted, model, drop));
+    index_.watches.push_back(QObject::connect(model, &M::rowsRemoved, model, drop));
+    index_.watches.push_back(QObject::connect(model, &M::rowsMoved, model, drop));
+    index_.watches.push_back(QObject::connect(model, &M::columnsInserted, model, drop));
+    index_.watches.push_back(QObject::connect(model, &M::columnsRemoved, model, drop));
+    index_.watches.push_back(QObject::connect(model, &M::columnsMoved, model, drop));
+    index_.watches.push_back(QObject::connect(model, &M::layoutChanged, model, drop));
+    index_.watches.push_back(QObject::connect(model, &M::modelReset, model, drop));
+}
+
+// True while the index describes the grid as it is.
+bool NetworkGrid::indexCurrent(const QTableWidget* grid) const {
+    return index_.valid && index_.grid == grid && index_.rowCount == grid->rowCount();
+}
+
+void NetworkGrid::rebuildIndex(QTableWidget* grid) {
+    if (index_.grid != grid)
+        watch(grid);
+    index_.rows.clear();
+    index_.grid = grid;
+    index_.rowCount = grid->rowCount();
+    for (int r = 1; r < index_.rowCount; ++r) {
+        const QString id = cellText(grid, r, kRequestIdColumn);
+        if (!id.isEmpty() && !index_.rows.contains(id))
+            index_.rows.insert(id, r);
+    }
+    index_.valid = true;
+}
+
+void NetworkGrid::SetupNetworkGrid(QTableWidget* grid) {
     if (!grid)
         return;
     dropIndex();
@@ -172,9 +143,8 @@ void SetupNetworkGrid(TForm1* form) {
     grid->viewport()->update();
 }
 
-void ResetNetworkGrid(TForm1* form) {
+void NetworkGrid::ResetNetworkGrid(QTableWidget* grid) {
     // A window without a grid has nothing to reset.
-    QTableWidget* grid = form ? form->StringDBGrid1 : nullptr;
     if (!grid)
         return;
     dropIndex();
@@ -185,7 +155,7 @@ void ResetNetworkGrid(TForm1* form) {
     clearRows(grid, 1);
 }
 
-int FindNetworkGridRow(QTableWidget* grid, const QString& requestId) {
+int NetworkGrid::FindNetworkGridRow(QTableWidget* grid, const QString& requestId) {
     const int rows = grid->rowCount();
     if (requestId.isEmpty()) {
         // Only a row not yet written (the set-up's empty row) has an empty id: no index.
@@ -197,8 +167,8 @@ int FindNetworkGridRow(QTableWidget* grid, const QString& requestId) {
     if (!indexCurrent(grid))
         rebuildIndex(grid);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto it = rowIndex().rows.constFind(requestId);
-        if (it == rowIndex().rows.constEnd())
+        const auto it = index_.rows.constFind(requestId);
+        if (it == index_.rows.constEnd())
             return -1;
         const int row = it.value();
         if (row < rows && cellText(grid, row, kRequestIdColumn) == requestId)
@@ -209,25 +179,25 @@ int FindNetworkGridRow(QTableWidget* grid, const QString& requestId) {
     return -1;
 }
 
-int AppendNetworkGridRow(QTableWidget* grid) {
+int NetworkGrid::AppendNetworkGridRow(QTableWidget* grid) {
     const int row = grid->rowCount();
     const bool current = indexCurrent(grid);
     {
-        const OwnWrite own;
+        const OwnWrite own(index_);
         grid->setRowCount(row + 1);
     }
     if (current)
-        rowIndex().rowCount = row + 1;
+        index_.rowCount = row + 1;
     return row;
 }
 
-void SetNetworkGridCell(QTableWidget* grid, int row, int column, const QString& text) {
+void NetworkGrid::SetNetworkGridCell(QTableWidget* grid, int row, int column, const QString& text) {
     // The grid ignores cells outside its rows and columns; so does the index.
     if (row < 0 || row >= grid->rowCount() || column < 0 || column >= grid->columnCount())
         return;
-    const OwnWrite own;
+    const OwnWrite own(index_);
     if (column == kRequestIdColumn && row >= 1 && indexCurrent(grid)) {
-        RowIndex& index = rowIndex();
+        RowIndex& index = index_;
         const QString old = cellText(grid, row, column);
         if (old != text) {
             const auto oldIt = index.rows.constFind(old);

@@ -1,41 +1,44 @@
 #include "browser/NetworkMonitor.h"
 
-#include "browser/NetworkGrid.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 #include "shell/JsonText.h"
 #include "shell/Log.h"
-#include "shell/MainWindow.h"
 
 #include <QTableWidget>
 #include <exception>
 
 using plat::json::Value;
 
-std::map<QString, NetRequest> g_NetRequests;
-
-void ClearNetRequests() {
-    g_NetRequests.clear();
+void NetworkMonitor::ClearNetRequests() {
+    NetRequests.clear();
 }
 
-namespace {
+void NetworkMonitor::SetupNetworkGrid() {
+    rows_.SetupNetworkGrid(grid);
+}
 
-QTableWidget* gridOf(TForm1* form) {
-    QTableWidget* grid = form ? form->StringDBGrid1 : nullptr;
+void NetworkMonitor::ResetNetworkGrid() {
+    rows_.ResetNetworkGrid(grid);
+}
+
+QTableWidget* NetworkMonitor::gridOrThrow() const {
     if (!grid)
         throw plat::Exception(QStringLiteral("The network grid does not exist"));
     return grid;
 }
 
 // The stored record of the id, or a default record when there is none.
-NetRequest storedOrDefault(const QString& id) {
-    const auto it = g_NetRequests.find(id);
-    return it != g_NetRequests.end() ? it->second : NetRequest{};
+NetRequest NetworkMonitor::storedOrDefault(const QString& id) const {
+    const auto it = NetRequests.find(id);
+    return it != NetRequests.end() ? it->second : NetRequest{};
 }
 
-void store(const NetRequest& request) {
-    g_NetRequests.insert_or_assign(request.requestId, request);
+void NetworkMonitor::store(const NetRequest& request) {
+    NetRequests.insert_or_assign(request.requestId, request);
 }
+
+namespace {
 
 // Shortest general form with up to 15 significant digits, always with "." so the text
 // means the same whatever the user's locale; a whole number has no decimal point.
@@ -77,20 +80,20 @@ QString HostFromUrl(const QString& url) {
     return host;
 }
 
-int FindGridRowByRequestId(TForm1* form, const QString& requestId) {
-    return FindNetworkGridRow(gridOf(form), requestId);
+int NetworkMonitor::FindGridRowByRequestId(const QString& requestId) {
+    return rows_.FindNetworkGridRow(gridOrThrow(), requestId);
 }
 
-void UpdateNetworkGridRow(TForm1* form, const NetRequest& request) {
-    QTableWidget* grid = gridOf(form);
-    int row = FindNetworkGridRow(grid, request.requestId);
+void NetworkMonitor::UpdateNetworkGridRow(const NetRequest& request) {
+    QTableWidget* grid = gridOrThrow();
+    int row = rows_.FindNetworkGridRow(grid, request.requestId);
     if (row < 0) {
         // The set-up leaves one empty row below the titles; the first request takes it.
         const QTableWidgetItem* idCell = grid->rowCount() == 2 ? grid->item(1, kRequestIdColumn) : nullptr;
         if (grid->rowCount() == 2 && (!idCell || plat::TrimControl(idCell->text()).isEmpty()))
             row = 1;
         else
-            row = AppendNetworkGridRow(grid);
+            row = rows_.AppendNetworkGridRow(grid);
     }
     const QString state = request.state == QLatin1String("Failed") && !request.errorText.isEmpty()
                               ? QStringLiteral("Failed: ") + request.errorText
@@ -108,11 +111,11 @@ void UpdateNetworkGridRow(TForm1* form, const NetRequest& request) {
                                                 sizeText(request.encodedDataLength),
                                                 request.requestId};
     for (int c = 0; c < kNetworkGridColumns; ++c)
-        SetNetworkGridCell(grid, row, c, cells[c]);
+        rows_.SetNetworkGridCell(grid, row, c, cells[c]);
 }
 
-void HandleNetworkRequestWillBeSent(TForm1* form, const Value& message) {
-    runHandler("HandleNetworkRequestWillBeSent", message, [form](const Value* params, const QString& id) {
+void NetworkMonitor::HandleNetworkRequestWillBeSent(const Value& message) {
+    runHandler("HandleNetworkRequestWillBeSent", message, [this](const Value* params, const QString& id) {
         const QString loaderId = JsonMemberText(params, QStringLiteral("loaderId"));
         const QString type = JsonMemberText(params, QStringLiteral("type"));
         const Value* request = JsonMemberObject(params, QStringLiteral("request"));
@@ -132,12 +135,12 @@ void HandleNetworkRequestWillBeSent(TForm1* form, const Value& message) {
         r.state = QStringLiteral("Request");
         r.encodedDataLength = 0.0;
         store(r);
-        UpdateNetworkGridRow(form, r);
+        UpdateNetworkGridRow(r);
     });
 }
 
-void HandleNetworkResponseReceived(TForm1* form, const Value& message) {
-    runHandler("HandleNetworkResponseReceived", message, [form](const Value* params, const QString& id) {
+void NetworkMonitor::HandleNetworkResponseReceived(const Value& message) {
+    runHandler("HandleNetworkResponseReceived", message, [this](const Value* params, const QString& id) {
         const QString loaderId = JsonMemberText(params, QStringLiteral("loaderId"));
         const Value* response = JsonMemberObject(params, QStringLiteral("response"));
         if (!response)
@@ -153,30 +156,30 @@ void HandleNetworkResponseReceived(TForm1* form, const Value& message) {
         r.mimeType = JsonMemberText(response, QStringLiteral("mimeType"));
         r.remoteIPAddress = JsonMemberText(response, QStringLiteral("remoteIPAddress"));
         store(r);
-        UpdateNetworkGridRow(form, r);
+        UpdateNetworkGridRow(r);
     });
 }
 
-void HandleNetworkLoadingFinished(TForm1* form, const Value& message) {
-    runHandler("HandleNetworkLoadingFinished", message, [form](const Value* params, const QString& id) {
-        const auto it = g_NetRequests.find(id);
-        if (it == g_NetRequests.end())
+void NetworkMonitor::HandleNetworkLoadingFinished(const Value& message) {
+    runHandler("HandleNetworkLoadingFinished", message, [this](const Value* params, const QString& id) {
+        const auto it = NetRequests.find(id);
+        if (it == NetRequests.end())
             return;
         NetRequest r = it->second;
         r.state = QStringLiteral("Finished");
         r.encodedDataLength = JsonMemberFloat(params, QStringLiteral("encodedDataLength"));
         store(r);
-        UpdateNetworkGridRow(form, r);
+        UpdateNetworkGridRow(r);
     });
 }
 
-void HandleNetworkLoadingFailed(TForm1* form, const Value& message) {
-    runHandler("HandleNetworkLoadingFailed", message, [form](const Value* params, const QString& id) {
+void NetworkMonitor::HandleNetworkLoadingFailed(const Value& message) {
+    runHandler("HandleNetworkLoadingFailed", message, [this](const Value* params, const QString& id) {
         NetRequest r = storedOrDefault(id);
         r.requestId = id;
         r.state = QStringLiteral("Failed");
         r.errorText = JsonMemberText(params, QStringLiteral("errorText"));
         store(r);
-        UpdateNetworkGridRow(form, r);
+        UpdateNetworkGridRow(r);
     });
 }

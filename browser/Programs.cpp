@@ -6,7 +6,6 @@
 #include "platform/process/ChildProcess.h"
 #include "platform/process/Launch.h"
 #include "shell/Globals.h"
-#include "shell/MainWindow.h"
 
 #include <QFileInfo>
 
@@ -63,7 +62,7 @@ QStringList SplitCommandLine(const QString& commandLine) {
     return args;
 }
 
-bool TForm1::RunProgram(const QString& exe, const QString& args) {
+bool RunProgram(const QString& exe, const QString& args) {
     const QString given = actionpaths::NormalizeSeparators(exe);
     actionpaths::CheckPathCharacters(given); // raises to the caller
     QString path = actionpaths::FolderPart(given).isEmpty() ? actionpaths::JoinPath(g_ExeDir, given) : given;

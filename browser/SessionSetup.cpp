@@ -1,23 +1,21 @@
-// Starting the browser session: launch, endpoint, WebSocket, page target, attach,
-// domains, the bridge script and binding, then the reader thread.
+// The browser session's start: launch, the DevTools endpoint, the page target, its
+// session and the bridge's binding.
+#include "browser/BrowserEvents.h"
 #include "browser/BrowserLaunch.h"
-#include "browser/Session.h"
+#include "browser/BrowserProcess.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/PageSession.h"
+#include "browser/ReplyId.h"
 #include "browser/SocketDeadline.h"
-#include "browser/Transport.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/WindowMessages.h"
 #include "shell/Log.h"
-#include "shell/MainWindow.h"
-#include "shell/MessageIds.h"
 #include "shell/WindowMessageIds.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QThread>
-
-QString StrGSession1;
-QString g_PageTargetId;
 
 namespace {
 
@@ -25,26 +23,6 @@ constexpr int kPageTargetTimeoutMs = 8000;
 constexpr unsigned kEndpointTimeoutMs = 15000;
 // Bounds every blocking read of the set-up: three target phases and their replies.
 constexpr int kSetupReadLimitMs = 3 * kPageTargetTimeoutMs + 15000;
-
-QString recvOrThrow(const plat::WsConnection& connection) {
-    QString message = plat::WS_Recv(connection);
-    if (message.isEmpty())
-        throw plat::Exception(QStringLiteral("WebSocket connection closed"));
-    return message;
-}
-
-// The reply's id, or -1 when the message is no reply.
-long long replyId(const QString& message) {
-    const auto v = plat::json::Parse(message);
-    if (!v || !v->isObject())
-        return -1;
-    const plat::json::Value* id = v->find(u"id");
-    if (!id || !id->isNumber())
-        return -1;
-    bool ok = false;
-    const long long n = id->text().toLongLong(&ok);
-    return ok ? n : -1;
-}
 
 QString textAfter(const QString& message, const QString& marker) {
     const qsizetype at = message.indexOf(marker);
@@ -60,12 +38,12 @@ QString targetListRequest(int id) {
 }
 
 // One poll phase: asks for the targets until a page is found or the time-out passes.
-QString pollTargets(const plat::WsConnection& connection, const QString& filter, int timeoutMs) {
+QString pollTargets(DevToolsConnection& connection, const QString& filter, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        const int id = NextMsgId1000();
-        const QString found = getTargets(RequestSync(connection, id, targetListRequest(id)), filter);
+        const int id = connection.NextMsgId1000();
+        const QString found = getTargets(connection.RequestSync(id, targetListRequest(id)), filter);
         if (!found.isEmpty())
             return found;
         QThread::msleep(100);
@@ -74,15 +52,6 @@ QString pollTargets(const plat::WsConnection& connection, const QString& filter,
 }
 
 } // namespace
-
-QString RequestSync(const plat::WsConnection& connection, int id, const QString& request) {
-    plat::WS_Send(connection, request);
-    for (;;) {
-        const QString message = recvOrThrow(connection);
-        if (replyId(message) == id)
-            return message;
-    }
-}
 
 QString getTargets(const QString& reply, const QString& filter) {
     const auto root = plat::json::Parse(reply);
@@ -112,28 +81,27 @@ QString getTargets(const QString& reply, const QString& filter) {
     return first;
 }
 
-QString FindOrCreatePageTarget(const plat::WsConnection& connection, const QString& filter, int timeoutMs) {
+QString FindOrCreatePageTarget(DevToolsConnection& connection, const QString& filter, int timeoutMs) {
     QString found = pollTargets(connection, filter, timeoutMs);
     if (!found.isEmpty())
         return found;
 
-    const int createId = NextMsgId1000();
-    RequestSync(
-        connection, createId,
+    const int createId = connection.NextMsgId1000();
+    connection.RequestSync(
+        createId,
         QStringLiteral("{\"id\":%1,\"method\":\"Target.createTarget\",\"params\":{\"url\":\"about:blank\"}}")
             .arg(createId));
     found = pollTargets(connection, filter, timeoutMs);
     if (!found.isEmpty())
         return found;
 
-    plat::WS_Send(
-        connection,
+    connection.SendCDP(
         QStringLiteral("{\"id\":%1,\"method\":\"Target.setDiscoverTargets\",\"params\":{\"discover\":true}}")
-            .arg(NextMsgId1000()));
+            .arg(connection.NextMsgId1000()));
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        const QString message = recvOrThrow(connection);
+        const QString message = connection.RecvOrThrow();
         const auto v = plat::json::Parse(message);
         if (!v || !v->isObject())
             continue;
@@ -151,23 +119,17 @@ QString FindOrCreatePageTarget(const plat::WsConnection& connection, const QStri
     return {};
 }
 
-QString AttachToPageTarget(const plat::WsConnection& connection, const QString& targetId) {
-    const int id = NextMsgId1000();
-    const QString reply = RequestSync(connection, id,
-                                      QStringLiteral("{\"id\":%1,\"method\":\"Target.attachToTarget\","
-                                                     "\"params\":{\"targetId\":\"%2\",\"flatten\":true}}")
-                                          .arg(id)
-                                          .arg(targetId));
+QString AttachToPageTarget(DevToolsConnection& connection, const QString& targetId) {
+    const int id = connection.NextMsgId1000();
+    const QString reply =
+        connection.RequestSync(id, QStringLiteral("{\"id\":%1,\"method\":\"Target.attachToTarget\","
+                                                  "\"params\":{\"targetId\":\"%2\",\"flatten\":true}}")
+                                       .arg(id)
+                                       .arg(targetId));
     const QString marker = QStringLiteral("\"sessionId\":\"");
     if (!reply.contains(marker))
         throw plat::Exception(QStringLiteral("sessionId not found"));
     return textAfter(reply, marker);
-}
-
-void SendSessionCommand(const QString& method, const QString& params) {
-    SendCDP(g_CDPSocket, QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"%3\",\"params\":%4}")
-                             .arg(NextMsgId1000())
-                             .arg(StrGSession1, method, params));
 }
 
 QString BridgeScriptText() {
@@ -187,52 +149,48 @@ QString EscapedBridgeScript(const QString& script) {
     return s;
 }
 
-bool InitCDPOnce(TForm1* form) {
-    if (form->FCdpReady)
+bool PageSession::InitCDPOnce() {
+    if (FCdpReady)
         return true;
     try {
         QString error;
-        if (!LaunchChrome(form->FChromeExe, form->FProfileDir, form->FCdpPort, form->FShowBrowserWindow,
-                          &form->FChromeProcess, &error)) {
+        if (!browser_.LaunchChrome(&error)) {
             WriteLog(QStringLiteral("Chrome起動に失敗: ") + error);
             return false;
         }
-        if (!WaitForCdpEndpoint(form->FCdpPort, kEndpointTimeoutMs)) {
+        if (!WaitForCdpEndpoint(browser_.FCdpPort, kEndpointTimeoutMs)) {
             WriteLog(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
-            form->FChromeProcess.reset();
-            g_ChromePid = 0;
+            browser_.Forget();
             return false;
         }
-        g_WsUrl = GetBrowserWsUrl(form->FCdpPort);
-        form->Memo1->appendPlainText(QStringLiteral("CDP WS: ") + g_WsUrl);
-        g_CDPSocket = plat::ConnectWebSocket(g_WsUrl);
+        cdp_.WsUrl = GetBrowserWsUrl(browser_.FCdpPort);
+        events_.ConsoleLine(QStringLiteral("CDP WS: ") + cdp_.WsUrl);
+        cdp_.Connect(cdp_.WsUrl);
         bool expired = false;
         {
-            SocketDeadline deadline(g_CDPSocket, kSetupReadLimitMs);
-            form->Memo1->appendPlainText(RequestSync(
-                g_CDPSocket, kIdGetVersion, QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}")));
-            const QString target = FindOrCreatePageTarget(g_CDPSocket, QString(), kPageTargetTimeoutMs);
+            SocketDeadline deadline(cdp_.Socket(), kSetupReadLimitMs);
+            events_.ConsoleLine(cdp_.RequestSync(
+                kIdGetVersion, QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}")));
+            const QString target = FindOrCreatePageTarget(cdp_, QString(), kPageTargetTimeoutMs);
             if (target.isEmpty())
                 throw plat::Exception(QStringLiteral("page target が取得できませんでした"));
-            g_PageTargetId = target;
-            StrGSession1 = AttachToPageTarget(g_CDPSocket, g_PageTargetId);
-            SendCDP(g_CDPSocket, QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.enable\"}")
-                                     .arg(NextMsgId1000())
-                                     .arg(StrGSession1));
-            SendCDP(g_CDPSocket,
-                    QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Runtime.enable\"}")
-                        .arg(NextMsgId1000())
-                        .arg(StrGSession1));
+            PageTargetId = target;
+            StrGSession1 = AttachToPageTarget(cdp_, PageTargetId);
+            cdp_.SendCDP(QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.enable\"}")
+                             .arg(cdp_.NextMsgId1000())
+                             .arg(StrGSession1));
+            cdp_.SendCDP(QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Runtime.enable\"}")
+                             .arg(cdp_.NextMsgId1000())
+                             .arg(StrGSession1));
             SendSessionCommand(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
                                QStringLiteral("{\"source\":\"") + EscapedBridgeScript(BridgeScriptText()) +
                                    QStringLiteral("\"}"));
-            SendCDP(g_CDPSocket,
-                    QStringLiteral("{\"id\":202,\"sessionId\":\"%1\", \"method\":\"Runtime.addBinding\","
-                                   "\"params\":{\"name\":\"nativeHost\"}}")
-                        .arg(StrGSession1));
+            cdp_.SendCDP(QStringLiteral("{\"id\":202,\"sessionId\":\"%1\", \"method\":\"Runtime.addBinding\","
+                                        "\"params\":{\"name\":\"nativeHost\"}}")
+                             .arg(StrGSession1));
             // The binding's reply; events that come first are read past.
             for (;;) {
-                if (replyId(recvOrThrow(g_CDPSocket)) == kIdAddBinding)
+                if (NumericReplyId(cdp_.RecvOrThrow()) == kIdAddBinding)
                     break;
             }
             expired = deadline.Finish();
@@ -240,19 +198,18 @@ bool InitCDPOnce(TForm1* form) {
         // Checked once the deadline's thread has ended, so a late expiry is seen too.
         if (expired)
             throw plat::Exception(QStringLiteral("the browser did not answer in time"));
-        StartReaderThread();
-        form->FCdpReady = true;
-        PostToMainWindow(WM_APP_ADVANCE);
+        cdp_.StartReaderThread();
+        FCdpReady = true;
+        plat::MessageTarget::Post(WM_APP_ADVANCE);
         WriteLog(QStringLiteral("CDP Ready & WM_APP_ADVANCE posted"));
         return true;
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("InitCDPOnce Error: ") + e.message());
     }
     // A failed attempt leaves nothing behind: the next showing starts afresh.
-    plat::CloseWebSocket(g_CDPSocket);
+    cdp_.CloseDevToolsSocket();
     StrGSession1.clear();
-    g_PageTargetId.clear();
-    form->FChromeProcess.reset();
-    g_ChromePid = 0;
+    PageTargetId.clear();
+    browser_.Forget();
     return false;
 }

@@ -4,8 +4,6 @@
 
 #include <QPushButton>
 
-TChatGPT* ChatGPT = nullptr;
-
 TChatGPT::TChatGPT(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::ReportWindow>()) {
     ui_->setupUi(this);
     btnRun = ui_->btnRun;
@@ -21,8 +19,6 @@ TChatGPT::TChatGPT(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui
 
 TChatGPT::~TChatGPT() {
     FormDestroy();
-    if (ChatGPT == this)
-        ChatGPT = nullptr;
 }
 
 void TChatGPT::FormCreate() {

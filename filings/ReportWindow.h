@@ -45,5 +45,3 @@ class TChatGPT : public QMainWindow {
   private:
     std::unique_ptr<Ui::ReportWindow> ui_;
 };
-
-extern TChatGPT* ChatGPT;

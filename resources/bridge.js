@@ -2,6 +2,13 @@
 // window.__external_resolve. Every call to the program goes through the
 // nativeHost binding as a JSON request and is settled by __external_resolve.
 (function () {
+  // The script runs twice in a document (registered for new documents, then installed
+  // into the context): a second run keeps the calls in flight and window.external.
+  if (typeof window.__external_resolve === 'function' &&
+      window.__external_resolve.pending instanceof Map) {
+    console.log('CDP external bridge installed (all methods wired)');
+    return;
+  }
   var pending = new Map();
 
   window.__GV = window.__GV || {};
@@ -18,6 +25,7 @@
       entry.reject(payload);
     }
   };
+  Object.defineProperty(window.__external_resolve, 'pending', { value: pending });
 
   function text(x) {
     return x ? String(x) : '';

@@ -3,11 +3,6 @@
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/Log.h"
-#include "shell/MainWindow.h"
-#include "shell/TextFiles.h"
-
-#include <QFileInfo>
 
 int ParseScriptInteger(const QString& text, int defaultValue) {
     qsizetype i = 0;
@@ -54,13 +49,13 @@ int ParseScriptInteger(const QString& text, int defaultValue) {
     return static_cast<int>(value);
 }
 
-namespace {
-
-void appendStep(CommandList& list, const Command& step, int defaultSleep) {
+void AppendCommandStep(CommandList& list, const Command& step, int defaultSleep) {
     list.push_back(step);
     if (defaultSleep >= 1 && step.kind != ckSleep)
         list.push_back(Command{ckSleep, QString(), defaultSleep});
 }
+
+namespace {
 
 Command parseLine(const QString& line) {
     const QString lower = line.toLower();
@@ -100,24 +95,7 @@ CommandList ParseCommandScript(const QString& text, int defaultSleep) {
         if (step.kind == ckSleep)
             steps.push_back(step);
         else
-            appendStep(steps, step, defaultSleep);
+            AppendCommandStep(steps, step, defaultSleep);
     }
     return steps;
-}
-
-void TForm1::AddCommand(CommandList& list, const Command& step, int defaultSleep) {
-    appendStep(list, step, defaultSleep);
-}
-
-void TForm1::LoadCmdFile(const QString& path) {
-    FCommands.clear();
-    try {
-        // Bytes that are not UTF-8 become replacement characters; the rest of the line stays.
-        const QString text = ReadUtf8FileOrThrow(path);
-        FScriptDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
-        FCommands = ParseCommandScript(text, FDefaultSleep);
-        FCommandIndex = -1;
-    } catch (const plat::Exception& e) {
-        WriteLog(QStringLiteral("LoadCmdFile - Error ") + e.message());
-    }
 }

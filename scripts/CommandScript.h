@@ -12,3 +12,7 @@ int ParseScriptInteger(const QString& text, int defaultValue);
 // The steps of one script text, each non-sleep step followed by a sleep of
 // defaultSleep milliseconds when defaultSleep is at least 1.
 CommandList ParseCommandScript(const QString& text, int defaultSleep);
+
+// Adds the step, and after a non-sleep step a sleep of defaultSleep milliseconds when
+// defaultSleep is at least 1.
+void AppendCommandStep(CommandList& list, const Command& step, int defaultSleep);

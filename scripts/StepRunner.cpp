@@ -1,18 +1,54 @@
-// The command-script step runner: one step per call, moved on by window messages,
-// page loads and the two timers.
 #include "scripts/StepRunner.h"
 
-#include "browser/Evaluation.h"
-#include "browser/Session.h"
-#include "browser/Transport.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/NetworkMonitor.h"
+#include "browser/PageSession.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/WindowMessages.h"
+#include "scripts/CommandScript.h"
 #include "shell/Log.h"
+#include "shell/TextFiles.h"
+#include "shell/TokenList.h"
 #include "shell/WindowMessageIds.h"
 
-void TForm1::Advance() {
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace {
+
+// How long a navigation waits for the blank page's own load before it goes on.
+constexpr int kBlankLoadWaitMs = 2000;
+
+} // namespace
+
+StepRunner::StepRunner(DevToolsConnection& connection, PageSession& page, TokenList& tokens,
+                       NetworkMonitor& network)
+    : cdp_(connection), page_(page), tokens_(tokens), network_(network) {
+    RunnerTimer.onTimer = [this] { RunnerTimerTimer(); };
+    WaitTimer.onTimer = [this] { WaitTimerTimer(); };
+}
+
+void StepRunner::AddCommand(CommandList& list, const Command& step, int defaultSleep) {
+    AppendCommandStep(list, step, defaultSleep);
+}
+
+void StepRunner::LoadCmdFile(const QString& path) {
+    FCommands.clear();
     try {
-        if (StrGSession1.isEmpty()) {
+        // Bytes that are not UTF-8 become replacement characters; the rest of the line stays.
+        const QString text = ReadUtf8FileOrThrow(path);
+        FScriptDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
+        FCommands = ParseCommandScript(text, FDefaultSleep);
+        FCommandIndex = -1;
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("LoadCmdFile - Error ") + e.message());
+    }
+}
+
+void StepRunner::Advance() {
+    try {
+        if (page_.StrGSession1.isEmpty()) {
             WriteLog(QStringLiteral("Advance - no CDP session"));
             return;
         }
@@ -21,59 +57,136 @@ void TForm1::Advance() {
         ++FCommandIndex;
         if (FCommandIndex >= int(FCommands.size())) {
             if (FQuit == 1)
-                CloseBrowserAndExit(this);
+                page_.CloseBrowserAndExit();
             return;
         }
         WriteLog(QStringLiteral("Advance - IN"));
         const Command& step = FCommands[std::size_t(FCommandIndex)];
-        const QString text = plat::TrimControl(ExpandTokens(step.text));
+        const QString text = plat::TrimControl(tokens_.ExpandTokens(step.text));
         switch (step.kind) {
         case ckUrl:
             WriteLog(QStringLiteral("Advance - URL=") + text);
-            FStepWaiting = true;
-            StartNetworkMonitor();
-            FStepWaiting = true;
-            NavigateTo(text);
-            SetTimeout();
+            OpenUrlStep(text);
             break;
         case ckSleep:
             WriteLog(QStringLiteral("Advance - sleep=") + QString::number(step.value));
             if (step.value >= 1) {
-                RunnerTimer->setInterval(step.value);
-                RunnerTimer->setEnabled(true);
+                RunnerTimer.setInterval(step.value);
+                RunnerTimer.setEnabled(true);
             } else {
-                PostToMainWindow(WM_APP_ADVANCE);
+                plat::MessageTarget::Post(WM_APP_ADVANCE);
             }
             break;
         case ckInclude:
             WriteLog(QStringLiteral("Advance - include=") + text);
-            IncludeJS(text);
+            page_.IncludeJS(text);
             SetTimeout();
-            PostToMainWindow(WM_APP_ADVANCE);
+            plat::MessageTarget::Post(WM_APP_ADVANCE);
             break;
         case ckCallJS:
             WriteLog(QStringLiteral("Advance - CallJS=") + text);
-            EvalJS(g_CDPSocket, StrGSession1, text);
+            page_.EvalJS(text);
             SetTimeout();
-            PostToMainWindow(WM_APP_ADVANCE);
+            plat::MessageTarget::Post(WM_APP_ADVANCE);
             break;
         }
         WriteLog(QStringLiteral("Advance - OUT"));
     } catch (const plat::Exception& e) {
         // A failed step is logged and the script goes on with the next one.
         WriteLog(QStringLiteral("Advance - Error ") + e.message());
-        FStepWaiting = false;
-        WaitTimer->setEnabled(false);
-        PostToMainWindow(WM_APP_ADVANCE);
+        ReleaseStep();
     }
 }
 
-void TForm1::SetTimeout() {
+void StepRunner::OpenUrlStep(const QString& url) {
+    FStepWaiting = true;
+    StartNetworkMonitor();
+    FStepWaiting = true;
+    page_.NavigateTo(url);
+    SetTimeout();
+}
+
+void StepRunner::SetTimeout() {
     WriteLog(QStringLiteral("SetTimeout:") + QString::number(FTimeout));
     if (FTimeout > 0) {
         // Every wait gets its own full time-out: a running watchdog starts again.
-        WaitTimer->setEnabled(false);
-        WaitTimer->setInterval(FTimeout);
-        WaitTimer->setEnabled(true);
+        WaitTimer.setEnabled(false);
+        WaitTimer.setInterval(FTimeout);
+        WaitTimer.setEnabled(true);
+    }
+}
+
+void StepRunner::ReleaseStep(bool advanceNow) {
+    FStepWaiting = false;
+    // The step's wait is over, and so is its watchdog.
+    WaitTimer.setEnabled(false);
+    if (advanceNow)
+        Advance();
+    else
+        plat::MessageTarget::Post(WM_APP_ADVANCE);
+}
+
+void StepRunner::OnPageLoaded() {
+    ++FLoadEvents;
+    // The blank page of a navigation's reset ends no wait.
+    if (FStepWaiting && !FMonitorResetting)
+        ReleaseStep();
+}
+
+void StepRunner::StartNetworkMonitor() {
+    FMonitorResetting = true;
+    try {
+        WriteLog(QStringLiteral("StartNetworkMonitor"));
+        const int loadsBefore = FLoadEvents;
+        cdp_.SendCDP(page_.SessionRequest(QStringLiteral("Page.navigate"),
+                                          QStringLiteral("{\"url\":\"about:blank\"}")));
+        // The blank page's load is taken here, before the real navigation starts, so it
+        // cannot end the wait of the step that follows.
+        {
+            const NestedWait wait(cdp_);
+            QElapsedTimer clock;
+            clock.start();
+            while (FLoadEvents == loadsBefore && clock.elapsed() < kBlankLoadWaitMs && !cdp_.WaitsAbandoned())
+                plat::ProcessEventsAndWait(10);
+        }
+        network_.ClearNetRequests();
+        network_.SetupNetworkGrid();
+        network_.ResetNetworkGrid();
+        cdp_.SendCDP(
+            page_.SessionRequest(QStringLiteral("Network.enable"),
+                                 QStringLiteral("{\"maxTotalBufferSize\":10485760,\"maxResourceBufferSize\":"
+                                                "5242880,\"maxPostDataSize\":1048576}")));
+        cdp_.SendCDP(page_.SessionRequest(QStringLiteral("Network.setCacheDisabled"),
+                                          QStringLiteral("{\"cacheDisabled\":true}")));
+        WriteLog(QStringLiteral("Network monitor enabled"));
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("StartNetworkMonitor Error: ") + e.message());
+    }
+    FMonitorResetting = false;
+}
+
+void StepRunner::RunnerTimerTimer() {
+    try {
+        WriteLog(QStringLiteral("RunnerTimerTimer"));
+        RunnerTimer.setEnabled(false);
+        plat::MessageTarget::Post(WM_APP_ADVANCE);
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("RunnerTimerTimer - Error ") + e.message());
+    }
+}
+
+void StepRunner::WaitTimerTimer() {
+    try {
+        WriteLog(QStringLiteral("WaitTimerTimer"));
+        WaitTimer.setEnabled(false);
+        if (!FStepWaiting)
+            return;
+        WriteLog(QStringLiteral("WaitTimer: timeout → StopLoad"));
+        if (page_.FCdpReady)
+            page_.SendSessionCommand(QStringLiteral("Page.stopLoading"), QStringLiteral("{}"));
+        ReleaseStep();
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("WaitTimerTimer - Error ") + e.message());
+        ReleaseStep();
     }
 }

@@ -1,3 +1,62 @@
 #pragma once
-// The command-script step runner is a part of the main window (TForm1::Advance).
-#include "shell/MainWindow.h"
+// The command-script step runner: one step per call, moved on by window messages, page
+// loads and its two timers. A step that waits (a URL, a page script's step) is released
+// by its page load, its report, or the watchdog.
+#include "platform/ui/Timer.h"
+#include "scripts/Command.h"
+
+#include <QString>
+
+class DevToolsConnection;
+class NetworkMonitor;
+class PageSession;
+class TokenList;
+
+class StepRunner {
+  public:
+    StepRunner(DevToolsConnection& connection, PageSession& page, TokenList& tokens, NetworkMonitor& network);
+
+    CommandList FCommands;
+    int FCommandIndex = -1;
+    QString FScriptDir;
+    bool FStepWaiting = false;
+    // True while a navigation resets the page to about:blank: that page's own load ends
+    // no wait, and no step starts meanwhile.
+    bool FMonitorResetting = false;
+    int FLoadEvents = 0; // page loads handled so far
+
+    // The settings the window hands over.
+    int FDefaultSleep = 0; // a sleep after every other step, when at least 1
+    int FTimeout = 0;      // the watchdog of a waiting step; 0: none
+    int FQuit = 0;         // 1: the program ends after the last step
+
+    plat::Timer RunnerTimer{nullptr, 1000, false}; // the sleep step
+    plat::Timer WaitTimer{nullptr, 1000, false};   // the watchdog
+
+    // Reads the script file into the command list; a failure is logged and leaves it empty.
+    void LoadCmdFile(const QString& path);
+    void AddCommand(CommandList& list, const Command& step, int defaultSleep);
+
+    void Advance();
+    void SetTimeout();
+    // Resets the page to about:blank (its load taken here), clears the request list and
+    // grid, and switches the network events on.
+    void StartNetworkMonitor();
+    // A URL step and the address field: the network monitor, the navigation, the watchdog.
+    void OpenUrlStep(const QString& url);
+    // Ends the wait of the current step and lets the runner go on: at once (advanceNow) or
+    // through a posted WM_APP_ADVANCE.
+    void ReleaseStep(bool advanceNow = false);
+    // A page load ended: it releases the waiting step, unless it is the blank page of a
+    // navigation's reset.
+    void OnPageLoaded();
+
+    void RunnerTimerTimer();
+    void WaitTimerTimer();
+
+  private:
+    DevToolsConnection& cdp_;
+    PageSession& page_;
+    TokenList& tokens_;
+    NetworkMonitor& network_;
+};

@@ -1,5 +1,4 @@
 // Closing the main window: every step runs in order, and the program always ends.
-#include "browser/Session.h"
 #include "platform/text/Exception.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
@@ -11,7 +10,7 @@ void TForm1::FormClose() {
     // The tokens, the position and the settings object. A settings file that cannot be
     // written is logged; the browser, the reader and the log are still closed below.
     try {
-        FTokens.reset();
+        tokens.FTokens.reset();
         SaveWindowPosition(this);
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("FormClose - Error ") + e.message());
@@ -21,7 +20,7 @@ void TForm1::FormClose() {
     FIni.reset();
 
     try {
-        SendBrowserClose(this);
+        page.SendBrowserClose();
     } catch (...) {
     }
     IdHTTPServer1.active = false;
@@ -31,14 +30,14 @@ void TForm1::FormClose() {
     } catch (...) {
     }
     try {
-        StopReaderThread();
-        CloseDevToolsSocket();
+        cdp.StopReaderThread();
+        cdp.CloseDevToolsSocket();
     } catch (...) {
     }
     // The browser ends with the program: it was asked to close, and is ended when it
     // does not do so by itself.
     try {
-        EndBrowserProcess(this);
+        browser.EndBrowserProcess();
     } catch (...) {
     }
     CloseLogStream();

@@ -1,6 +1,5 @@
 // The main window's construction: folders, the day's log, every setting, the icon, the
 // token list, the command script, the database, the prompt and the server binding.
-#include "bridge/Origins.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
@@ -42,10 +41,10 @@ QString readPrompt(const QString& path) {
 void TForm1::construct() {
     try {
         // 1. The script runner's state.
-        FCdpReady = false;
-        RunnerTimer->setEnabled(false);
-        FCommandIndex = -1;
-        FStepWaiting = false;
+        page.FCdpReady = false;
+        steps.RunnerTimer.setEnabled(false);
+        steps.FCommandIndex = -1;
+        steps.FStepWaiting = false;
 
         // 2. Folders.
         SetProgramFolders(plat::ProgramFolder());
@@ -64,7 +63,7 @@ void TForm1::construct() {
         readSettings();
 
         // 7. The section HTML, with its own reader.
-        LoadHtmlSettings(this, g_ExeDir + QStringLiteral("config.ini"));
+        LoadHtmlSettings(Html, g_ExeDir + QStringLiteral("config.ini"));
 
         // 8. Database and mail settings.
         FDbHostName = FIni->ReadString(QStringLiteral("database"), QStringLiteral("HostName"), QString());
@@ -98,26 +97,26 @@ void TForm1::construct() {
         }
 
         // 12. The browser window's place (kept, nothing depends on it).
-        g_BrowserTop = FIni->ReadInteger(kBrowser, QStringLiteral("Top"), 0);
-        g_BrowserLeft = FIni->ReadInteger(kBrowser, QStringLiteral("Left"), 0);
-        g_BrowserHeight = FIni->ReadInteger(kBrowser, QStringLiteral("Height"), 600);
-        g_BrowserWidth = FIni->ReadInteger(kBrowser, QStringLiteral("Width"), 800);
+        BrowserTop = FIni->ReadInteger(kBrowser, QStringLiteral("Top"), 0);
+        BrowserLeft = FIni->ReadInteger(kBrowser, QStringLiteral("Left"), 0);
+        BrowserHeight = FIni->ReadInteger(kBrowser, QStringLiteral("Height"), 600);
+        BrowserWidth = FIni->ReadInteger(kBrowser, QStringLiteral("Width"), 800);
 
         // 13. and 14. The notification-area icon and its menu.
         buildTrayIcon();
 
         // 15. The token list.
-        FTokens = std::make_unique<QStringList>();
+        tokens.FTokens = std::make_unique<QStringList>();
         const QString tokenFile = g_ExeDir + QStringLiteral("token.txt");
         if (QFileInfo::exists(tokenFile)) {
-            FTokens->clear();
-            *FTokens = loadTokenFile(tokenFile);
+            tokens.FTokens->clear();
+            *tokens.FTokens = loadTokenFile(tokenFile);
         }
 
         // 16. The command script; nothing runs before the browser session is ready.
         const QString cmdFile = g_ExeDir + QStringLiteral("cmd.txt");
         if (QFileInfo::exists(cmdFile))
-            LoadCmdFile(cmdFile);
+            steps.LoadCmdFile(cmdFile);
 
         // 17. The day's data log file.
         OpenDataLogStream(g_LogDir + todayStamp() + QStringLiteral("_data.txt"));
@@ -138,7 +137,7 @@ void TForm1::construct() {
 
         // 19. The generator's prompt; a missing file is logged and the construction goes on.
         try {
-            g_PromptText = readPrompt(g_ExeDir + QStringLiteral("prompt1.txt"));
+            PromptText = readPrompt(g_ExeDir + QStringLiteral("prompt1.txt"));
         } catch (const plat::Exception& e) {
             WriteLog(QStringLiteral("TForm1 - Error ") + e.message());
         }
@@ -152,10 +151,10 @@ void TForm1::construct() {
 }
 
 void TForm1::readSettings() {
-    FChromeExe = FIni->ReadString(kBrowser, QStringLiteral("ChromeExe"), QString());
-    FProfileDir = FIni->ReadString(kBrowser, QStringLiteral("ProfileDir"), QString());
-    if (FProfileDir.isEmpty())
-        FProfileDir = g_ExeDir + QStringLiteral("chrome_profile");
+    browser.FChromeExe = FIni->ReadString(kBrowser, QStringLiteral("ChromeExe"), QString());
+    browser.FProfileDir = FIni->ReadString(kBrowser, QStringLiteral("ProfileDir"), QString());
+    if (browser.FProfileDir.isEmpty())
+        browser.FProfileDir = g_ExeDir + QStringLiteral("chrome_profile");
     FIni->ReadString(QStringLiteral("HTTPServer"), QStringLiteral("Bindings"), QStringLiteral("127.0.0.1"));
     FIni->ReadInteger(QStringLiteral("HTTPServer"), QStringLiteral("Port"), 8080);
     const QString apiKey = FIni->ReadString(QStringLiteral("ChatGPT"), QStringLiteral("apiKey"), QString());
@@ -163,18 +162,19 @@ void TForm1::readSettings() {
     FEntropy = FIni->ReadString(QStringLiteral("Protect"), QStringLiteral("Entropy"),
                                 QString::fromLatin1(kDefaultEntropy));
     DecryptSetting(apiKey, FApiKey, FEntropy);
-    FCdpPort = FIni->ReadInteger(kBrowser, QStringLiteral("Port"), 9222);
-    FTimeout = FIni->ReadInteger(kBrowser, QStringLiteral("Timeout"), 0);
-    FShowBrowserWindow = FIni->ReadInteger(kBrowser, QStringLiteral("ShowBrowserWindow"), 1);
+    browser.FCdpPort = FIni->ReadInteger(kBrowser, QStringLiteral("Port"), 9222);
+    steps.FTimeout = FIni->ReadInteger(kBrowser, QStringLiteral("Timeout"), 0);
+    browser.FShowBrowserWindow = FIni->ReadInteger(kBrowser, QStringLiteral("ShowBrowserWindow"), 1);
     FShowDevTools = FIni->ReadInteger(kBrowser, QStringLiteral("ShowDevTools"), 0);
-    FDefaultSleep = FIni->ReadInteger(kBrowser, QStringLiteral("DefaultSleep"), 0);
+    steps.FDefaultSleep = FIni->ReadInteger(kBrowser, QStringLiteral("DefaultSleep"), 0);
     g_SaveLog = FIni->ReadInteger(kBrowser, QStringLiteral("SaveLog"), 0);
-    FQuit = FIni->ReadInteger(kBrowser, QStringLiteral("Quit"), 0);
+    steps.FQuit = FIni->ReadInteger(kBrowser, QStringLiteral("Quit"), 0);
     FUserAgent = FIni->ReadString(kBrowser, QStringLiteral("UserAgent"), FUserAgent);
     if (!FIni->ValueExists(kBrowser, QStringLiteral("UserAgent")))
         FIni->WriteString(kBrowser, QStringLiteral("UserAgent"), FUserAgent);
-    FLoadEndJS = FIni->ReadString(kBrowser, QStringLiteral("LoadEndJS"), QString());
-    SetConfiguredBridgeOrigins(FIni->ReadString(kBrowser, QStringLiteral("BridgeOrigins"), QString()));
+    page.FLoadEndJS = FIni->ReadString(kBrowser, QStringLiteral("LoadEndJS"), QString());
+    page.origins.SetConfiguredBridgeOrigins(
+        FIni->ReadString(kBrowser, QStringLiteral("BridgeOrigins"), QString()));
 }
 
 void TForm1::buildTrayIcon() {

@@ -23,8 +23,6 @@
 
 namespace {
 
-plat::SingleInstanceLock g_instanceLock;
-
 QIcon makeApplicationIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 64}) {
@@ -63,12 +61,12 @@ QString InstanceNameFromPath(const QString& programPath) {
     return name.toLower();
 }
 
-bool AcquireInstanceMutex() {
-    return g_instanceLock.TryAcquire(InstanceNameFromPath(plat::ProgramFilePath()));
+bool AcquireInstanceMutex(plat::SingleInstanceLock& lock) {
+    return lock.TryAcquire(InstanceNameFromPath(plat::ProgramFilePath()));
 }
 
-void ReleaseInstanceMutex() {
-    g_instanceLock.Release();
+void ReleaseInstanceMutex(plat::SingleInstanceLock& lock) {
+    lock.Release();
 }
 
 int ProgramEntry(int argc, char** argv) {
@@ -78,7 +76,8 @@ int ProgramEntry(int argc, char** argv) {
         if (::fcntl(fd, F_GETFD) < 0)
             ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     }
-    if (!AcquireInstanceMutex())
+    plat::SingleInstanceLock instanceLock;
+    if (!AcquireInstanceMutex(instanceLock))
         return 0;
     {
         plat::Application app(argc, argv);
@@ -102,7 +101,7 @@ int ProgramEntry(int argc, char** argv) {
                 plat::ShowExceptionMessage(e.message());
             }
             report = std::make_unique<TChatGPT>();
-            ChatGPT = report.get();
+            form->FReportWindow = report.get();
 
             // SIGTERM and SIGINT close the main window as its close command does.
             TForm1* main = form.get();
@@ -121,9 +120,11 @@ int ProgramEntry(int argc, char** argv) {
         } catch (...) {
             plat::ShowExceptionMessage(QString());
         }
+        if (form)
+            form->FReportWindow = nullptr;
         report.reset();
         form.reset();
     }
-    ReleaseInstanceMutex();
+    ReleaseInstanceMutex(instanceLock);
     return 0;
 }

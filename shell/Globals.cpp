@@ -9,11 +9,6 @@ QString g_TmpDir;
 QString g_WwwFmtDir;
 
 std::atomic<int> g_SaveLog{0};
-QString g_PromptText;
-QString g_ImagePath;
-
-QString g_HtmlRangeStart, g_HtmlRangeEnd, g_HtmlRowStart, g_HtmlRowEnd, g_HtmlColStart, g_HtmlColEnd;
-int g_BrowserTop = 0, g_BrowserLeft = 0, g_BrowserHeight = 0, g_BrowserWidth = 0;
 
 void SetProgramFolders(const QString& exeDir) {
     g_ExeDir = exeDir;

@@ -1,5 +1,5 @@
 #pragma once
-// Program-wide folders and values set while the main window is built.
+// The program folders, set once at start, and the log's file switch.
 #include <QString>
 #include <atomic>
 
@@ -11,14 +11,8 @@ extern QString g_FormatDir;  // g_ExeDir + "format/"
 extern QString g_TmpDir;     // g_ExeDir + "tmp/"
 extern QString g_WwwFmtDir;  // g_ExeDir + "www/fmt/"
 
-extern std::atomic<int> g_SaveLog; // non-zero: log lines also go to the day's log file
-extern QString g_PromptText;       // the text of prompt1.txt
-extern QString g_ImagePath;        // the generator's chosen picture
-
-// The section HTML of config.ini.
-extern QString g_HtmlRangeStart, g_HtmlRangeEnd, g_HtmlRowStart, g_HtmlRowEnd, g_HtmlColStart, g_HtmlColEnd;
-// Top, Left, Height and Width of the section Browser.
-extern int g_BrowserTop, g_BrowserLeft, g_BrowserHeight, g_BrowserWidth;
+// Non-zero: log lines also go to the day's log file. Read by WriteLog on every thread.
+extern std::atomic<int> g_SaveLog;
 
 // Sets the folder globals from the program folder.
 void SetProgramFolders(const QString& exeDir);

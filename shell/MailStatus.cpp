@@ -6,10 +6,7 @@
 #include <QLabel>
 
 namespace {
-bool g_MailMonitoring = false;
-const QString g_MailLastResult = QStringLiteral("未実行");
-QDateTime g_MailLastRun;
-QDateTime g_MailNextRun;
+const QString kMailLastResult = QStringLiteral("未実行");
 
 QString formatRun(const QDateTime& t) {
     return t.isValid() ? plat::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn"), t) : QStringLiteral("-");
@@ -18,23 +15,23 @@ QString formatRun(const QDateTime& t) {
 
 void TForm1::UpdateMailMonitorStatus() {
     QString line = QStringLiteral("状態: ");
-    line += g_MailMonitoring ? QStringLiteral("監視中") : QStringLiteral("停止中");
+    line += FMailMonitoring ? QStringLiteral("監視中") : QStringLiteral("停止中");
     line += QStringLiteral("   間隔: ") + QStringLiteral("3分固定");
-    line += QStringLiteral("   最終結果: ") + g_MailLastResult;
-    line += QStringLiteral("   最終実行: ") + formatRun(g_MailLastRun);
+    line += QStringLiteral("   最終結果: ") + kMailLastResult;
+    line += QStringLiteral("   最終実行: ") + formatRun(FMailLastRun);
     line +=
-        QStringLiteral("   次回実行: ") + (g_MailMonitoring ? formatRun(g_MailNextRun) : QStringLiteral("-"));
+        QStringLiteral("   次回実行: ") + (FMailMonitoring ? formatRun(FMailNextRun) : QStringLiteral("-"));
     Label1->setText(line);
 }
 
 void TForm1::Timer2Timer() {
     Timer2->setEnabled(false);
-    g_MailLastRun = QDateTime::currentDateTime();
-    if (g_MailMonitoring) {
-        g_MailNextRun = g_MailLastRun.addSecs(180);
+    FMailLastRun = QDateTime::currentDateTime();
+    if (FMailMonitoring) {
+        FMailNextRun = FMailLastRun.addSecs(180);
         Timer2->setEnabled(true);
     } else {
-        g_MailNextRun = QDateTime();
+        FMailNextRun = QDateTime();
     }
     UpdateMailMonitorStatus();
 }

@@ -2,8 +2,7 @@
 
 #include "ui_MainWindow.h"
 
-#include "browser/PendingResponses.h"
-#include "browser/Session.h"
+#include "filings/ReportWindow.h"
 #include "shell/Log.h"
 #include "shell/WindowMessageIds.h"
 
@@ -23,10 +22,6 @@
 
 TForm1* Form1 = nullptr;
 
-bool PostToMainWindow(unsigned msg, quintptr wParam, qintptr lParam, QString text) {
-    return plat::MessageTarget::Post(msg, wParam, lParam, std::move(text));
-}
-
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::MainWindow>()) {
     // The window is reachable through Form1 before its construction runs, so that the
     // construction can already log.
@@ -34,25 +29,24 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     ui_->setupUi(this);
     bindComponents();
     SetLogStatusBar(StatusBar1);
-    RunnerTimer = new plat::Timer(this, 1000, false);
-    WaitTimer = new plat::Timer(this, 1000, false);
+    // The owners are wired: the network monitor writes to the window's grid, and the
+    // session's close waits for the captures.
+    network.grid = StringDBGrid1;
+    page.captures = &captures;
     Timer2 = new plat::Timer(this, 180000, false);
-    RunnerTimer->onTimer = [this] { RunnerTimerTimer(); };
-    WaitTimer->onTimer = [this] { WaitTimerTimer(); };
     Timer2->onTimer = [this] { Timer2Timer(); };
     plat::MessageTarget::Set(this);
-    AllowWaits();
     setAttribute(Qt::WA_QuitOnClose, false);
     construct();
 }
 
 TForm1::~TForm1() {
     // Nothing is left running when the window goes without its close handler.
-    StopReaderThread();
-    CloseDevToolsSocket();
+    cdp.StopReaderThread();
+    cdp.CloseDevToolsSocket();
     plat::MessageTarget::Clear(this);
     SetLogStatusBar(nullptr);
-    FCommands.clear();
+    steps.FCommands.clear();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -145,12 +139,12 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
-    if (ActiveWaits() > 0) {
+    if (cdp.ActiveWaits() > 0) {
         // A handler waits for a reply further up the stack: end its waits now and close
         // once they have returned, so no handler runs on released state.
-        AbandonWaits();
+        cdp.AbandonWaits();
         e->ignore();
-        PostToMainWindow(WM_CLOSE);
+        plat::MessageTarget::Post(WM_CLOSE);
         return;
     }
     if (!closed_) {

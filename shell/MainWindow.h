@@ -1,15 +1,28 @@
 #pragma once
-// The main window: the owner of almost all of the program's state. Its methods are
-// defined in the folders of the subsystems that own them.
+// The main window: its widgets, its event handlers and the settings it reads. It builds
+// the owners of the program's state (the DevTools connection, the browser process, the
+// token list, the page session, the network monitor, the capture queue, the message
+// router, the bridge and the step runner), wires them together and hears from them
+// through BrowserEvents and posted window messages. Nothing below shell/ includes it.
+#include "bridge/PageBridge.h"
+#include "browser/BrowserEvents.h"
+#include "browser/BrowserProcess.h"
+#include "browser/CaptureQueue.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/MessageRouter.h"
+#include "browser/NetworkMonitor.h"
+#include "browser/PageSession.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/mysql/MySqlConnection.h"
-#include "platform/process/ChildProcess.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/WindowMessages.h"
-#include "scripts/Command.h"
+#include "scripts/StepRunner.h"
 #include "shell/DormantComponents.h"
+#include "shell/Settings.h"
+#include "shell/TokenList.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -29,8 +42,9 @@ class QSplitter;
 class QComboBox;
 class QRadioButton;
 class QAction;
+class TChatGPT;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public BrowserEvents {
   public:
     explicit TForm1(QWidget* owner = nullptr);
     ~TForm1() override;
@@ -54,37 +68,8 @@ class TForm1 : public QMainWindow {
     void WriteLogLine(const QString& text);
     void SaveChatGPTLog(const QString& prefix, const QString& text);
 
-    // Token list.
-    QString SetToken(const QString& name, const QString& value);
-    QString GetToken(const QString& name);
-    void PageProducer1HTMLTag(const QString& tagName, QString& replaceText);
-    // The text with every "<#name>" tag replaced, followed by CR LF.
-    QString ExpandTokens(const QString& text);
-
-    // Script evaluation in the page.
-    void ExecJS(const QString& script);
-    void IncludeJS(const QString& name);
-    QString execScript(const QString& name); // an include script in the page; empty, or why not
-
-    // Navigation and the page-load watchdog.
+    // Navigation from the address field.
     void Button1Click();
-    void StartNetworkMonitor();
-    // Sends the page to the URL (the navigation of a URL step and of the address field).
-    void NavigateTo(const QString& url);
-
-    // Page load.
-    void OnLoadEventFired();
-    struct PageSnapshot {
-        QString Url, Title, Html, Text;
-    };
-    PageSnapshot CaptureCurrentPageSnapshot();
-
-    // Page and browser actions.
-    void SaveToPDF(const QString& path);
-    void SaveToPNG(const QString& path);
-    void DownloadFile(const QString& url, const QString& path);
-    bool RunProgram(const QString& exe, const QString& args);
-    void ShowDevTools();
 
     // Helpers that belong to the window.
     QString ReadTextFile(const QString& path);
@@ -94,13 +79,13 @@ class TForm1 : public QMainWindow {
     void UpdateMailMonitorStatus();
     void Timer2Timer();
 
-    // Script runner.
-    void LoadCmdFile(const QString& path);
-    void AddCommand(CommandList& list, const Command& step, int defaultSleep);
-    void Advance();
-    void SetTimeout();
-    void RunnerTimerTimer();
-    void WaitTimerTimer();
+    // What the browser layer reports.
+    void ConsoleLine(const QString& line) override;
+    void BindingCalled(const QString& sessionId, const QString& payload, int callingContext) override;
+    void PageLoaded() override;
+    void PageTextRead(const QString& text) override;
+    void StepReported() override;
+    void ConnectionLost() override;
 
     // Components of the layout.
     QStatusBar* StatusBar1 = nullptr;
@@ -135,44 +120,44 @@ class TForm1 : public QMainWindow {
     QFrame* Panel2 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
 
-    plat::Timer* RunnerTimer = nullptr;
-    plat::Timer* WaitTimer = nullptr;
     plat::Timer* Timer2 = nullptr;
     plat::MySqlConnection SQLConnection;
     HttpServerComponent IdHTTPServer1;
     Pop3Component IdPOP31;
 
-    // The object's own fields.
-    CommandList FCommands;
-    int FCommandIndex = -1;
-    QString FScriptDir;
-    bool FCdpReady = false;
+    // The owners the window composes, in the order they are built.
+    DevToolsConnection cdp{this};
+    BrowserProcess browser;
+    TokenList tokens;
+    NetworkMonitor network;
+    PageSession page{cdp, browser, tokens, network, *this};
+    CaptureQueue captures{cdp, page};
+    MessageRouter router{cdp, page, network, captures, *this};
+    PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens}};
+    StepRunner steps{cdp, page, tokens, network};
+    TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
+
+    // The window's own fields and the settings it reads.
     int FChatHeadersSet = 0;
     std::unique_ptr<plat::ProfileFile> FIni;
-    std::unique_ptr<QStringList> FTokens;
     QString FDbHostName, FDbDatabase, FDbUserName, FDbPassword;
     QString FMailHost, FMailPort, FMailUser, FMailPass, FMailAutoCheck;
     QString FApiKey;
     QString FModel;
-    QString FChromeExe, FProfileDir;
-    int FCdpPort = 0;
     QString FUserAgent;
     int FShowDevTools = 0;
-    int FDefaultSleep = 0;
-    int FTimeout = 0;
-    int FQuit = 0;
-    QString FLoadEndJS;
     plat::TrayIcon* FTrayIcon = nullptr;
     QAction* FTrayShowItem = nullptr;
     QAction* FTrayExitItem = nullptr;
-    int FShowBrowserWindow = 0;
-    std::unique_ptr<plat::ChildProcess> FChromeProcess; // the launched browser
-    bool FStepWaiting = false;
-    // True while a navigation resets the page to about:blank: that page's own load ends
-    // no wait, and no step starts meanwhile.
-    bool FMonitorResetting = false;
-    int FLoadEvents = 0; // page loads handled so far
-    QString FEntropy;    // associated data of the protected settings
+    QString FEntropy;   // associated data of the protected settings
+    QString PromptText; // the text of prompt1.txt
+    QString ImagePath;  // the generator's chosen picture
+    HtmlSettings Html;  // the section HTML of config.ini
+    // Top, Left, Height and Width of the section Browser (kept, nothing depends on them).
+    int BrowserTop = 0, BrowserLeft = 0, BrowserHeight = 0, BrowserWidth = 0;
+    // The dormant mail monitor's status.
+    bool FMailMonitoring = false;
+    QDateTime FMailLastRun, FMailNextRun;
 
   protected:
     bool event(QEvent* e) override;
@@ -195,6 +180,3 @@ class TForm1 : public QMainWindow {
 
 // The one main window; set before its constructor body runs.
 extern TForm1* Form1;
-
-// Posts a window message to the main window from any thread.
-bool PostToMainWindow(unsigned msg, quintptr wParam = 0, qintptr lParam = 0, QString text = {});

@@ -4,7 +4,6 @@
 #include "platform/protect/Protect.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/Globals.h"
 #include "shell/MainWindow.h"
 #include "shell/TextFiles.h"
 
@@ -32,9 +31,9 @@ bool DecryptSetting(const QString& protectedText, QString& target, const QString
     }
 }
 
-bool LoadHtmlSettings(TForm1*, const QString& path) {
-    QString* targets[] = {&g_HtmlRangeStart, &g_HtmlRangeEnd, &g_HtmlRowStart,
-                          &g_HtmlRowEnd,     &g_HtmlColStart, &g_HtmlColEnd};
+bool LoadHtmlSettings(HtmlSettings& html, const QString& path) {
+    QString* targets[] = {&html.RangeStart, &html.RangeEnd, &html.RowStart,
+                          &html.RowEnd,     &html.ColStart, &html.ColEnd};
     static const char* const names[] = {"RangeStart", "RangeEnd", "RowStart", "RowEnd", "ColStart", "ColEnd"};
     for (QString* t : targets)
         t->clear();

@@ -12,9 +12,14 @@ constexpr const char* kProtectAppName = "morvexa";
 // throws and logs nothing.
 bool DecryptSetting(const QString& protectedText, QString& target, const QString& entropy);
 
-// Reads the section HTML of the file into the six program-wide texts; false when the
-// file does not exist. Throws plat::FileOpenError when it exists but cannot be read.
-bool LoadHtmlSettings(TForm1* form, const QString& path);
+// The section HTML of config.ini.
+struct HtmlSettings {
+    QString RangeStart, RangeEnd, RowStart, RowEnd, ColStart, ColEnd;
+};
+
+// Reads the section HTML of the file (all six texts emptied first); false when the file
+// does not exist. Throws plat::FileOpenError when it exists but cannot be read.
+bool LoadHtmlSettings(HtmlSettings& html, const QString& path);
 
 // Writes Top, Left, Width and Height to the section Position; nothing without a
 // settings object. Throws plat::IniWriteError when the file cannot be written.

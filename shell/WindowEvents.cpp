@@ -1,6 +1,5 @@
-// The main window's own events, its message map and the notification-area icon.
-#include "browser/NetworkGrid.h"
-#include "browser/Session.h"
+// The main window's own events, its message procedure and map, the notification-area
+// icon, and what the browser layer reports.
 #include "platform/process/Launch.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
@@ -10,10 +9,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 void TForm1::FormCreate() {
-    SetupNetworkGrid(this);
-    ResetNetworkGrid(this);
+    network.SetupNetworkGrid();
+    network.ResetNetworkGrid();
     EditHost->setText(FMailHost);
     bool ok = false;
     const int port = FMailPort.trimmed().toInt(&ok);
@@ -30,9 +30,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormShow() {
     try {
-        if (FCdpReady)
+        if (page.FCdpReady)
             return;
-        if (!InitCDPOnce(this))
+        if (!page.InitCDPOnce())
             WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("FormShow - Error ") + e.message());
@@ -42,10 +42,10 @@ void TForm1::FormShow() {
 void TForm1::Dispatch(plat::WindowMessageEvent& message) {
     switch (message.msg) {
     case WM_APP_INITCDP:
-        InitCDPOnce(this);
+        page.InitCDPOnce();
         break;
     case WM_APP_ADVANCE:
-        Advance();
+        steps.Advance();
         break;
     default:
         break;
@@ -78,4 +78,54 @@ void TForm1::BtnRecv2Click() {
     if (target.isEmpty())
         return;
     plat::OpenWithDesktop(target);
+}
+
+void TForm1::Button1Click() {
+    const QString url = Edit1->text();
+    WriteLog(QStringLiteral("Go - URL=") + url);
+    steps.OpenUrlStep(url);
+}
+
+// DevTools messages and step reports first, everything else through the message map.
+void TForm1::WndProc(plat::WindowMessageEvent& message) {
+    switch (message.msg) {
+    case WM_APP_STEP_DONE:
+        WriteLog(QStringLiteral("WndProc:WM_APP_STEP_DONE"));
+        steps.ReleaseStep(true);
+        return;
+    case WM_CDPMSG:
+        WriteLog(QStringLiteral("WndProc:WM_CDPMSG"));
+        router.OnCDPMessage(message.wParam, message.text);
+        return;
+    case WM_CLOSE:
+        close();
+        return;
+    default:
+        Dispatch(message);
+    }
+}
+
+void TForm1::ConsoleLine(const QString& line) {
+    Memo1->appendPlainText(line);
+}
+
+void TForm1::BindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
+    bridge.OnBindingCalled(sessionId, payload, callingContext);
+}
+
+void TForm1::PageLoaded() {
+    page.OnLoadEventFired();
+    steps.OnPageLoaded();
+}
+
+void TForm1::PageTextRead(const QString& text) {
+    Memo2->setPlainText(text);
+}
+
+void TForm1::StepReported() {
+    steps.ReleaseStep();
+}
+
+void TForm1::ConnectionLost() {
+    Memo1->appendPlainText(QStringLiteral("[CDP] disconnected"));
 }

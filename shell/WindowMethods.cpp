@@ -1,11 +1,10 @@
-// Log, token and helper methods of the main window.
+// Log and helper methods of the main window.
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 #include "shell/Globals.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
 #include "shell/TextFiles.h"
-#include "shell/Tokens.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -32,38 +31,6 @@ void TForm1::SaveChatGPTLog(const QString& prefix, const QString& text) {
     const QByteArray bytes = plat::EncodeSystem(text + QStringLiteral("\r\n"));
     if (file.write(bytes) != bytes.size())
         throw plat::Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
-}
-
-QString TForm1::SetToken(const QString& name, const QString& value) {
-    try {
-        if (FTokens)
-            StoreToken(*FTokens, name, value);
-    } catch (...) {
-    }
-    return {};
-}
-
-QString TForm1::GetToken(const QString& name) {
-    try {
-        return FTokens ? TokenValue(*FTokens, name) : QString();
-    } catch (...) {
-        return {};
-    }
-}
-
-void TForm1::PageProducer1HTMLTag(const QString& tagName, QString& replaceText) {
-    if (FTokens && FindTokenLine(*FTokens, tagName) >= 0)
-        replaceText = TokenValue(*FTokens, tagName);
-}
-
-QString TForm1::ExpandTokens(const QString& text) {
-    return ExpandTags(text,
-                      [this](const QString& name) {
-                          QString replacement;
-                          PageProducer1HTMLTag(name, replacement);
-                          return replacement;
-                      }) +
-           QStringLiteral("\r\n");
 }
 
 QString TForm1::ReadTextFile(const QString& path) {

@@ -110,6 +110,11 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelled = static_cast<const std::function<bool()>*>(user);
+    return (*cancelled)() ? 1 : 0; // not 0: libcurl ends the transfer
+}
+
 DownloadResult Failure(DownloadError error, QString text, int status = 0) {
     DownloadResult result;
     result.error = error;
@@ -131,7 +136,8 @@ QByteArray NativeTarget(const QString& targetPath) {
 
 } // namespace
 
-DownloadResult Download(const Request& request, const QString& targetPath) {
+DownloadResult Download(const Request& request, const QString& targetPath,
+                        const std::function<bool()>& cancelled) {
     GlobalInit();
     const EasyHandle easy(curl_easy_init());
     if (!easy)
@@ -152,6 +158,11 @@ DownloadResult Download(const Request& request, const QString& targetPath) {
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    if (cancelled) {
+        curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, CheckCancelled);
+        curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &cancelled);
+        curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode code = curl_easy_perform(easy.get());
     curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, nullptr); // the buffer dies with this call
     long status = 0;
@@ -165,6 +176,8 @@ DownloadResult Download(const Request& request, const QString& targetPath) {
             return Failure(DownloadError::File, ErrnoText(errno), result.status);
         return result;
     }
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return Failure(DownloadError::Cancelled, QStringLiteral("cancelled"), static_cast<int>(status));
     if (sink.fileErrno != 0)
         return Failure(DownloadError::File, ErrnoText(sink.fileErrno), static_cast<int>(status));
     QString text = QString::fromUtf8(curl_easy_strerror(code));

@@ -5,16 +5,18 @@
 #include "platform/http/HttpClient.h"
 
 #include <QString>
+#include <functional>
 
 namespace plat::http {
 
 enum class DownloadError {
     None,
-    Setup,   // libcurl could not be set up
-    Request, // no answer: not an http/https URL, host not found, refused, TLS, time-out before the answer
-    Status,  // the final response has a status of 400 or more; no body was written
-    Receive, // the body broke off: connection lost, stalled past the low-speed limit, ...
-    File,    // the temporary file could not be created or written, or not renamed over the target
+    Setup,     // libcurl could not be set up
+    Request,   // no answer: not an http/https URL, host not found, refused, TLS, time-out before the answer
+    Status,    // the final response has a status of 400 or more; no body was written
+    Receive,   // the body broke off: connection lost, stalled past the low-speed limit, ...
+    File,      // the temporary file could not be created or written, or not renamed over the target
+    Cancelled, // the caller's cancel check said stop; the temporary file is removed
 };
 
 struct DownloadResult {
@@ -28,6 +30,9 @@ struct DownloadResult {
 // Downloads request.url into targetPath, whose folder must exist; maxBodyBytes does not apply,
 // since the body is never held in memory. A link at the target is replaced at its destination,
 // and an existing file keeps its permissions.
-DownloadResult Download(const Request& request, const QString& targetPath);
+// cancelled, when given, is asked while the transfer runs (several times a second while data
+// flows, about once a second while it stalls); true ends the transfer.
+DownloadResult Download(const Request& request, const QString& targetPath,
+                        const std::function<bool()>& cancelled = {});
 
 } // namespace plat::http

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -14,11 +15,31 @@ SingleInstanceLock::~SingleInstanceLock() {
     Release();
 }
 
+namespace {
+
+// A folder of this user's own: it exists (made with mode 0700 when missing), is no link,
+// belongs to this user and nobody else may write into it.
+bool IsPrivateFolder(const QByteArray& path) {
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0022) == 0;
+}
+
+} // namespace
+
 QString SingleInstanceLock::LockFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return runtime;
-    return QDir::tempPath();
+    // Without a runtime folder: a folder per user in the temp folder, so another user's lock
+    // file can never block this user's start; the home folder when that one is not ours.
+    const QString perUser = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
+    if (IsPrivateFolder(QFile::encodeName(perUser)))
+        return perUser;
+    return QDir::homePath();
 }
 
 bool SingleInstanceLock::TryAcquire(const QString& name) {

@@ -29,14 +29,20 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_terminationRequested = 0;
 
 void onSignal(int) {
+    g_terminationRequested = 1;
     const char c = 1;
     // Only async-signal-safe work here: one byte into the pipe.
     [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
 }
 
 } // namespace
+
+bool TerminationRequested() {
+    return g_terminationRequested != 0;
+}
 
 void OnTerminationSignal(std::function<void()> handler) {
     if (g_signalPipe[0] < 0) {
@@ -57,6 +63,8 @@ void OnTerminationSignal(std::function<void()> handler) {
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+    // The end of the desktop session sends SIGHUP: it closes in order too.
+    ::sigaction(SIGHUP, &sa, nullptr);
 }
 
 } // namespace plat

@@ -12,7 +12,10 @@ class Application : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Runs handler on the main thread when the process receives SIGTERM or SIGINT.
+// Runs handler on the main thread when the process receives SIGTERM, SIGINT or SIGHUP.
 void OnTerminationSignal(std::function<void()> handler);
+// True once such a signal has arrived (set in the signal handler itself, so work that blocks
+// the main thread, a transfer say, can see it and stop).
+bool TerminationRequested();
 
 } // namespace plat

@@ -1,7 +1,4 @@
 // Page-script calls through the bridge against a real headless browser.
-#include "bridge/GlobalVars.h"
-#include "bridge/Origins.h"
-#include "browser/Session.h"
 #include "shell/JsonText.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
@@ -47,15 +44,12 @@ bool exists(const QString& path) {
 class Bridge : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetOriginsForTests();
-        g_GlobalVars.clear();
         server.SetReply("/p.html", page("<html><body>bridge</body></html>"));
         server.SetReply("/q.html", page("<html><body>second</body></html>"));
         ASSERT_TRUE(f.start()) << f.logText().toStdString();
-        ExpectOperatorNavigation();
+        f.form->page.origins.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/p.html"))) << f.logText().toStdString();
     }
-    void TearDown() override { ResetOriginsForTests(); }
 
     // Settles the call's promise and tells how: "ok:" or "err:" and the JSON of the value.
     QString settle(const QString& call) {
@@ -91,9 +85,9 @@ TEST_F(Bridge, GlobalVariablesKeepTheirValuesAcrossDocuments) {
     EXPECT_EQ(settle("window.external.GetGlobalVar('a')"), "ok:\"\"");
     EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "0");
-    EXPECT_EQ(g_GlobalVars.value("A"), "two \"2\"\n");
+    EXPECT_EQ(f.form->bridge.globals.values.value("A"), "two \"2\"\n");
 
-    ExpectOperatorNavigation();
+    f.form->page.origins.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/q.html")));
     EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "");
@@ -135,9 +129,10 @@ TEST_F(Bridge, RawDevToolsCommandsAreForwardedAndTheirRepliesNotLogged) {
     ASSERT_TRUE(browserLevel.startsWith("ok:{\"id\":")) << browserLevel.toStdString();
     EXPECT_TRUE(browserLevel.contains("\"product\":\"")) << browserLevel.toStdString();
 
-    const QString onPage = f.eval("window.external.CDP('Runtime.evaluate', {expression: \"'sec' + 'ret' + "
-                                  "'VALUE'\", returnByValue: true}, " +
-                                  JsonQuote(StrGSession1) + ").then(r => r.result.result.value)");
+    const QString onPage =
+        f.eval("window.external.CDP('Runtime.evaluate', {expression: \"'sec' + 'ret' + "
+               "'VALUE'\", returnByValue: true}, " +
+               JsonQuote(f.form->page.StrGSession1) + ").then(r => r.result.result.value)");
     EXPECT_EQ(onPage, "secretVALUE");
     // A page-level command without a session: the browser's error, answered true.
     EXPECT_EQ(
@@ -159,13 +154,13 @@ TEST_F(Bridge, NestedCallsAreAnsweredInTheOrderTheyFinish) {
         f.eval("(async () => { const order = [];"
                " const slow = window.external.CDP('Runtime.evaluate', {expression:"
                " 'new Promise(r => setTimeout(() => r(1), 1500))', awaitPromise: true}, " +
-               JsonQuote(StrGSession1) +
+               JsonQuote(f.form->page.StrGSession1) +
                ").then(() => order.push('cdp'));"
                " await new Promise(r => setTimeout(r, 300));"
                " const quick = window.external.SetGlobalVar('n', '1').then(() => order.push('set'));"
                " await Promise.all([slow, quick]); return order.join(','); })()");
     EXPECT_EQ(order, "set,cdp");
-    EXPECT_EQ(g_GlobalVars.value("n"), "1");
+    EXPECT_EQ(f.form->bridge.globals.values.value("n"), "1");
 }
 
 TEST_F(Bridge, StepsUnknownMethodsAndPendingSubsystems) {
@@ -176,7 +171,7 @@ TEST_F(Bridge, StepsUnknownMethodsAndPendingSubsystems) {
     EXPECT_EQ(settle("window.external.GetPDFText()"), "err:\"GetPDFText is not available yet\"");
     EXPECT_EQ(settle("window.external.ExecuteNative('a=b')"), "err:\"ExecuteNative is not available yet\"");
     EXPECT_EQ(settle("window.external.FendrelFile('a', 'b')"), "err:\"FendrelFile is not available yet\"");
-    EXPECT_FALSE(f.form->FStepWaiting);
+    EXPECT_FALSE(f.form->steps.FStepWaiting);
 
     ASSERT_EQ(f.eval(kRecorder), "installed");
     const struct {
@@ -204,9 +199,9 @@ TEST_F(Bridge, StepsUnknownMethodsAndPendingSubsystems) {
         send(QString::fromUtf8(c.request));
         EXPECT_EQ(answerOf(QString::fromUtf8(c.id)), QString::fromUtf8(c.answer)) << c.request;
     }
-    EXPECT_TRUE(g_GlobalVars.contains(""));
-    EXPECT_EQ(g_GlobalVars.value(""), "");
-    EXPECT_EQ(g_GlobalVars.value("noid"), "x");
+    EXPECT_TRUE(f.form->bridge.globals.values.contains(""));
+    EXPECT_EQ(f.form->bridge.globals.values.value(""), "");
+    EXPECT_EQ(f.form->bridge.globals.values.value("noid"), "x");
     EXPECT_TRUE(f.logText().contains("OnBindingCalled method = []"));
 
     // Payloads that are no JSON object are never answered.
@@ -232,7 +227,7 @@ TEST_F(Bridge, FailuresRejectWithTheWholeMessage) {
 }
 
 TEST_F(Bridge, IncludeScriptsStayInTheirFolder) {
-    f.form->SetToken("tok_where", "from a token");
+    f.form->tokens.SetToken("tok_where", "from a token");
     f.dir.write("include/sub/tagged.js", "window.__tagged = '<#tok_where>|<#tok_none>';\n");
     f.dir.write("outside.js", "window.__escaped = 1;\n");
     f.dir.write("include/empty.js", "");
@@ -261,7 +256,6 @@ TEST_F(Bridge, IncludeScriptsStayInTheirFolder) {
 }
 
 TEST(BridgeOrigins, CallsFromUntrustedDocumentsAreRefused) {
-    ResetOriginsForTests();
     FakeHttpServer other;
     other.SetReply("/evil.html", page("<html><body>elsewhere</body></html>"));
     other.SetReply("/payload.bin", page("should not be fetched"));
@@ -293,7 +287,7 @@ TEST(BridgeOrigins, CallsFromUntrustedDocumentsAreRefused) {
 
     EXPECT_FALSE(exists(marker));
     EXPECT_FALSE(exists(target));
-    EXPECT_TRUE(g_GlobalVars.isEmpty());
+    EXPECT_TRUE(f.form->bridge.globals.values.isEmpty());
     for (const auto& r : other.Requests())
         EXPECT_NE(r.target, "/payload.bin");
     const QString log = f.logText();
@@ -307,11 +301,9 @@ TEST(BridgeOrigins, CallsFromUntrustedDocumentsAreRefused) {
     EXPECT_FALSE(log.contains("OnBindingCalled payload ="));
     EXPECT_FALSE(log.contains("WndProc:WM_APP_STEP_DONE"));
     EXPECT_FALSE(log.contains("CloseBrowserAndExit - begin"));
-    ResetOriginsForTests();
 }
 
 TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
-    ResetOriginsForTests();
     FakeHttpServer server;
     server.SetReply("/p.html", page("<html><body>quit</body></html>"));
     BrowserFixture f;
@@ -319,7 +311,7 @@ TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
     // The address field's navigation: the operator's.
     f.form->Edit1->setText(server.Url("/p.html"));
     f.form->Button1Click();
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000))
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000))
         << f.logText().toStdString();
     EXPECT_EQ(f.eval("setTimeout(() => window.external.Quit(), 100); 'later'"), "later");
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.form->FIni == nullptr; }, 20000))
@@ -330,5 +322,4 @@ TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
     EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed"));
     EXPECT_FALSE(log.contains("OnBindingCalled: empty sessionId"));
     EXPECT_FALSE(log.contains("OnBindingCalled - Error"));
-    ResetOriginsForTests();
 }

@@ -1,6 +1,4 @@
 // A command script steering the real browser against pages served on loopback.
-#include "browser/PageLoad.h"
-#include "browser/Session.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"
@@ -91,7 +89,7 @@ TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
     f.dir.write("cmd.txt", (server.Url("/index.html") + "\r\n").toUtf8());
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("Advance - URL="); }, 20000));
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000))
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000))
         << f.logText().toStdString();
     // The grid lists the page and its resources.
     QTableWidget* grid = f.form->StringDBGrid1;
@@ -114,9 +112,9 @@ TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
     EXPECT_EQ(grid->item(css + 1, 4)->text(), "Stylesheet");
     // The page text is shown with CR LF line ends.
     EXPECT_TRUE(f.form->Memo2->toPlainText().contains("first line"));
-    EXPECT_TRUE(g_PageText.contains(QString::fromUtf8("first line\r\n\r\n二行目")) ||
-                g_PageText.contains(QString::fromUtf8("first line\r\n二行目")))
-        << g_PageText.toStdString();
+    EXPECT_TRUE(f.form->page.PageText.contains(QString::fromUtf8("first line\r\n\r\n二行目")) ||
+                f.form->page.PageText.contains(QString::fromUtf8("first line\r\n二行目")))
+        << f.form->page.PageText.toStdString();
     // Tokens arrive as string values, quotes and backslashes intact.
     EXPECT_EQ(f.eval("window.__GV.tok_a"), "va\"l\\ue");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('tok_nl')"), "line1");
@@ -129,7 +127,7 @@ TEST(ScriptRun, TheAddressFieldNavigatesAndTheNextLoadFillsTheFile) {
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     f.form->Edit1->setText(server.Url("/second.html"));
     f.form->Button1Click();
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000));
     EXPECT_TRUE(f.logText().contains("Go - URL=" + server.Url("/second.html")));
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.dir.read("output/text.txt").contains("/second.html"); }, 10000));
@@ -167,11 +165,11 @@ TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
     f.dir.write("cmd.txt", (server.Url("/index.html") + "\r\n").toUtf8());
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("Advance - URL="); }, 20000));
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000));
     // Two captures of one kind and one of the other, all asked for before any reply.
-    f.form->SaveToPDF("first");
-    f.form->SaveToPDF(f.dir.file("second.PDF"));
-    f.form->SaveToPNG("shot.jpg");
+    f.form->captures.SaveToPDF("first");
+    f.form->captures.SaveToPDF(f.dir.file("second.PDF"));
+    f.form->captures.SaveToPNG("shot.jpg");
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] {
             return f.dir.read("out/first.pdf").startsWith("%PDF") &&
@@ -201,7 +199,7 @@ TEST(ScriptRun, TokensReachOnlyPagesTheOperatorOpened) {
     // The address field's navigation is the operator's: its page gets the tokens.
     f.form->Edit1->setText(server.Url("/index.html"));
     f.form->Button1Click();
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->FStepWaiting; }, 20000));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000));
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] {
         try {
             return f.eval("(window.__GV || {}).tok_secret || ''") == "s3cr3t";

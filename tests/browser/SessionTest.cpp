@@ -1,8 +1,4 @@
 // The browser session against a real headless browser.
-#include "browser/Session.h"
-#include "bridge/Origins.h"
-#include "browser/Evaluation.h"
-#include "browser/Transport.h"
 #include "platform/text/Exception.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
@@ -27,15 +23,15 @@ HttpReply page(const QByteArray& body) {
 TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    EXPECT_TRUE(f.form->FCdpReady);
-    EXPECT_FALSE(StrGSession1.isEmpty());
-    EXPECT_FALSE(g_PageTargetId.isEmpty());
+    EXPECT_TRUE(f.form->page.FCdpReady);
+    EXPECT_FALSE(f.form->page.StrGSession1.isEmpty());
+    EXPECT_FALSE(f.form->page.PageTargetId.isEmpty());
     EXPECT_TRUE(f.logText().contains("CDP Ready & WM_APP_ADVANCE posted"));
     EXPECT_TRUE(f.form->Memo1->toPlainText().contains("CDP WS: ws://127.0.0.1:"));
     EXPECT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.logText().contains("TCDPReaderThread Execute: start"); }, 5000));
     // A second start does nothing.
-    EXPECT_TRUE(InitCDPOnce(f.form));
+    EXPECT_TRUE(f.form->page.InitCDPOnce());
 
     FakeHttpServer server;
     server.SetReply("/page.html", page("<html><head><title>t</title></head><body>hello</body></html>"));
@@ -99,7 +95,7 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     FakeHttpServer server;
     server.SetReply("/b.html", page("<html><body>b</body></html>"));
-    ExpectOperatorNavigation();
+    f.form->page.origins.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/b.html")));
     // The call goes out through the binding; its answer settles the page's promise.
     EXPECT_EQ(f.eval("window.__nosuch = (m) => new Promise((res, rej) => { const id = 'T1';"
@@ -120,32 +116,32 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
 TEST(BrowserSession, ABrowserKilledMidSessionEndsTheReaderAndTheProgramRuns) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    ASSERT_TRUE(f.form->FChromeProcess);
-    ::kill(pid_t(f.form->FChromeProcess->pid()), SIGKILL);
+    ASSERT_TRUE(f.form->browser.FChromeProcess);
+    ::kill(pid_t(f.form->browser.FChromeProcess->pid()), SIGKILL);
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] {
         return f.logText().contains("TCDPReaderThread Execute: end");
     })) << f.logText().toStdString();
     // Sending on the dead connection fails cleanly, and closing still ends in order.
-    EXPECT_THROW(SendCDP(g_CDPSocket, "{\"id\":1}"), plat::Exception);
+    EXPECT_THROW(f.form->cdp.SendCDP("{\"id\":1}"), plat::Exception);
     f.form->FormClose();
-    EXPECT_FALSE(ReaderThreadRunning());
-    EXPECT_FALSE(g_CDPSocket.IsOpen());
+    EXPECT_FALSE(f.form->cdp.ReaderThreadRunning());
+    EXPECT_FALSE(f.form->cdp.IsOpen());
 }
 
 TEST(BrowserSession, AFailedStartClosesWhatItOpenedAndTheNextTryStartsAgain) {
     BrowserFixture f("ChromeExe=/nonexistent/browser\r\n");
     EXPECT_FALSE(f.start());
     EXPECT_TRUE(f.logText().contains("Chrome起動に失敗: ")) << f.logText().toStdString();
-    EXPECT_FALSE(f.form->FChromeProcess);
-    EXPECT_FALSE(f.form->FCdpReady);
+    EXPECT_FALSE(f.form->browser.FChromeProcess);
+    EXPECT_FALSE(f.form->page.FCdpReady);
 }
 
 TEST(BrowserSession, ClosingTheWindowClosesTheBrowser) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    const pid_t pid = pid_t(f.form->FChromeProcess->pid());
+    const pid_t pid = pid_t(f.form->browser.FChromeProcess->pid());
     f.form->FormClose();
-    EXPECT_FALSE(f.form->FChromeProcess);
+    EXPECT_FALSE(f.form->browser.FChromeProcess);
     EXPECT_NE(::kill(pid, 0), 0); // the browser process is gone
     f.destroy();
     f.form = nullptr;

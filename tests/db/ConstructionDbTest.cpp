@@ -31,7 +31,7 @@ TEST(ConstructionDb, OpensTheConfiguredDatabase) {
     TForm1* form = f.build();
     EXPECT_TRUE(form->SQLConnection.IsOpen());
     EXPECT_EQ(form->SQLConnection.Param("User_Name"), QString::fromUtf8(env("MORVEXA_TEST_MYSQL_USER")));
-    EXPECT_EQ(g_PromptText, "p");
+    EXPECT_EQ(form->PromptText, "p");
 }
 
 TEST(ConstructionDb, AnUnreachableServerIsLoggedAndTheRestRuns) {
@@ -43,6 +43,6 @@ TEST(ConstructionDb, AnUnreachableServerIsLoggedAndTheRestRuns) {
     EXPECT_FALSE(form->SQLConnection.IsOpen());
     EXPECT_TRUE(f.logText().contains("TForm1 - Error ")) << f.logText().toStdString();
     EXPECT_FALSE(f.logText().contains("secret-db-pass"));
-    EXPECT_EQ(g_PromptText, "after the database");
+    EXPECT_EQ(form->PromptText, "after the database");
     EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
 }

@@ -108,7 +108,7 @@ TEST(NativeCommandsX11, ShiftUKeypadDecimalAndBackspaceReachTheFocusedFieldOfThe
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(f.navigate(server.Url("/input.html"))) << f.logText().toStdString();
     desktop::WindowId browser = 0;
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return (browser = FindProcessMainWindow(g_ChromePid)) != 0; },
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return (browser = FindProcessMainWindow(f.form->browser.ChromePid)) != 0; },
                                           30000));
     ASSERT_TRUE(desktop::BringToFront(browser));
     f.eval("document.getElementById('field').focus(); true");

@@ -1,13 +1,9 @@
 #include "tests/support/core/BrowserFixture.h"
 
-#include "browser/Evaluation.h"
-#include "browser/Session.h"
-#include "browser/Transport.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
 #include "shell/JsonText.h"
 #include "shell/MainWindow.h"
-#include "shell/MessageIds.h"
 
 #include <QElapsedTimer>
 #include <netinet/in.h>
@@ -52,7 +48,7 @@ BrowserFixture::~BrowserFixture() {
 
 bool BrowserFixture::start() {
     form = build();
-    return InitCDPOnce(form);
+    return form->page.InitCDPOnce();
 }
 
 bool BrowserFixture::pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
@@ -67,15 +63,15 @@ bool BrowserFixture::pumpUntil(const std::function<bool()>& condition, int timeo
 }
 
 QString BrowserFixture::eval(const QString& script) {
-    return EvalJS(g_CDPSocket, StrGSession1, script);
+    return form->page.EvalJS(script);
 }
 
 bool BrowserFixture::navigate(const QString& url, int timeoutMs) {
-    SendCDP(g_CDPSocket,
-            QStringLiteral(
-                "{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.navigate\",\"params\":{\"url\":%3}}")
-                .arg(NextCDPId())
-                .arg(StrGSession1, JsonQuote(url)));
+    form->cdp.SendCDP(
+        QStringLiteral(
+            "{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.navigate\",\"params\":{\"url\":%3}}")
+            .arg(form->cdp.NextCDPId())
+            .arg(form->page.StrGSession1, JsonQuote(url)));
     return pumpUntil(
         [&] {
             try {

@@ -1,10 +1,7 @@
 #pragma once
 // The main window in a temporary program folder, with the DevTools connection going to a loopback
 // WebSocket server that records every text the program sends.
-#include "browser/CaptureSlots.h"
-#include "browser/Session.h"
-#include "browser/Transport.h"
-#include "platform/websocket/WsConnection.h"
+#include "shell/MainWindow.h"
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
 #include "tests/support/core/FormFixture.h"
@@ -13,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
-
-class TForm1;
 
 namespace testsupport {
 
@@ -51,15 +46,10 @@ class FakeDevToolsTest : public ::testing::Test {
         f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
         f.dir.write("prompt1.txt", "p");
         form = f.build();
-        g_CDPSocket = plat::ConnectWebSocket(server.Url());
-        StrGSession1 = QStringLiteral("S1");
-        ClearPendingCaptures();
+        form->cdp.Connect(server.Url());
+        form->page.StrGSession1 = QStringLiteral("S1");
     }
-    void TearDown() override {
-        plat::CloseWebSocket(g_CDPSocket);
-        StrGSession1.clear();
-        ClearPendingCaptures();
-    }
+    void TearDown() override { form->cdp.CloseDevToolsSocket(); }
 
     SentTexts sent;
     testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) {

@@ -2,6 +2,7 @@
 // search for it, with small shell scripts standing in for programs and for the desktop's opener.
 #include "ActionFixture.h"
 
+#include "browser/Programs.h"
 #include "platform/text/Exception.h"
 #include "shell/MainWindow.h"
 #include "tests/support/TempDir.h"
@@ -78,7 +79,7 @@ TEST_F(ActionTest, AProgramStartsWithItsArgumentsInItsOwnFolder) {
     };
     for (const auto& c : cases) {
         QFile::remove(report);
-        ASSERT_TRUE(form->RunProgram(c.exe, c.args)) << c.exe.toStdString();
+        ASSERT_TRUE(RunProgram(c.exe, c.args)) << c.exe.toStdString();
         const auto text = WaitForReport(report);
         ASSERT_TRUE(text) << c.exe.toStdString();
         EXPECT_EQ(*text, Canonical(c.folder) + "\n" + c.argv) << c.exe.toStdString();
@@ -90,14 +91,14 @@ TEST_F(ActionTest, AProgramThatIsNotThereIsLookedForOnThePath) {
     const QString report = f.dir.file("report.txt");
     WriteReportingScript(elsewhere.file("onpath-tool"), report);
     const PathInFront path(elsewhere.path());
-    ASSERT_TRUE(form->RunProgram("onpath-tool", "x"));
+    ASSERT_TRUE(RunProgram("onpath-tool", "x"));
     const auto text = WaitForReport(report);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, Canonical(elsewhere.path()) + "\n[x]\n");
 
     // A path whose file is missing still finds the name on the path.
     QFile::remove(report);
-    ASSERT_TRUE(form->RunProgram(f.dir.file("nothere/onpath-tool"), ""));
+    ASSERT_TRUE(RunProgram(f.dir.file("nothere/onpath-tool"), ""));
     EXPECT_TRUE(WaitForReport(report));
 }
 
@@ -113,7 +114,7 @@ TEST_F(ActionTest, ADocumentOrAFolderOpensWithTheDesktopOpener) {
     } cases[] = {{"notes.txt", f.dir.file("notes.txt")}, {"", f.dir.path()}};
     for (const auto& c : cases) {
         QFile::remove(report);
-        ASSERT_TRUE(form->RunProgram(c.exe, "ignored args")) << c.exe.toStdString();
+        ASSERT_TRUE(RunProgram(c.exe, "ignored args")) << c.exe.toStdString();
         const auto text = WaitForReport(report);
         ASSERT_TRUE(text) << c.exe.toStdString();
         EXPECT_EQ(text->section(u'\n', 1), "[" + c.opened + "]\n") << c.exe.toStdString();
@@ -121,8 +122,8 @@ TEST_F(ActionTest, ADocumentOrAFolderOpensWithTheDesktopOpener) {
 }
 
 TEST_F(ActionTest, AMissingProgramIsFalseAndABadNameRaises) {
-    EXPECT_FALSE(form->RunProgram("no-such-program-anywhere-7f3a", ""));
-    EXPECT_FALSE(form->RunProgram(f.dir.file("missing/no-such-program-anywhere-7f3a"), "a b"));
-    EXPECT_THROW(form->RunProgram("bad|name", ""), plat::Exception);
-    EXPECT_THROW(form->RunProgram(f.dir.file("a<b"), ""), plat::Exception);
+    EXPECT_FALSE(RunProgram("no-such-program-anywhere-7f3a", ""));
+    EXPECT_FALSE(RunProgram(f.dir.file("missing/no-such-program-anywhere-7f3a"), "a b"));
+    EXPECT_THROW(RunProgram("bad|name", ""), plat::Exception);
+    EXPECT_THROW(RunProgram(f.dir.file("a<b"), ""), plat::Exception);
 }

@@ -52,7 +52,7 @@ TEST(SaveGridAsTsv, EveryVisibleCellKeepsItsColumn) {
                                 {"3", "", "s3", ""},
                                 {QString(), QString(), "s4", "d"}},
                                {60, 80, 0, 60});
-    SaveGridAsTsv(nullptr, grid.get(), dir.file("out.txt"));
+    SaveGridAsTsv(grid.get(), dir.file("out.txt"));
     EXPECT_EQ(dir.read("out.txt"), lines({"No\tName\tValue", "1\ta\tb", "\t\tc", "3\t\t", "\t\td"}));
 }
 
@@ -60,7 +60,7 @@ TEST(SaveGridAsTsv, BreaksAndTabsInsideACellBecomeBlanks) {
     testsupport::TempDir dir;
     const auto grid =
         makeGrid({{"a\tb", "c\r\nd", "e\rf", "g\nh", "i\n\rj", "k\r\n\r\nl"}}, {9, 9, 9, 9, 9, 9});
-    SaveGridAsTsv(nullptr, grid.get(), dir.file("out.txt"));
+    SaveGridAsTsv(grid.get(), dir.file("out.txt"));
     EXPECT_EQ(dir.read("out.txt"), lines({"a b\tc d\te f\tg h\ti  j\tk  l"}));
 }
 
@@ -73,7 +73,7 @@ TEST(SaveGridAsTsv, BlankRowsAreDroppedAndOtherLinesKeptUntrimmed) {
                                 {" x ", "", ""},
                                 {"", "", "\x01"}},
                                {10, 10, 10});
-    SaveGridAsTsv(nullptr, grid.get(), dir.file("out.txt"));
+    SaveGridAsTsv(grid.get(), dir.file("out.txt"));
     EXPECT_EQ(dir.read("out.txt"), lines({"H1\tH2\tH3", " x \t\t"}));
 }
 
@@ -81,7 +81,7 @@ TEST(SaveGridAsTsv, WritesUtf8WithBomAndCrLfAndReplacesTheFile) {
     testsupport::TempDir dir;
     dir.write("out.txt", QByteArray(5000, 'z'));
     const auto grid = makeGrid({{"名前", "Größe"}, {"東京", "1,5"}}, {10, 10});
-    SaveGridAsTsv(nullptr, grid.get(), dir.file("out.txt"));
+    SaveGridAsTsv(grid.get(), dir.file("out.txt"));
     const QByteArray bytes = dir.read("out.txt");
     EXPECT_EQ(bytes, kBom + QStringLiteral("名前\tGröße\r\n東京\t1,5\r\n").toUtf8());
     EXPECT_FALSE(bytes.contains('z'));
@@ -90,20 +90,20 @@ TEST(SaveGridAsTsv, WritesUtf8WithBomAndCrLfAndReplacesTheFile) {
 TEST(SaveGridAsTsv, NoGridOrABlankPathWritesNothing) {
     testsupport::TempDir dir;
     const auto grid = makeGrid({{"a"}}, {10});
-    EXPECT_NO_THROW(SaveGridAsTsv(nullptr, nullptr, dir.file("none.txt")));
+    EXPECT_NO_THROW(SaveGridAsTsv(nullptr, dir.file("none.txt")));
     EXPECT_FALSE(plat::FileExists(dir.file("none.txt")));
-    EXPECT_NO_THROW(SaveGridAsTsv(nullptr, grid.get(), QString()));
-    EXPECT_NO_THROW(SaveGridAsTsv(nullptr, grid.get(), QStringLiteral("  \t ")));
+    EXPECT_NO_THROW(SaveGridAsTsv(grid.get(), QString()));
+    EXPECT_NO_THROW(SaveGridAsTsv(grid.get(), QStringLiteral("  \t ")));
     EXPECT_FALSE(plat::FileExists(QStringLiteral("  \t ")));
 }
 
 TEST(SaveGridAsTsv, AnUnwritableFileRaisesAndLeavesTheOldFile) {
     testsupport::TempDir dir;
     const auto grid = makeGrid({{"a"}}, {10});
-    EXPECT_THROW(SaveGridAsTsv(nullptr, grid.get(), dir.file("missing/out.txt")), plat::Exception);
+    EXPECT_THROW(SaveGridAsTsv(grid.get(), dir.file("missing/out.txt")), plat::Exception);
     // A folder in the way of the file.
     QDir().mkpath(dir.file("taken"));
-    EXPECT_THROW(SaveGridAsTsv(nullptr, grid.get(), dir.file("taken")), plat::Exception);
+    EXPECT_THROW(SaveGridAsTsv(grid.get(), dir.file("taken")), plat::Exception);
     EXPECT_TRUE(plat::DirExists(dir.file("taken")));
 }
 
@@ -111,31 +111,30 @@ TEST(SaveGridAsTsv, TheNetworkGridWithoutItsRequestIdColumn) {
     testsupport::FormFixture f;
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
-    ClearNetRequests();
+    form->network.ClearNetRequests();
     const QString path = f.dir.file("text.txt");
 
     // Only the title row: the empty row below it is dropped.
-    SaveGridAsTsv(form, form->StringDBGrid1, path);
+    SaveGridAsTsv(form->StringDBGrid1, path);
     EXPECT_EQ(f.dir.read("text.txt"),
               lines({"No\tState\tMethod\tStatus\tType\tDomain\tURL\tMIME\tIP\tSize"}));
 
-    HandleNetworkRequestWillBeSent(
-        form, *plat::json::Parse(uR"({"params":{"requestId":"ID-1","type":"Document",)"
-                                 uR"("request":{"url":"https://a.example/p","method":"GET"}}})"));
-    HandleNetworkLoadingFailed(
-        form,
+    form->network.HandleNetworkRequestWillBeSent(
+        *plat::json::Parse(uR"({"params":{"requestId":"ID-1","type":"Document",)"
+                           uR"("request":{"url":"https://a.example/p","method":"GET"}}})"));
+    form->network.HandleNetworkLoadingFailed(
         *plat::json::Parse(uR"({"params":{"requestId":"ID-2","errorText":"net::ERR_BLOCKED\nby client"}})"));
-    HandleNetworkResponseReceived(
-        form, *plat::json::Parse(uR"({"params":{"requestId":"ID-1","response":{"url":"https://a.example/p",)"
-                                 uR"("status":200,"mimeType":"text/html","remoteIPAddress":"1.2.3.4"}}})"));
-    HandleNetworkLoadingFinished(
-        form, *plat::json::Parse(uR"({"params":{"requestId":"ID-1","encodedDataLength":1234.5}})"));
-    SaveGridAsTsv(form, form->StringDBGrid1, path);
+    form->network.HandleNetworkResponseReceived(
+        *plat::json::Parse(uR"({"params":{"requestId":"ID-1","response":{"url":"https://a.example/p",)"
+                           uR"("status":200,"mimeType":"text/html","remoteIPAddress":"1.2.3.4"}}})"));
+    form->network.HandleNetworkLoadingFinished(
+        *plat::json::Parse(uR"({"params":{"requestId":"ID-1","encodedDataLength":1234.5}})"));
+    SaveGridAsTsv(form->StringDBGrid1, path);
     EXPECT_EQ(
         f.dir.read("text.txt"),
         lines({"No\tState\tMethod\tStatus\tType\tDomain\tURL\tMIME\tIP\tSize",
                "1\tFinished\tGET\t200\tDocument\ta.example\thttps://a.example/p\ttext/html\t1.2.3.4\t1234.5",
                "2\tFailed: net::ERR_BLOCKED by client\t\t\t\t\t\t\t\t"}));
     EXPECT_FALSE(f.dir.read("text.txt").contains("ID-"));
-    ClearNetRequests();
+    form->network.ClearNetRequests();
 }

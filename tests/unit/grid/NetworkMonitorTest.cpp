@@ -61,15 +61,15 @@ class GermanNumbers {
     bool setLocPath_ = false;
 };
 
-class NetworkMonitor : public ::testing::Test {
+class NetworkMonitorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
         f.dir.write("prompt1.txt", "p");
         form = f.build();
-        ClearNetRequests();
+        form->network.ClearNetRequests();
     }
-    void TearDown() override { ClearNetRequests(); }
+    void TearDown() override { form->network.ClearNetRequests(); }
 
     QTableWidget* grid() const { return form->StringDBGrid1; }
     QStringList cells(int row) const {
@@ -84,32 +84,32 @@ class NetworkMonitor : public ::testing::Test {
 
     void request(const QString& id, const QString& url, const QString& method = "GET",
                  const QString& type = "Document") {
-        HandleNetworkRequestWillBeSent(
-            form, parse(QStringLiteral(R"({"method":"Network.requestWillBeSent","params":{"requestId":"%1",)"
-                                       R"("loaderId":"L1","type":"%4","initiator":{"type":"parser"},)"
-                                       R"("request":{"url":"%2","method":"%3"}}})")
-                            .arg(id, url, method, type)));
+        form->network.HandleNetworkRequestWillBeSent(
+            parse(QStringLiteral(R"({"method":"Network.requestWillBeSent","params":{"requestId":"%1",)"
+                                 R"("loaderId":"L1","type":"%4","initiator":{"type":"parser"},)"
+                                 R"("request":{"url":"%2","method":"%3"}}})")
+                      .arg(id, url, method, type)));
     }
     // status is JSON text: 200, "abc", -1 ...
     void response(const QString& id, const QString& url, const QString& status,
                   const QString& mime = "text/html", const QString& ip = "10.0.0.1") {
-        HandleNetworkResponseReceived(
-            form, parse(QStringLiteral(R"({"method":"Network.responseReceived","params":{"requestId":"%1",)"
-                                       R"("loaderId":"L2","type":"Document","response":{"url":"%2",)"
-                                       R"("status":%3,"mimeType":"%4","remoteIPAddress":"%5"}}})")
-                            .arg(id, url, status, mime, ip)));
+        form->network.HandleNetworkResponseReceived(
+            parse(QStringLiteral(R"({"method":"Network.responseReceived","params":{"requestId":"%1",)"
+                                 R"("loaderId":"L2","type":"Document","response":{"url":"%2",)"
+                                 R"("status":%3,"mimeType":"%4","remoteIPAddress":"%5"}}})")
+                      .arg(id, url, status, mime, ip)));
     }
     void finished(const QString& id, const QString& length) {
-        HandleNetworkLoadingFinished(
-            form, parse(QStringLiteral(R"({"method":"Network.loadingFinished","params":{"requestId":"%1",)"
-                                       R"("encodedDataLength":%2}})")
-                            .arg(id, length)));
+        form->network.HandleNetworkLoadingFinished(
+            parse(QStringLiteral(R"({"method":"Network.loadingFinished","params":{"requestId":"%1",)"
+                                 R"("encodedDataLength":%2}})")
+                      .arg(id, length)));
     }
     void failed(const QString& id, const QString& errorText) {
-        HandleNetworkLoadingFailed(
-            form, parse(QStringLiteral(R"({"method":"Network.loadingFailed","params":{"requestId":"%1",)"
-                                       R"("type":"Script","errorText":"%2","canceled":false}})")
-                            .arg(id, errorText)));
+        form->network.HandleNetworkLoadingFailed(
+            parse(QStringLiteral(R"({"method":"Network.loadingFailed","params":{"requestId":"%1",)"
+                                 R"("type":"Script","errorText":"%2","canceled":false}})")
+                      .arg(id, errorText)));
     }
 
     FormFixture f;
@@ -118,7 +118,7 @@ class NetworkMonitor : public ::testing::Test {
 
 } // namespace
 
-TEST_F(NetworkMonitor, TheGridHasItsTitlesWidthsAndOneEmptyReadOnlyRow) {
+TEST_F(NetworkMonitorTest, TheGridHasItsTitlesWidthsAndOneEmptyReadOnlyRow) {
     ASSERT_EQ(grid()->columnCount(), 11);
     ASSERT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(cells(0), (QStringList{"No", "State", "Method", "Status", "Type", "Domain", "URL", "MIME", "IP",
@@ -132,7 +132,7 @@ TEST_F(NetworkMonitor, TheGridHasItsTitlesWidthsAndOneEmptyReadOnlyRow) {
     EXPECT_FALSE(grid()->item(1, 6)->flags() & Qt::ItemIsEditable);
 }
 
-TEST_F(NetworkMonitor, RequestResponseAndFinishedFillOneRow) {
+TEST_F(NetworkMonitorTest, RequestResponseAndFinishedFillOneRow) {
     request("1000.1", "https://Www.Example.com:8443/index.html?q=1", "POST", "Document");
     EXPECT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(cells(1), (QStringList{"1", "Request", "POST", "", "Document", "www.example.com",
@@ -148,8 +148,8 @@ TEST_F(NetworkMonitor, RequestResponseAndFinishedFillOneRow) {
                                      "https://Www.Example.com:8443/index.html?q=1", "text/html",
                                      "93.184.216.34", "1256", "1000.1"}));
 
-    ASSERT_EQ(g_NetRequests.size(), 1u);
-    const NetRequest& r = g_NetRequests.at("1000.1");
+    ASSERT_EQ(form->network.NetRequests.size(), 1u);
+    const NetRequest& r = form->network.NetRequests.at("1000.1");
     EXPECT_EQ(r.loaderId, "L2");
     EXPECT_EQ(r.initiatorType, "parser");
     EXPECT_EQ(r.status, 200);
@@ -162,7 +162,7 @@ TEST_F(NetworkMonitor, RequestResponseAndFinishedFillOneRow) {
     EXPECT_EQ(cell(1, 1), "Finished");
 }
 
-TEST_F(NetworkMonitor, FailureShowsTheErrorTextInTheStateColumn) {
+TEST_F(NetworkMonitorTest, FailureShowsTheErrorTextInTheStateColumn) {
     request("a", "https://a.example/x.js", "GET", "Script");
     request("b", "https://a.example/y.js", "GET", "Script");
     failed("a", "net::ERR_ABORTED");
@@ -170,8 +170,8 @@ TEST_F(NetworkMonitor, FailureShowsTheErrorTextInTheStateColumn) {
     EXPECT_EQ(cell(1, 1), "Failed: net::ERR_ABORTED");
     EXPECT_EQ(cell(2, 1), "Failed");
     EXPECT_EQ(cell(1, 2), "GET");
-    EXPECT_EQ(g_NetRequests.at("a").state, "Failed");
-    EXPECT_EQ(g_NetRequests.at("a").errorText, "net::ERR_ABORTED");
+    EXPECT_EQ(form->network.NetRequests.at("a").state, "Failed");
+    EXPECT_EQ(form->network.NetRequests.at("a").errorText, "net::ERR_ABORTED");
 
     // A failure of a request the table does not hold adds a row with only the failure.
     failed("gone", "net::ERR_FAILED");
@@ -180,20 +180,20 @@ TEST_F(NetworkMonitor, FailureShowsTheErrorTextInTheStateColumn) {
               (QStringList{"3", "Failed: net::ERR_FAILED", "", "", "", "", "", "", "", "", "gone"}));
 }
 
-TEST_F(NetworkMonitor, ARedirectStartsTheRequestAfreshOnItsRow) {
+TEST_F(NetworkMonitorTest, ARedirectStartsTheRequestAfreshOnItsRow) {
     request("r", "http://old.example/start");
     response("r", "http://old.example/start", "200");
     finished("r", "900");
     request("other", "http://old.example/style.css", "GET", "Stylesheet");
     // The browser repeats the request event with the redirect's response inside it.
-    HandleNetworkRequestWillBeSent(
-        form, parse(R"({"method":"Network.requestWillBeSent","params":{"requestId":"r","loaderId":"L9",)"
-                    R"("type":"Document","request":{"url":"https://New.example/landing","method":"GET"},)"
-                    R"("redirectResponse":{"url":"http://old.example/start","status":302}}})"));
+    form->network.HandleNetworkRequestWillBeSent(
+        parse(R"({"method":"Network.requestWillBeSent","params":{"requestId":"r","loaderId":"L9",)"
+              R"("type":"Document","request":{"url":"https://New.example/landing","method":"GET"},)"
+              R"("redirectResponse":{"url":"http://old.example/start","status":302}}})"));
     ASSERT_EQ(grid()->rowCount(), 3);
     EXPECT_EQ(cells(1), (QStringList{"1", "Request", "GET", "", "Document", "new.example",
                                      "https://New.example/landing", "", "", "", "r"}));
-    const NetRequest& r = g_NetRequests.at("r");
+    const NetRequest& r = form->network.NetRequests.at("r");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.encodedDataLength, 0.0);
     EXPECT_TRUE(r.mimeType.isEmpty());
@@ -201,7 +201,7 @@ TEST_F(NetworkMonitor, ARedirectStartsTheRequestAfreshOnItsRow) {
     EXPECT_EQ(r.loaderId, "L9");
 }
 
-TEST_F(NetworkMonitor, StatusBelowOneIsShownEmpty) {
+TEST_F(NetworkMonitorTest, StatusBelowOneIsShownEmpty) {
     const struct {
         const char* json;
         const char* shown;
@@ -217,7 +217,7 @@ TEST_F(NetworkMonitor, StatusBelowOneIsShownEmpty) {
     }
 }
 
-TEST_F(NetworkMonitor, SizesUseAPointWhateverTheLocale) {
+TEST_F(NetworkMonitorTest, SizesUseAPointWhateverTheLocale) {
     const struct {
         const char* json;
         const char* shown;
@@ -232,8 +232,8 @@ TEST_F(NetworkMonitor, SizesUseAPointWhateverTheLocale) {
             if (!locale->cLibraryIsGerman())
                 std::cout << "note: no German C locale here; only Qt's default locale is German\n";
         }
-        ClearNetRequests();
-        ResetNetworkGrid(form);
+        form->network.ClearNetRequests();
+        form->network.ResetNetworkGrid();
         int row = 1;
         for (const auto& c : cases) {
             const QString id = QStringLiteral("z%1").arg(row);
@@ -245,10 +245,10 @@ TEST_F(NetworkMonitor, SizesUseAPointWhateverTheLocale) {
     }
 }
 
-TEST_F(NetworkMonitor, EventsForUnknownIds) {
+TEST_F(NetworkMonitorTest, EventsForUnknownIds) {
     // A finished event for an id the table lacks changes nothing.
     finished("ghost", "100");
-    EXPECT_TRUE(g_NetRequests.empty());
+    EXPECT_TRUE(form->network.NetRequests.empty());
     EXPECT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(cells(1), QStringList(11, QString()));
 
@@ -260,46 +260,47 @@ TEST_F(NetworkMonitor, EventsForUnknownIds) {
     // Ids differing only in letter case are two requests.
     request("ID-x", "https://x.example/");
     request("id-X", "https://x.example/");
-    EXPECT_EQ(g_NetRequests.size(), 3u);
+    EXPECT_EQ(form->network.NetRequests.size(), 3u);
     EXPECT_EQ(grid()->rowCount(), 4);
-    EXPECT_EQ(FindGridRowByRequestId(form, "ID-x"), 2);
-    EXPECT_EQ(FindGridRowByRequestId(form, "id-X"), 3);
-    EXPECT_EQ(FindGridRowByRequestId(form, "id-x"), -1);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("ID-x"), 2);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("id-X"), 3);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("id-x"), -1);
 
     // Messages without params, or a request event without a request object, are dropped.
-    HandleNetworkRequestWillBeSent(form, parse(R"({"method":"Network.requestWillBeSent"})"));
-    HandleNetworkRequestWillBeSent(form, parse(R"({"method":"Network.requestWillBeSent","params":[1]})"));
-    HandleNetworkRequestWillBeSent(
-        form, parse(R"({"method":"Network.requestWillBeSent","params":{"requestId":"n"}})"));
-    HandleNetworkResponseReceived(form, parse(R"({"params":{"requestId":"ID-x","response":"x"}})"));
-    HandleNetworkLoadingFailed(form, parse(R"({"method":"Network.loadingFailed","params":null})"));
-    EXPECT_EQ(g_NetRequests.size(), 3u);
+    form->network.HandleNetworkRequestWillBeSent(parse(R"({"method":"Network.requestWillBeSent"})"));
+    form->network.HandleNetworkRequestWillBeSent(
+        parse(R"({"method":"Network.requestWillBeSent","params":[1]})"));
+    form->network.HandleNetworkRequestWillBeSent(
+        parse(R"({"method":"Network.requestWillBeSent","params":{"requestId":"n"}})"));
+    form->network.HandleNetworkResponseReceived(parse(R"({"params":{"requestId":"ID-x","response":"x"}})"));
+    form->network.HandleNetworkLoadingFailed(parse(R"({"method":"Network.loadingFailed","params":null})"));
+    EXPECT_EQ(form->network.NetRequests.size(), 3u);
     EXPECT_EQ(grid()->rowCount(), 4);
     EXPECT_EQ(cell(2, 1), "Request");
 }
 
-TEST_F(NetworkMonitor, AFailureInsideAHandlerIsLoggedUnderItsNameAndNotPassedOn) {
+TEST_F(NetworkMonitorTest, AFailureInsideAHandlerIsLoggedUnderItsNameAndNotPassedOn) {
     request("kept", "https://k.example/");
-    QTableWidget* saved = form->StringDBGrid1;
-    form->StringDBGrid1 = nullptr;
+    QTableWidget* saved = form->network.grid;
+    form->network.grid = nullptr;
     EXPECT_NO_THROW(request("new", "https://n.example/"));
     EXPECT_NO_THROW(response("kept", "https://k.example/", "200"));
     EXPECT_NO_THROW(finished("kept", "10"));
     EXPECT_NO_THROW(failed("kept", "net::ERR_X"));
-    form->StringDBGrid1 = saved;
+    form->network.grid = saved;
     const QString log = f.logText();
     for (const char* prefix :
          {"HandleNetworkRequestWillBeSent Error: ", "HandleNetworkResponseReceived Error: ",
           "HandleNetworkLoadingFinished Error: ", "HandleNetworkLoadingFailed Error: "})
         EXPECT_TRUE(log.contains(QString::fromLatin1(prefix))) << prefix;
     // What was stored before the failure stays.
-    EXPECT_EQ(g_NetRequests.count("new"), 1u);
-    EXPECT_EQ(g_NetRequests.at("kept").state, "Failed");
+    EXPECT_EQ(form->network.NetRequests.count("new"), 1u);
+    EXPECT_EQ(form->network.NetRequests.at("kept").state, "Failed");
     EXPECT_EQ(cell(1, 1), "Request");
     EXPECT_EQ(grid()->rowCount(), 2);
 }
 
-TEST_F(NetworkMonitor, ThousandsOfRequestsKeepTheirRows) {
+TEST_F(NetworkMonitorTest, ThousandsOfRequestsKeepTheirRows) {
     constexpr int n = 4000;
     const auto id = [](int i) { return QStringLiteral("9%1.%2").arg(i % 97).arg(i); };
     for (int i = 0; i < n; ++i)
@@ -312,10 +313,10 @@ TEST_F(NetworkMonitor, ThousandsOfRequestsKeepTheirRows) {
     for (int i = 1; i < n; i += 6)
         failed(id(i), QStringLiteral("e%1").arg(i));
     ASSERT_EQ(grid()->rowCount(), n + 1);
-    ASSERT_EQ(g_NetRequests.size(), std::size_t(n));
+    ASSERT_EQ(form->network.NetRequests.size(), std::size_t(n));
     for (int i = 0; i < n; ++i) {
         const int row = i + 1;
-        ASSERT_EQ(FindGridRowByRequestId(form, id(i)), row);
+        ASSERT_EQ(form->network.FindGridRowByRequestId(id(i)), row);
         const QStringList c = cells(row);
         ASSERT_EQ(c[0], QString::number(row));
         ASSERT_EQ(c[10], id(i));
@@ -326,56 +327,56 @@ TEST_F(NetworkMonitor, ThousandsOfRequestsKeepTheirRows) {
         ASSERT_EQ(c[3], QString::number(200 + i % 5)) << i;
         ASSERT_EQ(c[9], i % 2 == 0 && i > 0 ? QString::number(i) : QString()) << i;
     }
-    EXPECT_EQ(FindGridRowByRequestId(form, "nope"), -1);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("nope"), -1);
 
     // A navigation's reset: old ids are gone and the first request takes row 1 again.
-    ClearNetRequests();
-    SetupNetworkGrid(form);
-    ResetNetworkGrid(form);
-    EXPECT_EQ(FindGridRowByRequestId(form, id(0)), -1);
-    EXPECT_EQ(FindGridRowByRequestId(form, id(n - 1)), -1);
+    form->network.ClearNetRequests();
+    form->network.SetupNetworkGrid();
+    form->network.ResetNetworkGrid();
+    EXPECT_EQ(form->network.FindGridRowByRequestId(id(0)), -1);
+    EXPECT_EQ(form->network.FindGridRowByRequestId(id(n - 1)), -1);
     request(id(5), "https://again.example/");
     request(id(0), "https://again.example/2");
     EXPECT_EQ(grid()->rowCount(), 3);
-    EXPECT_EQ(FindGridRowByRequestId(form, id(5)), 1);
-    EXPECT_EQ(FindGridRowByRequestId(form, id(0)), 2);
+    EXPECT_EQ(form->network.FindGridRowByRequestId(id(5)), 1);
+    EXPECT_EQ(form->network.FindGridRowByRequestId(id(0)), 2);
     EXPECT_EQ(cell(2, 0), "2");
 }
 
-TEST_F(NetworkMonitor, RowLookupFollowsChangesMadeToTheGridElsewhere) {
+TEST_F(NetworkMonitorTest, RowLookupFollowsChangesMadeToTheGridElsewhere) {
     request("a", "https://a.example/");
     request("b", "https://b.example/");
     request("c", "https://c.example/");
-    ASSERT_EQ(FindGridRowByRequestId(form, "b"), 2);
+    ASSERT_EQ(form->network.FindGridRowByRequestId("b"), 2);
     grid()->item(2, 10)->setText("b2");
-    EXPECT_EQ(FindGridRowByRequestId(form, "b"), -1);
-    EXPECT_EQ(FindGridRowByRequestId(form, "b2"), 2);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("b"), -1);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("b2"), 2);
     grid()->removeRow(1);
-    EXPECT_EQ(FindGridRowByRequestId(form, "a"), -1);
-    EXPECT_EQ(FindGridRowByRequestId(form, "c"), 2);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("a"), -1);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("c"), 2);
     // Two resets of a grid with one request: the row count stays 2, and the id of the
     // first page must not be found on the second.
-    ClearNetRequests();
-    ResetNetworkGrid(form);
+    form->network.ClearNetRequests();
+    form->network.ResetNetworkGrid();
     request("only", "https://o.example/");
-    ASSERT_EQ(FindGridRowByRequestId(form, "only"), 1);
-    ClearNetRequests();
-    ResetNetworkGrid(form);
+    ASSERT_EQ(form->network.FindGridRowByRequestId("only"), 1);
+    form->network.ClearNetRequests();
+    form->network.ResetNetworkGrid();
     request("next", "https://n.example/");
-    EXPECT_EQ(FindGridRowByRequestId(form, "only"), -1);
-    EXPECT_EQ(FindGridRowByRequestId(form, "next"), 1);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("only"), -1);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("next"), 1);
     request("only", "https://o.example/");
-    EXPECT_EQ(FindGridRowByRequestId(form, "only"), 2);
+    EXPECT_EQ(form->network.FindGridRowByRequestId("only"), 2);
     EXPECT_EQ(grid()->rowCount(), 3);
 }
 
-TEST_F(NetworkMonitor, AMissingRequestIdIsOneMoreId) {
-    HandleNetworkRequestWillBeSent(
-        form, parse(R"({"params":{"type":"Other","request":{"url":"https://e.example/","method":"GET"}}})"));
-    HandleNetworkResponseReceived(
-        form, parse(R"({"params":{"response":{"url":"https://e.example/","status":204}}})"));
-    EXPECT_EQ(g_NetRequests.size(), 1u);
-    EXPECT_EQ(g_NetRequests.count(QString()), 1u);
+TEST_F(NetworkMonitorTest, AMissingRequestIdIsOneMoreId) {
+    form->network.HandleNetworkRequestWillBeSent(
+        parse(R"({"params":{"type":"Other","request":{"url":"https://e.example/","method":"GET"}}})"));
+    form->network.HandleNetworkResponseReceived(
+        parse(R"({"params":{"response":{"url":"https://e.example/","status":204}}})"));
+    EXPECT_EQ(form->network.NetRequests.size(), 1u);
+    EXPECT_EQ(form->network.NetRequests.count(QString()), 1u);
     EXPECT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(cell(1, 1), "Response");
     EXPECT_EQ(cell(1, 3), "204");

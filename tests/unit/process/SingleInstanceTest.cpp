@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -176,16 +178,29 @@ TEST_F(SingleInstanceTest, UnopenableLockFileIsRefused) {
     EXPECT_FALSE(lock.held());
 }
 
-TEST_F(SingleInstanceTest, LockFolderIsTheRuntimeFolderElseTemp) {
+TEST_F(SingleInstanceTest, LockFolderIsTheRuntimeFolderElseAFolderOfTheUsersOwn) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString perUser = temp.path() + QStringLiteral("/runtime-%1").arg(::getuid());
+
     EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), runtime_.path());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.filePath(QStringLiteral("missing"))));
-    EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), QDir::tempPath());
+    EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), perUser);
     QFile file(runtime_.filePath(QStringLiteral("file")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(file.fileName()));
-    EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), QDir::tempPath());
+    EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), perUser);
     qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), QDir::tempPath());
+    EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), perUser);
+    EXPECT_EQ(QFileInfo(perUser).permissions() & (QFile::WriteGroup | QFile::WriteOther), 0);
+
+    // A folder of that name that others may write to is not used: a lock in it could be
+    // taken by anybody.
+    ASSERT_EQ(::chmod(QFile::encodeName(perUser).constData(), 0777), 0);
+    EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), QDir::homePath());
+    qputenv("TMPDIR", oldTemp);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Parsing of page calls, reading their parameters, and the pieces of the answer.
 #include "bridge/BridgeRequest.h"
-#include "bridge/Bridge.h"
+#include "bridge/PageBridge.h"
 
 #include <gtest/gtest.h>
 

@@ -28,33 +28,33 @@ TEST(Origins, OfUrls) {
 }
 
 TEST(Origins, OnlyTheOperatorsNavigationsAreTrusted) {
-    ResetOriginsForTests();
-    OnMainFrameCommitted("http://127.0.0.1:1111/page"); // a page's own navigation
-    EXPECT_FALSE(IsTrustedOrigin("http://127.0.0.1:1111"));
-    ExpectOperatorNavigation();
-    OnMainFrameCommitted("about:blank"); // not the navigation's end yet
-    OnMainFrameCommitted("http://127.0.0.1:2222/after/redirect");
-    EXPECT_TRUE(IsTrustedOrigin("http://127.0.0.1:2222"));
-    OnMainFrameCommitted("http://127.0.0.1:3333/");
-    EXPECT_FALSE(IsTrustedOrigin("http://127.0.0.1:3333"));
-    EXPECT_EQ(CurrentMainFrameUrl(), "http://127.0.0.1:3333/");
-    EXPECT_TRUE(IsTrustedOrigin("file://"));
-    EXPECT_FALSE(IsTrustedOrigin(""));
+    BridgeOrigins origins;
+    origins.OnMainFrameCommitted("http://127.0.0.1:1111/page"); // a page's own navigation
+    EXPECT_FALSE(origins.IsTrustedOrigin("http://127.0.0.1:1111"));
+    origins.ExpectOperatorNavigation();
+    origins.OnMainFrameCommitted("about:blank"); // not the navigation's end yet
+    origins.OnMainFrameCommitted("http://127.0.0.1:2222/after/redirect");
+    EXPECT_TRUE(origins.IsTrustedOrigin("http://127.0.0.1:2222"));
+    origins.OnMainFrameCommitted("http://127.0.0.1:3333/");
+    EXPECT_FALSE(origins.IsTrustedOrigin("http://127.0.0.1:3333"));
+    EXPECT_EQ(origins.CurrentMainFrameUrl(), "http://127.0.0.1:3333/");
+    EXPECT_TRUE(origins.IsTrustedOrigin("file://"));
+    EXPECT_FALSE(origins.IsTrustedOrigin(""));
 }
 
 TEST(Origins, TheSettingAddsOriginsOrTrustsAll) {
-    ResetOriginsForTests();
-    SetConfiguredBridgeOrigins("  http://a.example:81   https://b.example/path ");
-    EXPECT_TRUE(IsTrustedOrigin("http://a.example:81"));
-    EXPECT_TRUE(IsTrustedOrigin("https://b.example"));
-    EXPECT_FALSE(IsTrustedOrigin("http://a.example"));
-    SetConfiguredBridgeOrigins("*");
-    EXPECT_TRUE(IsTrustedOrigin("http://anything"));
-    ResetOriginsForTests();
-    EXPECT_FALSE(IsTrustedOrigin("http://anything"));
-    NoteContextOrigin(4, "http://x:1");
-    EXPECT_EQ(OriginOfContext(4), "http://x:1");
-    EXPECT_EQ(OriginOfContext(5), "");
+    BridgeOrigins origins;
+    origins.SetConfiguredBridgeOrigins("  http://a.example:81   https://b.example/path ");
+    EXPECT_TRUE(origins.IsTrustedOrigin("http://a.example:81"));
+    EXPECT_TRUE(origins.IsTrustedOrigin("https://b.example"));
+    EXPECT_FALSE(origins.IsTrustedOrigin("http://a.example"));
+    origins.SetConfiguredBridgeOrigins("*");
+    EXPECT_TRUE(origins.IsTrustedOrigin("http://anything"));
+    origins = BridgeOrigins{}; // a fresh set trusts nothing again
+    EXPECT_FALSE(origins.IsTrustedOrigin("http://anything"));
+    origins.NoteContextOrigin(4, "http://x:1");
+    EXPECT_EQ(origins.OriginOfContext(4), "http://x:1");
+    EXPECT_EQ(origins.OriginOfContext(5), "");
 }
 
 TEST(TokenScript, EveryValueIsAValidStringLiteral) {

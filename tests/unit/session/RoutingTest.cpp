@@ -1,11 +1,5 @@
 // Routing, waiting and message processing on the main thread, with the DevTools
 // connection going to a loopback WebSocket server instead of a browser.
-#include "bridge/Origins.h"
-#include "browser/CaptureSlots.h"
-#include "browser/MessageProcessing.h"
-#include "browser/PendingResponses.h"
-#include "browser/Session.h"
-#include "browser/Transport.h"
 #include "shell/MainWindow.h"
 #include "shell/WindowMessageIds.h"
 #include "tests/support/FakeWebSocketServer.h"
@@ -27,11 +21,6 @@ namespace {
 
 class Routing : public testsupport::FakeDevToolsTest {
   protected:
-    void TearDown() override {
-        FakeDevToolsTest::TearDown();
-        g_PendingPdfId = 0;
-        g_PendingPdfPath.clear();
-    }
     void deliver(const QString& text) { plat::PostWindowMessage(form, WM_CDPMSG, 0, 0, text); }
 };
 
@@ -42,7 +31,7 @@ TEST_F(Routing, SendAndWaitTakesTheReplyWithItsOwnId) {
         deliver(R"({"id":77,"result":{}})");
         deliver(R"({"id":501,"result":{"value":"mine"},"sessionId":"S1"})");
     });
-    const QString reply = SendAndWait(g_CDPSocket, 501, R"({"id":501,"method":"X"})", 5000);
+    const QString reply = form->cdp.SendAndWait(501, R"({"id":501,"method":"X"})", 5000);
     EXPECT_EQ(reply, R"({"id":501,"result":{"value":"mine"},"sessionId":"S1"})");
     EXPECT_TRUE(f.logText().contains("HandleCDPResponse matched id=501"));
     EXPECT_FALSE(f.logText().contains("HandleCDPResponse matched id=77"));
@@ -50,7 +39,7 @@ TEST_F(Routing, SendAndWaitTakesTheReplyWithItsOwnId) {
 }
 
 TEST_F(Routing, ATimeOutOfZeroEndsAtOnceAndALateReplyIsDropped) {
-    EXPECT_EQ(SendAndWait(g_CDPSocket, 502, R"({"id":502})", 0), "{\"error\":\"timeout\"}");
+    EXPECT_EQ(form->cdp.SendAndWait(502, R"({"id":502})", 0), "{\"error\":\"timeout\"}");
     deliver(R"({"id":502,"result":{}})");
     BrowserFixture::pumpUntil([&] { return f.logText().contains("response id=502"); }, 2000);
     EXPECT_FALSE(f.logText().contains("matched id=502"));
@@ -61,9 +50,9 @@ TEST_F(Routing, NestedWaitsEndInnermostFirstWithTheirOwnReplies) {
     QTimer::singleShot(10, [&] {
         QTimer::singleShot(20, [this] { deliver(R"({"id":601,"result":{"o":1}})"); });
         QTimer::singleShot(60, [this] { deliver(R"({"id":602,"result":{"i":1}})"); });
-        inner = SendAndWait(g_CDPSocket, 602, R"({"id":602})", 5000);
+        inner = form->cdp.SendAndWait(602, R"({"id":602})", 5000);
     });
-    const QString outer = SendAndWait(g_CDPSocket, 601, R"({"id":601})", 5000);
+    const QString outer = form->cdp.SendAndWait(601, R"({"id":601})", 5000);
     EXPECT_EQ(inner, R"({"id":602,"result":{"i":1}})");
     EXPECT_EQ(outer, R"({"id":601,"result":{"o":1}})");
 }
@@ -73,7 +62,7 @@ TEST_F(Routing, AReplyThatQuotesAnEventIsStillAReply) {
         deliver(
             R"({"id":603,"result":{"result":{"type":"string","value":"{\"method\":\"Runtime.bindingCalled\",\"params\":{\"name\":\"nativeHost\"}}"}}})");
     });
-    const QString reply = SendAndWait(g_CDPSocket, 603, R"({"id":603})", 5000);
+    const QString reply = form->cdp.SendAndWait(603, R"({"id":603})", 5000);
     EXPECT_TRUE(reply.startsWith("{\"id\":603")) << reply.toStdString();
     EXPECT_FALSE(form->Memo1->toPlainText().contains("[binding]"));
 }
@@ -108,32 +97,32 @@ TEST_F(Routing, TheMainFramesDefaultContextGetsTheBridgeOnce) {
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return sent.count("\"contextId\":7") == 1; }, 5000));
     BrowserFixture::pumpUntil([&] { return f.logText().contains("InstallBridgeForContext:installed"); },
                               2000);
-    EXPECT_EQ(g_MainFrameId, "F1");
-    EXPECT_EQ(g_mainContextId, 7);
+    EXPECT_EQ(form->page.MainFrameId, "F1");
+    EXPECT_EQ(form->page.mainContextId, 7);
     EXPECT_EQ(sent.count("\"contextId\":5"), 0); // no main frame was known yet
     EXPECT_EQ(sent.count("\"contextId\":8"), 0);
     EXPECT_EQ(sent.count("Runtime.evaluate"), 1);
     EXPECT_TRUE(f.logText().contains("Main context adopted: 7"));
     deliver(R"({"method":"Runtime.executionContextDestroyed","params":{"executionContextId":7}})");
     BrowserFixture::pumpUntil([&] { return f.logText().contains("Main context destroyed"); }, 2000);
-    EXPECT_EQ(g_mainContextId, 0);
+    EXPECT_EQ(form->page.mainContextId, 0);
 }
 
 TEST_F(Routing, ACaptureReplyIsWrittenToItsFile) {
-    g_PendingPdfId = 1201;
-    g_PendingPdfPath = f.dir.file("cap.pdf");
+    form->captures.PendingPdfId = 1201;
+    form->captures.PendingPdfPath = f.dir.file("cap.pdf");
     deliver(R"({"id":1201,"result":{"data":"JVBERi0xLjQK"}})");
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("PDF saved: "); }, 2000));
     EXPECT_EQ(f.dir.read("cap.pdf"), QByteArray("%PDF-1.4\n"));
-    EXPECT_EQ(g_PendingPdfId, 0);
-    EXPECT_TRUE(g_PendingPdfPath.isEmpty());
+    EXPECT_EQ(form->captures.PendingPdfId, 0);
+    EXPECT_TRUE(form->captures.PendingPdfPath.isEmpty());
 
-    g_PendingPdfId = 1202;
-    g_PendingPdfPath = f.dir.file("missing/cap.pdf");
+    form->captures.PendingPdfId = 1202;
+    form->captures.PendingPdfPath = f.dir.file("missing/cap.pdf");
     deliver(R"({"id":1202,"result":{"data":"JVBERi0xLjQK"}})");
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.logText().contains("printBackground save failed: "); }, 2000));
-    EXPECT_EQ(g_PendingPdfId, 0); // its one reply has come: the capture is over
+    EXPECT_EQ(form->captures.PendingPdfId, 0); // its one reply has come: the capture is over
 }
 
 TEST_F(Routing, ClosingInsideANestedWaitEndsTheWaitFirst) {
@@ -142,7 +131,7 @@ TEST_F(Routing, ClosingInsideANestedWaitEndsTheWaitFirst) {
         form->close();
         closedInside = form->FIni == nullptr; // the close handler must not have run yet
     });
-    const QString reply = SendAndWait(g_CDPSocket, 701, R"({"id":701})", 10000);
+    const QString reply = form->cdp.SendAndWait(701, R"({"id":701})", 10000);
     EXPECT_EQ(reply, "{\"error\":\"timeout\"}");
     EXPECT_FALSE(closedInside);
     EXPECT_NE(form->FIni, nullptr);
@@ -151,8 +140,8 @@ TEST_F(Routing, ClosingInsideANestedWaitEndsTheWaitFirst) {
 }
 
 TEST_F(Routing, ABindingCallIsJudgedByItsOwnContext) {
-    NoteContextOrigin(21, "file://");
-    g_ExecContextId = 21; // a trusted caller came before
+    form->page.origins.NoteContextOrigin(21, "file://");
+    form->page.ExecContextId = 21; // a trusted caller came before
     deliver(
         R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost",)"
         R"("payload":"{\"id\":\"a\",\"method\":\"SetGlobalVar\",\"params\":{\"key\":\"k\",\"value\":\"v1\"}}"}})");
@@ -164,18 +153,16 @@ TEST_F(Routing, ABindingCallIsJudgedByItsOwnContext) {
         R"("payload":"{\"id\":\"b\",\"method\":\"SetGlobalVar\",\"params\":{\"key\":\"k\",\"value\":\"v2\"}}"}})");
     ASSERT_TRUE(
         BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled payload = "); }, 3000));
-    g_ExecContextId = 0;
 }
 
 TEST_F(Routing, ARefusedCallerDoesNotBecomeTheContextScriptsRunIn) {
-    NoteContextOrigin(31, "http://untrusted.example:1");
-    g_ExecContextId = 0;
+    form->page.origins.NoteContextOrigin(31, "http://untrusted.example:1");
     deliver(
         R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost","executionContextId":31,)"
         R"("payload":"{\"id\":\"c\",\"method\":\"GetGlobalVar\",\"params\":{\"key\":\"k\"}}"}})");
     ASSERT_TRUE(
         BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled refused"); }, 3000));
-    EXPECT_EQ(g_ExecContextId, 0);
+    EXPECT_EQ(form->page.ExecContextId, 0);
     // The refusal is answered in the caller's own context.
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return sent.count("origin not allowed") == 1; }, 3000));
     EXPECT_EQ(sent.count("\"contextId\":31"), 1);

@@ -1,7 +1,8 @@
 // Pieces of the browser session that need no browser.
 #include "browser/BrowserLaunch.h"
+#include "browser/BrowserProcess.h"
 #include "browser/Evaluation.h"
-#include "browser/Session.h"
+#include "browser/PageSession.h"
 #include "platform/text/Exception.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +33,15 @@ TEST(BrowserArguments, HeadlessOnlyWhenTheWindowIsOffAndNoSandboxOnlyForRoot) {
 }
 
 TEST(BrowserLaunch, AMissingProgramIsReportedAndNothingIsStored) {
-    const quint32 before = g_ChromePid;
-    std::unique_ptr<plat::ChildProcess> process;
+    BrowserProcess browser;
+    browser.FChromeExe = "/nonexistent/chrome";
+    browser.FProfileDir = "/tmp/x";
+    browser.FCdpPort = 1;
     QString error;
-    EXPECT_FALSE(LaunchChrome("/nonexistent/chrome", "/tmp/x", 1, 0, &process, &error));
+    EXPECT_FALSE(browser.LaunchChrome(&error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(process, nullptr);
-    EXPECT_EQ(g_ChromePid, before);
+    EXPECT_EQ(browser.FChromeProcess, nullptr);
+    EXPECT_EQ(browser.ChromePid, 0u);
 }
 
 TEST(VersionEndpoint, TheThreeFailuresAndTheUrl) {

@@ -47,11 +47,11 @@ TEST(Construction, FirstStartInAnEmptyFolder) {
     EXPECT_EQ(form->Label1->text(),
               QStringLiteral("状態: 停止中   間隔: 3分固定   最終結果: 未実行   最終実行: -   次回実行: -"));
     EXPECT_EQ(form->EditPort->text(), "995");
-    EXPECT_EQ(form->FCdpPort, 9222);
-    EXPECT_EQ(form->FShowBrowserWindow, 1);
-    EXPECT_EQ(form->FProfileDir, f.dir.path() + "chrome_profile");
-    EXPECT_EQ(form->FCommandIndex, -1);
-    EXPECT_TRUE(form->FCommands.empty());
+    EXPECT_EQ(form->browser.FCdpPort, 9222);
+    EXPECT_EQ(form->browser.FShowBrowserWindow, 1);
+    EXPECT_EQ(form->browser.FProfileDir, f.dir.path() + "chrome_profile");
+    EXPECT_EQ(form->steps.FCommandIndex, -1);
+    EXPECT_TRUE(form->steps.FCommands.empty());
     EXPECT_EQ(form->Edit1->text(), "https://");
     EXPECT_EQ(form->windowTitle(), "Morvexa");
     EXPECT_EQ(form->width(), 1000);
@@ -71,7 +71,7 @@ TEST(Construction, MissingPromptIsLoggedAndTheRestRuns) {
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("起動完了")));
     EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
-    EXPECT_EQ(form->GetToken("tok_a"), "1");
+    EXPECT_EQ(form->tokens.GetToken("tok_a"), "1");
     // The existing UserAgent is not written again.
     EXPECT_EQ(f.dir.read("config.ini"), QByteArray("[Browser]\r\nSaveLog=1\r\nUserAgent=x\r\n"));
 }
@@ -85,13 +85,13 @@ TEST(Construction, SettingsFollowTheIntegerRuleAndDefaults) {
                 "[Mail]\r\nPort=abc\r\nPOPHost=pop.example\r\n[ChatGPT]\r\nmodel=m1\r\n");
     f.dir.write("prompt1.txt", "\xEF\xBB\xBFprompt 日本");
     TForm1* form = f.build();
-    EXPECT_EQ(form->FCdpPort, 9222);
-    EXPECT_EQ(form->FShowBrowserWindow, 1);
-    EXPECT_EQ(form->FTimeout, 0);
-    EXPECT_EQ(form->FDefaultSleep, 250);
-    EXPECT_EQ(form->FQuit, 1);
-    EXPECT_EQ(form->FProfileDir, "/tmp/p");
-    EXPECT_EQ(form->FLoadEndJS, "end.js");
+    EXPECT_EQ(form->browser.FCdpPort, 9222);
+    EXPECT_EQ(form->browser.FShowBrowserWindow, 1);
+    EXPECT_EQ(form->steps.FTimeout, 0);
+    EXPECT_EQ(form->steps.FDefaultSleep, 250);
+    EXPECT_EQ(form->steps.FQuit, 1);
+    EXPECT_EQ(form->browser.FProfileDir, "/tmp/p");
+    EXPECT_EQ(form->page.FLoadEndJS, "end.js");
     EXPECT_EQ(form->FModel, "m1");
     EXPECT_EQ(form->width(), 640);
     EXPECT_EQ(form->height(), 480);
@@ -99,7 +99,7 @@ TEST(Construction, SettingsFollowTheIntegerRuleAndDefaults) {
     EXPECT_EQ(form->EditHost->text(), "pop.example");
     EXPECT_EQ(form->EditPort->text(), "995");
     EXPECT_EQ(form->FMailPort, "abc");
-    EXPECT_EQ(g_PromptText, QString::fromUtf8("prompt 日本"));
+    EXPECT_EQ(form->PromptText, QString::fromUtf8("prompt 日本"));
 }
 
 TEST(Construction, AnUnwritableSettingsFileEndsTheConstructionEarly) {
@@ -107,12 +107,12 @@ TEST(Construction, AnUnwritableSettingsFileEndsTheConstructionEarly) {
     QDir().mkpath(f.dir.file("config.ini")); // a folder where the file should be
     TForm1* form = f.build(false);
     EXPECT_EQ(form->FTrayIcon, nullptr);
-    EXPECT_EQ(form->FTokens, nullptr);
+    EXPECT_EQ(form->tokens.FTokens, nullptr);
     EXPECT_TRUE(form->IdHTTPServer1.bindings.isEmpty());
     // The window still works without its token list.
-    EXPECT_EQ(form->SetToken("tok_a", "1"), "");
-    EXPECT_EQ(form->GetToken("tok_a"), "");
-    EXPECT_EQ(form->ExpandTokens("a<#tok_a>b"), "ab\r\n");
+    EXPECT_EQ(form->tokens.SetToken("tok_a", "1"), "");
+    EXPECT_EQ(form->tokens.GetToken("tok_a"), "");
+    EXPECT_EQ(form->tokens.ExpandTokens("a<#tok_a>b"), "ab\r\n");
     // File logging is off (no SaveLog could be read), so the line reaches the status bar only.
     EXPECT_TRUE(form->StatusBar1->currentMessage().startsWith("TForm1 - Error "))
         << form->StatusBar1->currentMessage().toStdString();
@@ -128,14 +128,14 @@ TEST(Construction, TokenFileEncodingsAndCommandScript) {
     f.dir.write("cmd.txt", "\xEF\xBB\xBFhttp://a/\r\n# c\r\nsleep 100\r\ninclude 'x.js'\r\n");
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
-    EXPECT_EQ(form->GetToken("tok_jp"), QString::fromUtf8("日本"));
-    EXPECT_EQ(form->GetToken("plain"), "1");
-    EXPECT_EQ(form->ExpandTokens("<#plain>-<#TOK_JP>"), QString::fromUtf8("1-日本\r\n"));
-    ASSERT_EQ(form->FCommands.size(), 5u);
-    EXPECT_EQ(form->FCommands[0].kind, ckUrl);
-    EXPECT_EQ(form->FCommands[0].text, "http://a/");
-    EXPECT_EQ(form->FCommands[3].text, "x.js");
-    EXPECT_EQ(form->FScriptDir, f.dir.path());
+    EXPECT_EQ(form->tokens.GetToken("tok_jp"), QString::fromUtf8("日本"));
+    EXPECT_EQ(form->tokens.GetToken("plain"), "1");
+    EXPECT_EQ(form->tokens.ExpandTokens("<#plain>-<#TOK_JP>"), QString::fromUtf8("1-日本\r\n"));
+    ASSERT_EQ(form->steps.FCommands.size(), 5u);
+    EXPECT_EQ(form->steps.FCommands[0].kind, ckUrl);
+    EXPECT_EQ(form->steps.FCommands[0].text, "http://a/");
+    EXPECT_EQ(form->steps.FCommands[3].text, "x.js");
+    EXPECT_EQ(form->steps.FScriptDir, f.dir.path());
 }
 
 TEST(Construction, UnreadableCommandScriptIsLoggedAndSkipped) {
@@ -144,7 +144,7 @@ TEST(Construction, UnreadableCommandScriptIsLoggedAndSkipped) {
     QDir().mkpath(f.dir.file("cmd.txt"));
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
-    EXPECT_TRUE(form->FCommands.empty());
+    EXPECT_TRUE(form->steps.FCommands.empty());
     EXPECT_TRUE(f.logText().contains("LoadCmdFile - Error "));
     EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
 }
@@ -183,13 +183,14 @@ TEST(Settings, HtmlSectionHasItsOwnReader) {
     f.dir.write("config.ini",
                 "\xEF\xBB\xBF[Other]\r\nRangeStart=no\r\n[ html ]\r\nrangestart = A1\r\n#RangeEnd=B2\r\n"
                 ";RowStart=x\r\nColEnd\r\n[Html]\r\nRowEnd=日本\r\nrangestart=A2\r\n");
-    EXPECT_TRUE(LoadHtmlSettings(nullptr, f.dir.file("config.ini")));
-    EXPECT_EQ(g_HtmlRangeStart, "A2");
-    EXPECT_EQ(g_HtmlRangeEnd, "");
-    EXPECT_EQ(g_HtmlRowStart, "");
-    EXPECT_EQ(g_HtmlRowEnd, QString::fromUtf8("日本"));
-    EXPECT_FALSE(LoadHtmlSettings(nullptr, f.dir.file("missing.ini")));
-    EXPECT_EQ(g_HtmlRangeStart, "");
+    HtmlSettings html;
+    EXPECT_TRUE(LoadHtmlSettings(html, f.dir.file("config.ini")));
+    EXPECT_EQ(html.RangeStart, "A2");
+    EXPECT_EQ(html.RangeEnd, "");
+    EXPECT_EQ(html.RowStart, "");
+    EXPECT_EQ(html.RowEnd, QString::fromUtf8("日本"));
+    EXPECT_FALSE(LoadHtmlSettings(html, f.dir.file("missing.ini")));
+    EXPECT_EQ(html.RangeStart, "");
 }
 
 TEST(Closing, WritesThePositionAndReleasesTheLog) {
@@ -203,7 +204,7 @@ TEST(Closing, WritesThePositionAndReleasesTheLog) {
     EXPECT_TRUE(ini.contains("[Position]\r\nTop=30\r\nLeft=-20\r\nWidth=700\r\nHeight=500\r\n"))
         << ini.constData();
     EXPECT_EQ(form->FIni, nullptr);
-    EXPECT_EQ(form->FTokens, nullptr);
+    EXPECT_EQ(form->tokens.FTokens, nullptr);
     EXPECT_FALSE(form->FTrayIcon->visible());
 }
 

@@ -1,4 +1,4 @@
-#include "shell/MessageIds.h"
+#include "browser/MessageIds.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -6,28 +6,28 @@
 #include <thread>
 
 TEST(MessageIds, CountersStartAtTheirFirstIds) {
-    ResetMessageIdsForTests();
-    EXPECT_EQ(NextCDPId(), 101);
-    EXPECT_EQ(NextMsgId1000(), 1001);
-    EXPECT_EQ(NextMsgId2000(), 2001);
-    EXPECT_EQ(NextMsgId3000(), 3001);
-    EXPECT_EQ(NextCDPId(), 102);
+    MessageIds ids;
+    EXPECT_EQ(ids.NextCDPId(), 101);
+    EXPECT_EQ(ids.NextMsgId1000(), 1001);
+    EXPECT_EQ(ids.NextMsgId2000(), 2001);
+    EXPECT_EQ(ids.NextMsgId3000(), 3001);
+    EXPECT_EQ(ids.NextCDPId(), 102);
 }
 
 TEST(MessageIds, NoCounterRepeatsAnotherCountersIdOrAFixedOne) {
-    ResetMessageIdsForTests();
+    MessageIds ids;
     for (int i = 0; i < 5; ++i)
-        NextMsgId1000(); // 1001..1005
+        ids.NextMsgId1000(); // 1001..1005
     std::set<int> seen{1001, 1002, 1003, 1004, 1005};
     for (int i = 0; i < 2000; ++i) {
-        const int id = NextCDPId();
+        const int id = ids.NextCDPId();
         EXPECT_NE(id, kIdAddBinding);
         EXPECT_TRUE(seen.insert(id).second) << id;
     }
 }
 
 TEST(MessageIds, InterleavedCountersAndThreadsNeverCollide) {
-    ResetMessageIdsForTests();
+    MessageIds ids;
     std::set<int> seen;
     std::mutex lock;
     auto record = [&](int id) {
@@ -39,19 +39,19 @@ TEST(MessageIds, InterleavedCountersAndThreadsNeverCollide) {
     };
     std::thread other([&] {
         for (int i = 0; i < 5000; ++i)
-            record(NextCDPId());
+            record(ids.NextCDPId());
     });
     std::mt19937 rng(7);
     for (int i = 0; i < 5000; ++i) {
         switch (rng() % 3) {
         case 0:
-            record(NextMsgId1000());
+            record(ids.NextMsgId1000());
             break;
         case 1:
-            record(NextMsgId2000());
+            record(ids.NextMsgId2000());
             break;
         default:
-            record(NextMsgId3000());
+            record(ids.NextMsgId3000());
         }
     }
     other.join();

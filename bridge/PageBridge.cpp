@@ -1,0 +1,248 @@
+#include "bridge/PageBridge.h"
+
+#include "bridge/BridgeRequest.h"
+#include "bridge/PendingMethods.h"
+#include "browser/BrowserProcess.h"
+#include "browser/CaptureQueue.h"
+#include "browser/DevToolsConnection.h"
+#include "browser/Download.h"
+#include "browser/PageSession.h"
+#include "browser/Programs.h"
+#include "platform/json/Json.h"
+#include "platform/text/Exception.h"
+#include "platform/ui/WindowMessages.h"
+#include "shell/JsonText.h"
+#include "shell/Log.h"
+#include "shell/WindowMessageIds.h"
+
+#include <exception>
+
+QString BridgeAnswerScript(const QString& id, bool ok, const QString& payloadJson) {
+    const QString payload = payloadJson.isEmpty() ? QStringLiteral("null") : payloadJson;
+    return QStringLiteral("window.__external_resolve(") + JsonQuote(id) + QLatin1Char(',') +
+           (ok ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(',') + payload +
+           QStringLiteral(");");
+}
+
+QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script, int contextId) {
+    QString request = QStringLiteral("{\"id\":") + QString::number(messageId) +
+                      QStringLiteral(",\"sessionId\":") + JsonQuote(sessionId) +
+                      QStringLiteral(",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":") +
+                      JsonQuote(script);
+    // The answer goes to the document that called, never to whichever one is loaded now.
+    if (contextId > 0)
+        request += QStringLiteral(",\"contextId\":") + QString::number(contextId);
+    return request + QStringLiteral("}}");
+}
+
+QString CdpForwardRequest(int messageId, const QString& sessionId, const QString& method,
+                          const QString& paramsJson) {
+    QString request = QStringLiteral("{\"id\":") + QString::number(messageId);
+    if (!sessionId.isEmpty())
+        request += QStringLiteral(",\"sessionId\":") + JsonQuote(sessionId);
+    return request + QStringLiteral(",\"method\":") + JsonQuote(method) + QStringLiteral(",\"params\":") +
+           paramsJson + QLatin1Char('}');
+}
+
+void PageBridge::SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok,
+                                  const QString& payloadJson, int contextId) {
+    const QString script = BridgeAnswerScript(id, ok, payloadJson);
+    if (sessionId.isEmpty()) {
+        WriteLog(QStringLiteral("OnBindingCalled: empty sessionId, skip resolve"));
+        return;
+    }
+    owners.connection.SendCDP(
+        BridgeAnswerRequest(owners.connection.NextCDPId(), sessionId, script, contextId));
+}
+
+namespace {
+
+constexpr int kCdpForwardTimeoutMs = 10000;
+
+// One call under way: its request and the answer its method gives.
+struct Call {
+    PageBridge& bridge;
+    const QString& sessionId;
+    const BridgeRequest& request;
+    bool ok = true;
+    QString result = QStringLiteral("null");
+    bool answered = true; // false once the program is closing
+
+    // A parameter's value text; a missing one reads as the empty text.
+    QString param(QStringView name) const {
+        QString value;
+        GetBridgeParam(request.params, name, value);
+        return value;
+    }
+};
+
+QString okResult() {
+    return JsonQuote(QStringLiteral("ok"));
+}
+
+void forwardCdp(Call& call) {
+    const QString method = call.param(u"cdpMethod");
+    const QString sessionId = call.param(u"sessionId");
+    QString paramsJson = QStringLiteral("{}");
+    if (call.request.params)
+        if (const plat::json::Value* params = call.request.params->find(u"cdpParams"))
+            paramsJson = plat::json::ToJson(*params);
+    DevToolsConnection& connection = call.bridge.owners.connection;
+    const int id = connection.NextCDPId();
+    const QString kind =
+        sessionId.isEmpty() ? QStringLiteral("CDP forward ") : QStringLiteral("CDP session forward ");
+    // Params and replies can carry cookies and other secrets: the log keeps the method
+    // and the reply's size only.
+    WriteLog(kind + QStringLiteral("req = ") + method + QStringLiteral(" (id ") + QString::number(id) +
+             QLatin1Char(')'));
+    const QString reply = connection.SendAndWait(id, CdpForwardRequest(id, sessionId, method, paramsJson),
+                                                 kCdpForwardTimeoutMs);
+    WriteLog(kind + QStringLiteral("res = ") + method + QStringLiteral(" (") + QString::number(reply.size()) +
+             QStringLiteral(" chars)"));
+    call.result = reply;
+}
+
+struct Method {
+    const char16_t* name;
+    void (*run)(Call&);
+};
+
+// Tried in this order; the first equal name runs.
+const Method kMethods[] = {
+    {u"SetGlobalVar",
+     [](Call& c) { c.result = c.bridge.globals.SetGlobalVar(c.param(u"key"), c.param(u"value")); }},
+    {u"GetGlobalVar", [](Call& c) { c.result = c.bridge.globals.GetGlobalVar(c.param(u"key")); }},
+    {u"execScript",
+     [](Call& c) {
+         const QString error = c.bridge.execScript(c.param(u"key"));
+         if (!error.isEmpty())
+             throw plat::Exception(error);
+         c.result = okResult();
+     }},
+    {u"ExecuteNative",
+     [](Call& c) {
+         ExecuteNative(c.param(u"key"));
+         c.result = okResult();
+     }},
+    {u"SaveToPDF",
+     [](Call& c) {
+         c.bridge.owners.captures.SaveToPDF(c.param(u"path"));
+         c.result = okResult();
+     }},
+    {u"SaveToPNG",
+     [](Call& c) {
+         c.bridge.owners.captures.SaveToPNG(c.param(u"path"));
+         c.result = okResult();
+     }},
+    {u"RunProgram",
+     [](Call& c) {
+         const QString exe = c.param(u"exe");
+         const QString args = c.param(u"args");
+         RunProgram(exe, args); // whether it started is not reported
+         c.result = okResult();
+     }},
+    {u"DownloadFile",
+     [](Call& c) {
+         const QString url = c.param(u"url");
+         const QString path = c.param(u"path");
+         DownloadFile(url, path);
+         c.result = okResult();
+     }},
+    {u"Quit",
+     [](Call& c) {
+         c.answered = false;
+         c.bridge.owners.page.CloseBrowserAndExit();
+     }},
+    {u"ShowDevTools",
+     [](Call& c) {
+         c.bridge.owners.browser.ShowDevTools();
+         c.result = okResult();
+     }},
+    {u"GetPDFText", [](Call& c) { c.result = GetPDFText(); }},
+    {u"SavePDFText", [](Call& c) { c.result = SavePDFText(c.param(u"path")); }},
+    {u"OpenPDF", [](Call& c) { c.result = OpenPDF(c.param(u"path"), c.sessionId); }},
+    {u"OpenPDF2",
+     [](Call& c) {
+         const QString path1 = c.param(u"path1");
+         const QString path2 = c.param(u"path2");
+         c.result = OpenPDF2(path1, path2, c.sessionId);
+     }},
+    {u"PDFtoText",
+     [](Call& c) {
+         const QString path1 = c.param(u"path1");
+         const QString path2 = c.param(u"path2");
+         c.result = PDFtoText(path1, path2, c.sessionId);
+     }},
+    {u"FendrelFile", [](Call&) { StartFendrelReview(); }},
+    {u"CDP", forwardCdp},
+    {u"StepDone",
+     [](Call& c) {
+         plat::MessageTarget::Post(WM_APP_STEP_DONE);
+         c.result = okResult();
+     }},
+};
+
+void runMethod(Call& call) {
+    for (const Method& m : kMethods) {
+        if (call.request.method == QStringView(m.name)) {
+            m.run(call);
+            return;
+        }
+    }
+    call.ok = false;
+    call.result = JsonQuote(QStringLiteral("unknown method"));
+}
+
+} // namespace
+
+// A call from a document the operator does not trust: answered, never carried out, and
+// logged without its payload, which may hold secrets.
+void PageBridge::refuse(const QString& sessionId, const QString& payload, const QString& origin,
+                        int contextId) {
+    const BridgeRequest request = ParseBridgeRequest(payload);
+    WriteLog(QStringLiteral("OnBindingCalled refused: method = [") + request.method +
+             QStringLiteral("] origin = [") + origin + QLatin1Char(']'));
+    if (request.ok)
+        SendBridgeAnswer(sessionId, request.id, false, JsonQuote(QStringLiteral("origin not allowed")),
+                         contextId);
+}
+
+void PageBridge::carryOut(const QString& sessionId, const QString& payload, int callingContext) {
+    // The calling context is read once, at entry: a nested call may change the noted one
+    // while this one waits.
+    const PageSession& page = owners.page;
+    const int contextId = callingContext < 0 ? page.ExecContextId : callingContext;
+    const QString origin = page.origins.OriginOfContext(contextId);
+    if (!page.origins.IsTrustedOrigin(origin)) {
+        refuse(sessionId, payload, origin, contextId);
+        return;
+    }
+    WriteLog(QStringLiteral("OnBindingCalled payload = ") + payload);
+    const BridgeRequest request = ParseBridgeRequest(payload);
+    if (!request.ok)
+        return;
+    WriteLog(QStringLiteral("OnBindingCalled method = [") + request.method + QLatin1Char(']'));
+    Call call{*this, sessionId, request};
+    try {
+        runMethod(call);
+    } catch (const plat::Exception& e) {
+        call.ok = false;
+        call.result = JsonQuote(e.message());
+    }
+    if (call.answered)
+        SendBridgeAnswer(sessionId, request.id, call.ok, call.result, contextId);
+}
+
+void PageBridge::OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
+    // A failure outside the method (the answer's send, say) may happen deep inside the
+    // wait of another call: it is logged, never shown in a box.
+    try {
+        carryOut(sessionId, payload, callingContext);
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("OnBindingCalled - Error ") + e.message());
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("OnBindingCalled - Error ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        WriteLog(QStringLiteral("OnBindingCalled - Error unknown"));
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The dispatcher of page-script calls that arrive through the nativeHost binding: a
+// table of methods, each calling the owner that does the work.
+#include "bridge/GlobalVars.h"
+
+#include <QString>
+
+class BrowserProcess;
+class CaptureQueue;
+class DevToolsConnection;
+class PageSession;
+class TokenList;
+
+// What the bridge's methods work on.
+struct BridgeOwners {
+    DevToolsConnection& connection;
+    PageSession& page;
+    CaptureQueue& captures;
+    BrowserProcess& browser;
+    TokenList& tokens;
+};
+
+class PageBridge {
+  public:
+    explicit PageBridge(const BridgeOwners& owners) : owners(owners) {}
+
+    const BridgeOwners owners;
+    GlobalVars globals; // the values of SetGlobalVar
+
+    // One call: sessionId delivered it, payload is the request's JSON text. Runs the method
+    // and answers the page at most once; only calls from documents of trusted origins are
+    // carried out. Throws nothing.
+    // callingContext: the execution context the event names (0 when it names none, which no
+    // origin trusts); -1 takes the context the routing noted last.
+    void OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext = -1);
+
+    // Settles the page's promise of the call: window.__external_resolve(id, ok, payload),
+    // evaluated in the session's page without waiting. An empty session id only logs.
+    // Throws when the send fails.
+    // contextId: the calling document's execution context (0: the page's default one).
+    void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson,
+                          int contextId = 0);
+
+    // Runs an include-folder script in the page; empty, or why not.
+    QString execScript(const QString& name);
+
+  private:
+    void refuse(const QString& sessionId, const QString& payload, const QString& origin, int contextId);
+    void carryOut(const QString& sessionId, const QString& payload, int callingContext);
+};
+
+// The pieces of an answer: the script, and the DevTools request that carries it.
+QString BridgeAnswerScript(const QString& id, bool ok, const QString& payloadJson);
+QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script,
+                            int contextId = 0);
+
+// A raw DevTools command of a page script; browser-level when sessionId is empty.
+QString CdpForwardRequest(int messageId, const QString& sessionId, const QString& method,
+                          const QString& paramsJson);

@@ -1,0 +1,55 @@
+#include "browser/BrowserProcess.h"
+
+#include "browser/BrowserLaunch.h"
+#include "browser/DevTools.h"
+#include "platform/text/Exception.h"
+#include "shell/Log.h"
+
+namespace {
+// How long the browser may take to end by itself after it was asked to close.
+constexpr int kBrowserExitGraceMs = 1500;
+} // namespace
+
+plat::desktop::WindowId FindProcessMainWindow(quint32 pid) {
+    return plat::desktop::FindProcessWindow(static_cast<qint64>(pid));
+}
+
+bool BrowserProcess::LaunchChrome(QString* error) {
+    if (!::LaunchChrome(FChromeExe, FProfileDir, FCdpPort, FShowBrowserWindow, &FChromeProcess, error))
+        return false;
+    ChromePid = quint32(FChromeProcess->pid());
+    return true;
+}
+
+void BrowserProcess::Forget() {
+    FChromeProcess.reset();
+    ChromePid = 0;
+}
+
+void BrowserProcess::EndBrowserProcess() {
+    if (!FChromeProcess)
+        return;
+    if (!FChromeProcess->WaitForExit(kBrowserExitGraceMs))
+        WriteLog(QStringLiteral("EndBrowserProcess: the browser did not close by itself; ending it"));
+    Forget();
+}
+
+void BrowserProcess::ShowDevTools() {
+    try {
+        WriteLog(QStringLiteral("ShowDevTools(F12)"));
+        if (ChromePid == 0)
+            return;
+        hChromeWnd = FindProcessMainWindow(ChromePid);
+        if (!plat::desktop::IsWindow(hChromeWnd))
+            return; // headless, or the browser has ended
+        if (!plat::desktop::IsWindow(hChromeWnd)) {
+            WriteLog(QStringLiteral("ShowDevTools - hChromeWnd is invalid"));
+            return;
+        }
+        plat::desktop::BringToFront(hChromeWnd);
+        const int sent = plat::desktop::SendKeyStroke(plat::desktop::kKeyF12);
+        WriteLog(QStringLiteral("ShowDevTools - SendInput sent=") + QString::number(sent));
+    } catch (const plat::Exception& e) {
+        WriteLog(QStringLiteral("ShowDevTools EX: ") + e.message());
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The browser the program launches: its program, profile, debugging port and window
+// flag, the child process and its window.
+#include "platform/desktop/Desktop.h"
+#include "platform/process/ChildProcess.h"
+
+#include <QString>
+#include <memory>
+
+class BrowserProcess {
+  public:
+    QString FChromeExe;  // the setting; empty: the first known browser on PATH
+    QString FProfileDir; // the profile folder
+    int FCdpPort = 0;    // the debugging port
+    int FShowBrowserWindow = 0;
+
+    std::unique_ptr<plat::ChildProcess> FChromeProcess; // the launched browser
+    quint32 ChromePid = 0;                              // its process id; 0 while none runs
+    plat::desktop::WindowId hChromeWnd = 0;             // its main window as ShowDevTools last found it
+
+    // Starts the browser; false with the system's message in error.
+    bool LaunchChrome(QString* error);
+    // Forgets the process (ended at once when it still runs).
+    void Forget();
+    // Ends the launched browser process (after it had a moment to close by itself).
+    void EndBrowserProcess();
+    // Brings the browser's window to the front and presses F12 in it.
+    void ShowDevTools();
+};

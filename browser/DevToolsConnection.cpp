@@ -1,0 +1,120 @@
+#include "browser/DevToolsConnection.h"
+
+#include "browser/ReaderThread.h"
+#include "browser/ReplyId.h"
+#include "browser/SocketDeadline.h"
+#include "platform/json/Json.h"
+#include "platform/ui/WindowMessages.h"
+#include "shell/Log.h"
+
+#include <QElapsedTimer>
+
+DevToolsConnection::DevToolsConnection(const void* window) : window_(window) {}
+
+DevToolsConnection::~DevToolsConnection() {
+    StopReaderThread();
+    CloseDevToolsSocket();
+}
+
+NestedWait::NestedWait(DevToolsConnection& connection) : connection_(connection) {
+    ++connection_.activeWaits_;
+}
+NestedWait::~NestedWait() {
+    --connection_.activeWaits_;
+}
+
+void DevToolsConnection::Connect(const QString& url) {
+    CDPSocket_ = plat::ConnectWebSocket(url);
+}
+
+void DevToolsConnection::SendCDP(const QString& request) const {
+    plat::WS_Send(CDPSocket_, request);
+}
+
+QString DevToolsConnection::RecvOrThrow() const {
+    QString message = plat::WS_Recv(CDPSocket_);
+    if (message.isEmpty())
+        throw plat::Exception(QStringLiteral("WebSocket connection closed"));
+    return message;
+}
+
+QString DevToolsConnection::RequestSync(int id, const QString& request) const {
+    plat::WS_Send(CDPSocket_, request);
+    for (;;) {
+        const QString message = RecvOrThrow();
+        if (NumericReplyId(message) == id)
+            return message;
+    }
+}
+
+QString DevToolsConnection::ReadReplyDirectly(int id, const QString& request, int limitMs) const {
+    plat::WS_Send(CDPSocket_, request);
+    const SocketDeadline deadline(CDPSocket_, limitMs);
+    for (;;) {
+        const QString message = plat::WS_Recv(CDPSocket_);
+        if (message.isEmpty())
+            return {};
+        const auto v = plat::json::Parse(message);
+        if (v && ReplyIdTextIs(*v, id))
+            return message;
+    }
+}
+
+QString DevToolsConnection::SendAndWait(int id, const QString& request, int timeoutMs) {
+    pending_[id] = PendingResponse{};
+    try {
+        SendCDP(request);
+    } catch (...) {
+        pending_.erase(id);
+        throw;
+    }
+    const NestedWait scope(*this);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        auto it = pending_.find(id);
+        if (it != pending_.end() && it->second.done) {
+            QString reply = std::move(it->second.message);
+            pending_.erase(it);
+            return reply;
+        }
+        if (abandoned_ || clock.elapsed() >= timeoutMs) {
+            pending_.erase(id);
+            return QString::fromLatin1(kTimeoutReply);
+        }
+        plat::ProcessEventsAndWait(10);
+    }
+}
+
+void DevToolsConnection::HandleCDPResponse(const QString& message) {
+    const auto v = plat::json::Parse(message);
+    int id = 0;
+    if (!v || !ReplyIdOf(*v, &id) || id < 0)
+        return;
+    auto it = pending_.find(id);
+    if (it == pending_.end())
+        return;
+    it->second.done = true;
+    it->second.message = message;
+    WriteLog(QStringLiteral("HandleCDPResponse matched id=") + QString::number(id));
+}
+
+void DevToolsConnection::StartReaderThread() {
+    if (!reader_)
+        reader_ = std::make_unique<TCDPReaderThread>(CDPSocket_, window_);
+}
+
+void DevToolsConnection::StopReaderThread() {
+    if (!reader_)
+        return;
+    reader_->Terminate();
+    // Shutting the socket down makes the blocked receive return at once, so the join
+    // below never waits on the browser.
+    if (CDPSocket_.IsOpen())
+        plat::ShutdownWebSocket(CDPSocket_);
+    reader_.reset();
+}
+
+void DevToolsConnection::CloseDevToolsSocket() {
+    plat::CloseWebSocket(CDPSocket_);
+}

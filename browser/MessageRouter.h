@@ -1,0 +1,65 @@
+#pragma once
+// The one place every DevTools message goes: first the events the window procedure takes
+// itself, then the message processing (captures, replies, frames, contexts, the network
+// and inner messages), each a table from event name to handler, tried in order.
+#include "platform/json/Json.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class BrowserEvents;
+class CaptureQueue;
+class DevToolsConnection;
+class NetworkMonitor;
+class PageSession;
+
+class MessageRouter {
+  public:
+    MessageRouter(DevToolsConnection& connection, PageSession& page, NetworkMonitor& network,
+                  CaptureQueue& captures, BrowserEvents& events);
+
+    // One WM_CDPMSG: wParam 1 reports the lost connection, else text is the message. A
+    // handler's failure is logged.
+    void OnCDPMessage(quintptr wParam, const QString& text);
+    // Routes one DevTools message by its own members (the window procedure's work).
+    void RouteCDPMessage(const QString& text);
+    // parsed, when given, is the message already parsed by the caller.
+    void ProcessCDPMessage(const QString& text, const plat::json::Value* parsed = nullptr);
+    void OnNativeHostPayload(const QString& payload);
+
+  private:
+    struct Message {
+        const QString& text;
+        const plat::json::Value& msg;
+        const plat::json::Value* params; // "params" when it is an object
+    };
+    using Handler = void (MessageRouter::*)(const Message&);
+    struct Route {
+        const char16_t* method;
+        Handler handle;
+    };
+    // Events the routing takes before the processing; then the processing's own.
+    static const Route kRoutedEvents[];
+    static const Route kProcessedEvents[];
+
+    void routeBindingCalled(const Message& m);
+    void routeLoadEventFired(const Message& m);
+    void routeLifecycleEvent(const Message& m);
+    void routeConsole(const Message& m);
+
+    void onFrameNavigated(const Message& m);
+    void onReceivedMessageFromTarget(const Message& m);
+    void onExecutionContextCreated(const Message& m);
+    void onExecutionContextDestroyed(const Message& m);
+    void onRequestWillBeSent(const Message& m);
+    void onResponseReceived(const Message& m);
+    void onLoadingFinished(const Message& m);
+    void onLoadingFailed(const Message& m);
+    void onBindingCalled(const Message& m);
+
+    DevToolsConnection& cdp_;
+    PageSession& page_;
+    NetworkMonitor& network_;
+    CaptureQueue& captures_;
+    BrowserEvents& events_;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The program's token list (name=value lines from token.txt and the scripts) and the
+// expansion of "<#name>" tags from it.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TokenList {
+  public:
+    // The lines; none before the list is loaded and after the window closed.
+    std::unique_ptr<QStringList> FTokens;
+
+    // Always the empty text; names without "tok_" are ignored (see StoreToken).
+    QString SetToken(const QString& name, const QString& value);
+    QString GetToken(const QString& name);
+    // replaceText becomes the token's value when the list has the name; else it stays.
+    void PageProducer1HTMLTag(const QString& tagName, QString& replaceText);
+    // The text with every "<#name>" tag replaced, followed by CR LF.
+    QString ExpandTokens(const QString& text);
+};

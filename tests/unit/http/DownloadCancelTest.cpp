@@ -1,0 +1,28 @@
+#include "platform/http/Download.h"
+#include "tests/support/FakeHttpServer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::FakeHttpServer;
+using testsupport::HttpReply;
+
+TEST(DownloadCancel, AStalledTransferEndsWhenTheCallerCancelsAndLeavesNoFile) {
+    FakeHttpServer server;
+    HttpReply never;
+    never.neverAnswer = true;
+    server.SetReply("/never", never);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    plat::http::Request request;
+    request.url = server.Url(QStringLiteral("/never"));
+    request.connectTimeoutMs = 2000;
+    request.totalTimeoutMs = 600000; // far beyond the test: only the cancel can end it
+    int asked = 0;
+    const auto result = plat::http::Download(request, dir.filePath(QStringLiteral("out.bin")),
+                                             [&asked] { return ++asked > 2; });
+    EXPECT_EQ(result.error, plat::http::DownloadError::Cancelled);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
