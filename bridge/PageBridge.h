@@ -8,6 +8,7 @@
 class BrowserProcess;
 class CaptureQueue;
 class DevToolsConnection;
+class NativeCommandInterpreter;
 class PageSession;
 class TokenList;
 
@@ -18,6 +19,7 @@ struct BridgeOwners {
     CaptureQueue& captures;
     BrowserProcess& browser;
     TokenList& tokens;
+    NativeCommandInterpreter& natives;
 };
 
 class PageBridge {

@@ -1,4 +1,7 @@
 // Clipboard, include and timer-script commands.
+#include "bridge/IncludeScript.h"
+#include "browser/PageSession.h"
+#include "commands/CommandFiles.h"
 #include "commands/CommandGroups.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/Clipboard.h"
@@ -9,9 +12,12 @@ void Clipboard1SetText(CommandCall&, const QString& value) {
 }
 
 void execScriptCommand(CommandCall& call, const QString& value) {
-    if (!call.owners.includeScript)
-        throw plat::Exception(QStringLiteral("include scripts are not available"));
-    call.owners.includeScript(value);
+    // The page names a file of the include folder only; a missing one still runs, as an
+    // empty script.
+    FileInFolder(call.owners.folders.include, value);
+    if (!call.owners.page)
+        throw plat::Exception(QStringLiteral("no page session"));
+    call.owners.page->IncludeJS(IncludeRelativeName(value));
 }
 
 void ExecTimerScriptFile1(CommandCall& call, const QString& value) {

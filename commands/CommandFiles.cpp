@@ -6,7 +6,15 @@
 
 #include <QFileInfo>
 
-std::optional<QByteArray> ReadFileInFolder(const QString& folder, const QString& name) {
+namespace {
+
+[[noreturn]] void Unreadable(const QString& name, const QString& reason) {
+    throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, reason));
+}
+
+} // namespace
+
+std::optional<QString> FileInFolder(const QString& folder, const QString& name) {
     const QString relative = IncludeRelativeName(name);
     if (!IncludeNameAllowed(relative))
         throw plat::Exception(QStringLiteral("path not allowed: ") + name);
@@ -16,9 +24,18 @@ std::optional<QByteArray> ReadFileInFolder(const QString& folder, const QString&
     const QString inside = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
     if (inside.size() < 2 || !file.canonicalFilePath().startsWith(inside))
         throw plat::Exception(QStringLiteral("path not allowed: ") + name);
+    if (!file.isFile())
+        Unreadable(name, QStringLiteral("not a regular file"));
+    return file.filePath();
+}
+
+std::optional<QByteArray> ReadFileInFolder(const QString& folder, const QString& name) {
+    const auto path = FileInFolder(folder, name);
+    if (!path)
+        return std::nullopt;
     QString error;
-    auto bytes = plat::ReadRegularFileBytes(file.filePath(), &error);
+    auto bytes = plat::ReadRegularFileBytes(*path, &error);
     if (!bytes)
-        throw plat::FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, error));
+        Unreadable(name, error);
     return bytes;
 }

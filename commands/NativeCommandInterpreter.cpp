@@ -26,19 +26,19 @@ void CommandCall::log(const QString& line) const {
     WriteCommandLog(owners, line);
 }
 
-NativeCommandInterpreter::NativeCommandInterpreter(NativeCommandOwners owners) : owners_(std::move(owners)) {}
+NativeCommandInterpreter::NativeCommandInterpreter(NativeCommandOwners given) : owners(std::move(given)) {}
 
 std::optional<QString> NativeCommandInterpreter::ExecuteNative(const QString& text) {
     try {
         // Everything of one call lives here, so that calls nested inside a command's wait
         // never disturb it.
-        WriteCommandLog(owners_, QStringLiteral("ExecuteNative - START"));
+        WriteCommandLog(owners, QStringLiteral("ExecuteNative - START"));
         const QString copy = CommandTextCopy(text);
-        WriteCommandLog(owners_, copy);
+        WriteCommandLog(owners, copy);
         if (AdmissionKeyword(copy).isEmpty())
             return std::nullopt;
         const QStringList pairs = CommandPairs(copy);
-        CommandCall call{owners_, copy, pairs};
+        CommandCall call{owners, copy, pairs};
         if (const ChainRow* row = SelectChainRow(pairs)) {
             const QString value = RowValue(*row, pairs);
             call.log(RowLogLine(*row, value, pairs));
@@ -61,13 +61,13 @@ void NativeCommandInterpreter::runFallback(CommandCall& call) {
         RunFallbackSql(call);
     const QString now =
         plat::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss:zzz"), QDateTime::currentDateTime());
-    if (owners_.memo)
-        owners_.memo->setPlainText(now + QStringLiteral("\r\n") + call.text);
+    if (owners.memo)
+        owners.memo->setPlainText(now + QStringLiteral("\r\n") + call.text);
     call.log(now + QLatin1Char(' ') + call.text);
 }
 
 QString NativeCommandInterpreter::fail(const QString& reason) {
-    if (owners_.memo)
-        owners_.memo->setPlainText(QStringLiteral("err\r\n\r\n"));
+    if (owners.memo)
+        owners.memo->setPlainText(QStringLiteral("err\r\n\r\n"));
     return reason.isEmpty() ? QStringLiteral("error") : reason;
 }

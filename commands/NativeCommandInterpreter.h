@@ -9,18 +9,17 @@ struct CommandCall;
 
 class NativeCommandInterpreter {
   public:
-    explicit NativeCommandInterpreter(NativeCommandOwners owners);
+    explicit NativeCommandInterpreter(NativeCommandOwners given);
 
     // Runs at most one command of the text, chosen by the command chain, or the fallback that
     // echoes the text in the memo. Never throws: a failure leaves "err" in the memo and is
     // returned as its reason. Nested calls (while a command lets window messages run) are safe.
     std::optional<QString> ExecuteNative(const QString& text);
 
-    const NativeCommandOwners& owners() const { return owners_; }
+    // Set by the window as it builds its parts (the memo, the folders).
+    NativeCommandOwners owners;
 
   private:
     void runFallback(CommandCall& call);
     QString fail(const QString& reason);
-
-    NativeCommandOwners owners_;
 };

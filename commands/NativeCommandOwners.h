@@ -3,11 +3,13 @@
 #include "platform/desktop/Desktop.h"
 
 #include <QString>
-#include <QStringList>
 #include <functional>
 
+class DevToolsConnection;
+class PageSession;
 class QPlainTextEdit;
 class QWidget;
+class TokenList;
 
 // Folders of the program, each ending with "/".
 struct CommandFolders {
@@ -17,12 +19,12 @@ struct CommandFolders {
 };
 
 struct NativeCommandOwners {
+    PageSession* page = nullptr;              // the attached page: input, include scripts
+    DevToolsConnection* connection = nullptr; // the ids and the wait of the page input
+    TokenList* tokens = nullptr;
     QPlainTextEdit* memo = nullptr;            // the hidden memo: the echo and "err"
-    QStringList* tokens = nullptr;             // the token list (name=value lines)
     plat::desktop::Desktop* desktop = nullptr; // synthesised keys, the foreground
     QWidget* mainWindow = nullptr;             // the window brought to the front
-    // Runs a script file of the include folder in the page; catches its own failures.
-    std::function<void(const QString& name)> includeScript;
     // The SQL script engine: runs a script, 0 or 1 after a failure it logged itself.
     std::function<int(const QString& script)> executeSql;
     CommandFolders folders;

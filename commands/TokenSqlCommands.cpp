@@ -5,7 +5,7 @@
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 #include "platform/ui/WindowMessages.h"
-#include "shell/Tokens.h"
+#include "shell/TokenList.h"
 
 namespace {
 
@@ -24,18 +24,15 @@ QString SqlScriptText(const QByteArray& bytes) {
 } // namespace
 
 void SetTokenCommand(CommandCall& call, const QString&) {
-    QStringList* tokens = call.owners.tokens;
+    TokenList* tokens = call.owners.tokens;
     if (!tokens)
         throw plat::Exception(QStringLiteral("no token list"));
     for (const QString& line : call.pairs) {
         // Calls handled here see the tokens stored so far; this call's lines are its own.
         plat::ProcessMessages();
-        // Each pair stores its own value, also when an earlier pair has the same name.
-        try {
-            StoreToken(*tokens, PairName(line), PairValue(line));
-        } catch (...) {
-            // The token is not stored; the next line follows.
-        }
+        // Each pair stores its own value, also when an earlier pair has the same name. A token
+        // that cannot be stored is dropped there, and the next line follows.
+        tokens->SetToken(PairName(line), PairValue(line));
     }
 }
 

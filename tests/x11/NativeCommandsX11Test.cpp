@@ -5,6 +5,7 @@
 #include "commands/NativeCommandInterpreter.h"
 #include "platform/json/Json.h"
 #include "shell/MainWindow.h"
+#include "shell/TokenList.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/InputRecorderPage.h"
 #include "tests/support/QtApp.h"
@@ -42,7 +43,8 @@ struct DesktopCommands {
     std::optional<QString> run(const QString& text) { return interpreter->ExecuteNative(text); }
 
     QPlainTextEdit memo;
-    QStringList tokens, log;
+    TokenList tokens;
+    QStringList log;
     desktop::Desktop real;
     std::unique_ptr<NativeCommandInterpreter> interpreter;
 };
@@ -108,8 +110,8 @@ TEST(NativeCommandsX11, ShiftUKeypadDecimalAndBackspaceReachTheFocusedFieldOfThe
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(f.navigate(server.Url("/input.html"))) << f.logText().toStdString();
     desktop::WindowId browser = 0;
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return (browser = FindProcessMainWindow(f.form->browser.ChromePid)) != 0; },
-                                          30000));
+    ASSERT_TRUE(BrowserFixture::pumpUntil(
+        [&] { return (browser = FindProcessMainWindow(f.form->browser.ChromePid)) != 0; }, 30000));
     ASSERT_TRUE(desktop::BringToFront(browser));
     f.eval("document.getElementById('field').focus(); true");
     // With no window manager to activate it, the browser takes itself for active once the user

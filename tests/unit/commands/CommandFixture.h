@@ -1,8 +1,9 @@
 #pragma once
 // Fresh owners for the native command interpreter: a memo, a token list, a desktop that
-// records what it is asked, a stand-in SQL engine and a program folder of its own.
+// records what it is asked, a stand-in SQL engine and a program folder of its own; no page.
 #include "commands/NativeCommandInterpreter.h"
 #include "platform/desktop/Desktop.h"
+#include "shell/TokenList.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
@@ -36,6 +37,7 @@ class RecordingDesktop : public plat::desktop::Desktop {
 class CommandFixture : public ::testing::Test {
   protected:
     CommandFixture() {
+        tokenList.FTokens = std::make_unique<QStringList>();
         memo.setPlainText(QStringLiteral("Memo1"));
         QDir().mkpath(dir.file("include"));
         QDir().mkpath(dir.file("format"));
@@ -44,10 +46,9 @@ class CommandFixture : public ::testing::Test {
     NativeCommandOwners owners() {
         NativeCommandOwners o;
         o.memo = &memo;
-        o.tokens = &tokens;
+        o.tokens = &tokenList;
         o.desktop = &desktop;
         o.mainWindow = &mainWindow;
-        o.includeScript = [this](const QString& name) { included << name; };
         o.executeSql = [this](const QString& script) {
             sqlScripts << script;
             return 0;
@@ -71,9 +72,9 @@ class CommandFixture : public ::testing::Test {
     testsupport::TempDir dir;
     QPlainTextEdit memo;
     QWidget mainWindow;
-    QStringList tokens;
+    TokenList tokenList;
     RecordingDesktop desktop;
-    QStringList included, sqlScripts, log;
+    QStringList sqlScripts, log;
     NativeCommandInterpreter interpreter{owners()};
 };
 

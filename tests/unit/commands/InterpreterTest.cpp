@@ -221,15 +221,18 @@ TEST_F(Interpreter, TheClipboardGetsTheTextWithItsBreakCodes) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "日本語テキスト");
 }
 
-TEST_F(Interpreter, ExecScriptRunsTheIncludeScriptByItsNameUnchanged) {
-    EXPECT_EQ(run("execScript=sub\\a.js<br>[br]"), std::nullopt);
-    EXPECT_EQ(included, QStringList({"sub\\a.js<br>[br]"}));
-    EXPECT_EQ(commandLog(), QStringList({"ExecuteNative - execScript=sub\\a.js<br>[br]"}));
-
-    NativeCommandOwners o = owners();
-    o.includeScript = nullptr;
-    NativeCommandInterpreter withoutPage(o);
-    EXPECT_EQ(withoutPage.ExecuteNative("execScript=a.js"), "include scripts are not available");
+TEST_F(Interpreter, ExecScriptNamesOnlyFilesOfTheIncludeFolder) {
+    dir.write("secret.js", "x");
+    for (const char* name : {"../secret.js", "/etc/passwd", "..\\secret.js"}) {
+        EXPECT_EQ(run(QStringLiteral("execScript=") + QString::fromUtf8(name)),
+                  QStringLiteral("path not allowed: ") + QString::fromUtf8(name));
+        EXPECT_EQ(commandLog(),
+                  QStringList({QStringLiteral("ExecuteNative - execScript=") + QString::fromUtf8(name)}));
+    }
+    // Without a page nothing can run it.
+    EXPECT_EQ(run("execScript=a.js"), "no page session");
+    EXPECT_EQ(run("CDP_InsertText=a"), "no page session");
+    EXPECT_EQ(run("CDP_KeyEvent=keyDown|a|KeyA|65|0"), "no page session");
 }
 
 TEST_F(Interpreter, WhatTheSystemCodePageLacksIsLostForEveryUseOfTheText) {

@@ -26,16 +26,16 @@ TEST_F(TokenCommands, EachTokPairIsStoredWithItsOwnValue) {
         {{}, "SetToken=1&execSQLFile=a.sql", {}},
     };
     for (const auto& c : cases) {
-        tokens = c.before;
+        *tokenList.FTokens = c.before;
         EXPECT_EQ(run(QString::fromUtf8(c.text)), std::nullopt) << c.text;
-        EXPECT_EQ(tokens, c.after) << c.text;
+        EXPECT_EQ(*tokenList.FTokens, c.after) << c.text;
     }
     EXPECT_TRUE(sqlScripts.isEmpty());
 }
 
 TEST_F(TokenCommands, TheLogHoldsEveryPairAndOtherWorkRunsBeforeEachLine) {
     int ranBefore = -1;
-    QTimer::singleShot(0, [&] { ranBefore = static_cast<int>(tokens.size()); });
+    QTimer::singleShot(0, [&] { ranBefore = static_cast<int>(tokenList.FTokens->size()); });
     run("SetToken=1&tok_a=x&other=y");
     EXPECT_EQ(commandLog(), QStringList({"ExecuteNative - SetToken=SetToken=1\r\ntok_a=x\r\nother=y\r\n"}));
     EXPECT_EQ(ranBefore, 0); // before the first line
