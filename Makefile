@@ -1,7 +1,8 @@
 # The two set-up commands: `make run` and `make test` (see README.md).
 BUILD ?= build
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test fuzz clean
 
 deps:
 	tools/install-deps
@@ -15,6 +16,9 @@ run: build
 
 test: build
 	tools/run-tests $(BUILD)
+
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/run-fuzz
 
 clean:
 	rm -rf $(BUILD)

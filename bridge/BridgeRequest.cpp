@@ -31,3 +31,61 @@ bool GetBridgeParam(const std::optional<Value>& params, QStringView name, QStrin
     out = member->text();
     return true;
 }
+
+namespace {
+
+bool isNameChar(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'-' || c == u'.';
+}
+
+// Reads `"name"` or a run of digits at pos; empty when neither (or longer than 64 units).
+QString takeToken(QStringView text, qsizetype& pos, bool allowNumber) {
+    constexpr qsizetype kMaxToken = 64;
+    if (pos < text.size() && text[pos] == u'"') {
+        qsizetype end = pos + 1;
+        while (end < text.size() && end - pos <= kMaxToken && isNameChar(text[end]))
+            ++end;
+        if (end >= text.size() || text[end] != u'"' || end == pos + 1)
+            return {};
+        const QString token = text.mid(pos + 1, end - pos - 1).toString();
+        pos = end + 1;
+        return token;
+    }
+    if (!allowNumber)
+        return {};
+    qsizetype end = pos;
+    while (end < text.size() && end - pos < kMaxToken && text[end] >= u'0' && text[end] <= u'9')
+        ++end;
+    if (end == pos)
+        return {};
+    const QString token = text.mid(pos, end - pos).toString();
+    pos = end;
+    return token;
+}
+
+bool takeLiteral(QStringView text, qsizetype& pos, QStringView literal) {
+    if (!text.sliced(std::min(pos, text.size())).startsWith(literal))
+        return false;
+    pos += literal.size();
+    return true;
+}
+
+} // namespace
+
+BridgeRequestHead PeekBridgeRequestHead(QStringView payload) {
+    BridgeRequestHead head;
+    qsizetype pos = 0;
+    if (!takeLiteral(payload, pos, u"{\"id\":"))
+        return head;
+    const QString id = takeToken(payload, pos, true);
+    if (id.isEmpty() || !takeLiteral(payload, pos, u",\"method\":"))
+        return head;
+    const QString method = takeToken(payload, pos, false);
+    if (method.isEmpty())
+        return head;
+    head.ok = true;
+    head.id = id;
+    head.method = method;
+    return head;
+}

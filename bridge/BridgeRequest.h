@@ -19,6 +19,21 @@ struct BridgeRequest {
 // Never throws for text that is not JSON: such a payload gives ok false.
 BridgeRequest ParseBridgeRequest(QStringView payload);
 
+// The longest payload the bridge parses, in UTF-16 units: room for the page's largest
+// values (strings of several megabytes) with their JSON escapes.
+inline constexpr qsizetype kMaxBridgePayload = qsizetype(32) << 20;
+
+// The id and method of a call read from the payload's head alone, as the page-side script
+// writes it ({"id":"...","method":"...",...} or a numeric id), without parsing the rest: so a
+// call that is refused or too long can be answered and logged at no cost. ok false when the
+// head has another form.
+struct BridgeRequestHead {
+    bool ok = false;
+    QString id;
+    QString method;
+};
+BridgeRequestHead PeekBridgeRequestHead(QStringView payload);
+
 // The value text of the member of exactly that name: true and out set when params is an
 // object holding it; false and out untouched otherwise.
 bool GetBridgeParam(const std::optional<plat::json::Value>& params, QStringView name, QString& out);

@@ -198,15 +198,15 @@ void runMethod(Call& call) {
 
 } // namespace
 
-// A call from a document the operator does not trust: answered, never carried out, and
-// logged without its payload, which may hold secrets.
+// A call from a document the operator does not trust: answered, never carried out nor
+// parsed, and logged without its payload, which may hold secrets.
 void PageBridge::refuse(const QString& sessionId, const QString& payload, const QString& origin,
                         int contextId) {
-    const BridgeRequest request = ParseBridgeRequest(payload);
-    WriteLog(QStringLiteral("OnBindingCalled refused: method = [") + request.method +
+    const BridgeRequestHead head = PeekBridgeRequestHead(payload);
+    WriteLog(QStringLiteral("OnBindingCalled refused: method = [") + head.method +
              QStringLiteral("] origin = [") + origin + QLatin1Char(']'));
-    if (request.ok)
-        SendBridgeAnswer(sessionId, request.id, false, JsonQuote(QStringLiteral("origin not allowed")),
+    if (head.ok)
+        SendBridgeAnswer(sessionId, head.id, false, JsonQuote(QStringLiteral("origin not allowed")),
                          contextId);
 }
 
@@ -218,6 +218,18 @@ void PageBridge::carryOut(const QString& sessionId, const QString& payload, int 
     const QString origin = page.origins.OriginOfContext(contextId);
     if (!page.origins.IsTrustedOrigin(origin)) {
         refuse(sessionId, payload, origin, contextId);
+        return;
+    }
+    if (payload.size() > kMaxBridgePayload) {
+        // Parsing a payload costs several times its size: one past the limit is refused unread.
+        const BridgeRequestHead head = PeekBridgeRequestHead(payload);
+        WriteLog(QStringLiteral("OnBindingCalled refused: method = [") + head.method +
+                 QStringLiteral("] payload of %1 characters over the limit of %2")
+                     .arg(payload.size())
+                     .arg(kMaxBridgePayload));
+        if (head.ok)
+            SendBridgeAnswer(sessionId, head.id, false, JsonQuote(QStringLiteral("payload too large")),
+                             contextId);
         return;
     }
     WriteLog(QStringLiteral("OnBindingCalled payload = ") + payload);

@@ -40,13 +40,13 @@ int ParseScriptInteger(const QString& text, int defaultValue) {
         // Hexadecimal covers 32 bits and wraps into the sign, as the classic conversion does.
         if (magnitude > 0xFFFFFFFFull)
             return defaultValue;
-        const auto value = static_cast<qint32>(static_cast<quint32>(magnitude));
-        return negative ? -value : value;
+        // The sign is applied in unsigned arithmetic, so "-$80000000" wraps to INT32_MIN.
+        const auto bits = static_cast<quint32>(magnitude);
+        return static_cast<qint32>(negative ? 0u - bits : bits);
     }
-    const long long value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    if (magnitude > 0x80000000ull || value < INT32_MIN || value > INT32_MAX)
+    if (magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull))
         return defaultValue;
-    return static_cast<int>(value);
+    return negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
 }
 
 void AppendCommandStep(CommandList& list, const Command& step, int defaultSleep) {

@@ -1,5 +1,6 @@
 #include "shell/Entry.h"
 
+#include "filings/FilingsSettings.h"
 #include "filings/ReportWindow.h"
 #include "platform/files/Files.h"
 #include "platform/ini/ProfileFile.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TrayIcon.h"
+#include "review/ChatSettings.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
 
@@ -100,7 +102,14 @@ int ProgramEntry(int argc, char** argv) {
             } catch (const plat::Exception& e) {
                 plat::ShowExceptionMessage(e.message());
             }
-            report = std::make_unique<TChatGPT>();
+            // The filings window gets its own settings and the chat-completion service's.
+            ReportSetup setup;
+            if (form->FIni) {
+                setup.filings = ReadFilingsSettings(*form->FIni, form->FEntropy);
+                setup.chat = ReadChatSettings(*form->FIni);
+            }
+            setup.chatApiKey = form->FApiKey;
+            report = std::make_unique<TChatGPT>(nullptr, std::move(setup));
             form->FReportWindow = report.get();
 
             // SIGTERM and SIGINT close the main window as its close command does.

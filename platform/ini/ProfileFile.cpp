@@ -38,6 +38,9 @@ struct RawLine {
 struct Document {
     bool utf16 = false; // UTF-16LE with its byte-order mark, else the system code page
     QList<RawLine> lines;
+    // A UTF-16 file's last byte when the units before it leave it alone: kept, but after every
+    // line, so each unit written stays aligned and reads back.
+    QByteArray strayByte;
 
     int unit() const { return utf16 ? 2 : 1; }
 
@@ -70,6 +73,7 @@ struct Document {
             out += "\xFF\xFE";
         for (const RawLine& line : lines)
             out += line.content + line.eol;
+        out += strayByte;
         return out;
     }
 };
@@ -109,7 +113,12 @@ LoadResult Load(const QString& path, Document& doc, QString* error = nullptr) {
     if (!bytes)
         return QFileInfo::exists(path) ? LoadResult::Failed : LoadResult::Missing;
     doc.utf16 = bytes->startsWith("\xFF\xFE");
-    doc.lines = SplitRawLines(doc.utf16 ? bytes->mid(2) : *bytes, doc.unit());
+    QByteArray body = doc.utf16 ? bytes->mid(2) : *bytes;
+    if (doc.utf16 && body.size() % 2 != 0) {
+        doc.strayByte = body.right(1);
+        body.chop(1);
+    }
+    doc.lines = SplitRawLines(body, doc.unit());
     return LoadResult::Loaded;
 }
 

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
-#include <memory>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -56,14 +56,26 @@ class Value {
     Value& operator=(Value&&) noexcept;
     ~Value();
 
+    // Room for n elements or members, taken before they are appended; does nothing unless an
+    // array or an object. The reader sizes each container exactly this way.
+    void reserve(std::size_t n);
+
   private:
-    // Arrays and objects own their children; copying a value copies them, so no two values
-    // ever share a container. Texts are Qt's implicitly shared strings.
-    struct Children;
-    Kind kind_ = Kind::Null;
-    bool bool_ = false;
-    QString text_;                       // a string's characters or a number's text
-    std::unique_ptr<Children> children_; // elements or members of an array or an object
+    // A value is one machine word. Its low three bits say what the rest holds: null, a boolean,
+    // an empty array or object; a number's text of up to seven ASCII characters; or a pointer to
+    // the heap node of a string, a longer number, an array or an object. So a null, a boolean,
+    // an empty container or a short number costs no allocation. Containers own their children;
+    // copying a value copies them, so no two values ever share a container.
+    using Elements = std::vector<Value>;
+    using Members = std::vector<std::pair<QString, Value>>;
+    explicit Value(std::uintptr_t bits) : bits_(bits) {}
+    std::uintptr_t tag() const;
+    Elements* elements() const;      // nullptr unless an array with its node
+    Members* membersNode() const;    // nullptr unless an object with its node
+    const QString* textNode() const; // nullptr unless a string or a long number
+    static void release(std::uintptr_t bits);
+
+    std::uintptr_t bits_ = 0; // null
 };
 
 // Arrays and objects nested deeper than this make Parse fail, so a hostile message cannot
@@ -74,8 +86,9 @@ inline constexpr int kMaxDepth = 512;
 std::optional<Value> Parse(QStringView text);
 std::optional<Value> ParseUtf8(const QByteArray& utf8);
 
-// Compact JSON text; strings escaped with \" \\ \/ \b \f \n \r \t and \u00XX for
-// other control characters; numbers written with their text.
+// Compact JSON text; strings escaped with \" \\ \/ \b \f \n \r \t, \u00XX for other
+// control characters and \uXXXX for a surrogate that is not half of a pair; numbers written
+// with their text.
 QString ToJson(const Value& v);
 
 // The text as a JSON string literal, with the writer's escapes; "/" is escaped only when

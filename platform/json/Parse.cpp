@@ -1,31 +1,60 @@
 #include "platform/json/Json.h"
 
+#include <climits>
+#include <cstdint>
 #include <exception>
 
 namespace plat::json {
 
 namespace {
 
-// Recursive descent over UTF-16 units. Every step moves forward, so the work is linear in the
-// input; containers count their depth so nesting cannot exhaust the stack.
-class Parser {
-  public:
-    explicit Parser(QStringView text) : p_(text.utf16()), end_(text.utf16() + text.size()) {}
+// The element counts of the non-empty containers, in the order they open. The first pass
+// records them; the second gives each container exactly its room, so no container's storage
+// grows by doubling (which would briefly hold three times its size).
+using Sizes = std::vector<std::uint32_t>;
 
-    std::optional<Value> document() {
+// Recursive descent over UTF-16 units. Every step moves forward, so the work is linear in the
+// input; containers count their depth so nesting cannot exhaust the stack. With Build false the
+// parser only checks the text and records the sizes; with Build true it builds the value.
+template <bool Build> class Parser {
+  public:
+    Parser(QStringView text, Sizes& sizes)
+        : p_(text.utf16()), end_(text.utf16() + text.size()), sizes_(sizes) {}
+
+    bool document(Value& out) {
         skipBlanks();
-        Value v;
-        if (!value(v, 0))
-            return std::nullopt;
+        if (!value(out, 0))
+            return false;
         skipBlanks();
-        if (p_ != end_)
-            return std::nullopt;
-        return v;
+        return p_ == end_;
     }
 
   private:
     const char16_t* p_;
     const char16_t* const end_;
+    Sizes& sizes_;
+    std::size_t nextSize_ = 0; // the second pass's place in sizes_
+
+    // At the first element of a non-empty container: its slot in sizes_ (first pass), or its
+    // room reserved (second pass).
+    std::size_t openSized(Value& container) {
+        if constexpr (Build) {
+            if (nextSize_ < sizes_.size())
+                container.reserve(sizes_[nextSize_++]);
+            return 0;
+        } else {
+            sizes_.push_back(0);
+            return sizes_.size() - 1;
+        }
+    }
+
+    void countOne(std::size_t slot) {
+        if constexpr (!Build) {
+            // Saturates: the size only sizes the room, appending goes on past it.
+            if (sizes_[slot] != UINT32_MAX)
+                ++sizes_[slot];
+        }
+    }
 
     void skipBlanks() {
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
@@ -44,7 +73,8 @@ class Parser {
             QString s;
             if (!string(s))
                 return false;
-            out = Value::String(std::move(s));
+            if constexpr (Build)
+                out = Value::String(std::move(s));
             return true;
         }
         case 't':
@@ -62,7 +92,8 @@ class Parser {
         if (static_cast<std::size_t>(end_ - p_) < word.size() || std::u16string_view(p_, word.size()) != word)
             return false;
         p_ += word.size();
-        out = std::move(v);
+        if constexpr (Build)
+            out = std::move(v);
         return true;
     }
 
@@ -100,7 +131,8 @@ class Parser {
             if (!digits())
                 return false;
         }
-        out = Value::Number(QString(reinterpret_cast<const QChar*>(start), p_ - start));
+        if constexpr (Build)
+            out = Value::Number(QString(reinterpret_cast<const QChar*>(start), p_ - start));
         return true;
     }
 
@@ -124,13 +156,16 @@ class Parser {
         if (p_ == end_ || *p_ < 0x20)
             return false;
         if (*p_ == '"') {
-            out = QString(reinterpret_cast<const QChar*>(run), p_ - run);
+            if constexpr (Build)
+                out = QString(reinterpret_cast<const QChar*>(run), p_ - run);
             ++p_;
             return true;
         }
-        out.reserve((p_ - run) + 16);
+        if constexpr (Build)
+            out.reserve((p_ - run) + 16);
         for (;;) {
-            out.append(reinterpret_cast<const QChar*>(run), p_ - run);
+            if constexpr (Build)
+                out.append(reinterpret_cast<const QChar*>(run), p_ - run);
             if (p_ == end_ || *p_ < 0x20)
                 return false;
             if (*p_ == '"') {
@@ -184,7 +219,8 @@ class Parser {
             default:
                 return false;
             }
-            out.append(QChar(unit));
+            if constexpr (Build)
+                out.append(QChar(unit));
             ++p_;
             run = p_;
             while (p_ != end_ && *p_ != '"' && *p_ != '\\' && *p_ >= 0x20)
@@ -200,20 +236,25 @@ class Parser {
         skipBlanks();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
-            out = std::move(result);
+            if constexpr (Build)
+                out = std::move(result);
             return true;
         }
+        const std::size_t slot = openSized(result);
         for (;;) {
             Value element;
             if (!value(element, depth))
                 return false;
-            result.append(std::move(element));
+            if constexpr (Build)
+                result.append(std::move(element));
+            countOne(slot);
             skipBlanks();
             if (p_ == end_)
                 return false;
             if (*p_ == ']') {
                 ++p_;
-                out = std::move(result);
+                if constexpr (Build)
+                    out = std::move(result);
                 return true;
             }
             if (*p_ != ',')
@@ -231,9 +272,11 @@ class Parser {
         skipBlanks();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
-            out = std::move(result);
+            if constexpr (Build)
+                out = std::move(result);
             return true;
         }
+        const std::size_t slot = openSized(result);
         for (;;) {
             if (p_ == end_ || *p_ != '"')
                 return false;
@@ -248,13 +291,16 @@ class Parser {
             Value member;
             if (!value(member, depth))
                 return false;
-            result.insert(std::move(name), std::move(member));
+            if constexpr (Build)
+                result.insert(std::move(name), std::move(member));
+            countOne(slot);
             skipBlanks();
             if (p_ == end_)
                 return false;
             if (*p_ == '}') {
                 ++p_;
-                out = std::move(result);
+                if constexpr (Build)
+                    out = std::move(result);
                 return true;
             }
             if (*p_ != ',')
@@ -270,7 +316,14 @@ class Parser {
 std::optional<Value> Parse(QStringView text) {
     // Running out of memory on a huge message is one more way of not being JSON we can use.
     try {
-        return Parser(text).document();
+        Sizes sizes;
+        Value checked; // stays null: the first pass builds nothing
+        if (!Parser<false>(text, sizes).document(checked))
+            return std::nullopt;
+        Value v;
+        if (!Parser<true>(text, sizes).document(v))
+            return std::nullopt;
+        return v;
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -8,6 +8,22 @@ bool needsEscape(char16_t c, bool escapeSlash) {
     return c < 0x20 || c == '"' || c == '\\' || (escapeSlash && c == '/');
 }
 
+// The units from p that are written as they are: a surrogate only as half of a pair, since a
+// lone one has no UTF-8 form and would reach the peer as "?".
+const QChar* plainRun(const QChar* p, const QChar* end, bool escapeSlash) {
+    while (p != end) {
+        const char16_t c = p->unicode();
+        if (QChar::isHighSurrogate(c) && end - p >= 2 && p[1].isLowSurrogate()) {
+            p += 2;
+            continue;
+        }
+        if (needsEscape(c, escapeSlash) || QChar::isSurrogate(c))
+            break;
+        ++p;
+    }
+    return p;
+}
+
 void writeString(QString& out, const QString& s, bool escapeSlash = true) {
     static const char hex[] = "0123456789ABCDEF";
     out += QLatin1Char('"');
@@ -16,8 +32,7 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true) {
     while (p != end) {
         // Copy the run that needs no escape in one go.
         const QChar* run = p;
-        while (p != end && !needsEscape(p->unicode(), escapeSlash))
-            ++p;
+        p = plainRun(p, end, escapeSlash);
         out.append(run, p - run);
         if (p == end)
             break;
@@ -48,7 +63,8 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true) {
             out += QLatin1String("\\t");
             break;
         default: {
-            const char esc[] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
+            const char esc[] = {'\\',        'u', hex[c >> 12], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF],
+                                hex[c & 0xF]};
             out += QLatin1String(esc, sizeof esc);
         }
         }

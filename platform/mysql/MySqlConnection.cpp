@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <mysql.h>
+#include <vector>
 
 namespace plat {
 
@@ -144,6 +145,66 @@ void MySqlConnection::Close() {
         return;
     mysql_close(db_);
     db_ = nullptr;
+}
+
+void MySqlConnection::RequireOpen() const {
+    if (!db_)
+        throw Exception(QStringLiteral("MySQL connection is not open"));
+}
+
+void MySqlConnection::ThrowServerError() const {
+    QString message = QString::fromUtf8(mysql_error(db_));
+    if (message.isEmpty())
+        message = QStringLiteral("MySQL error %1").arg(mysql_errno(db_));
+    throw Exception(message);
+}
+
+void MySqlConnection::Send(const QString& sql) {
+    RequireOpen();
+    const QByteArray bytes = sql.toUtf8();
+    if (mysql_real_query(db_, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+        ThrowServerError();
+}
+
+// Reads and frees every result set still waiting, so no statement leaves the
+// connection "out of sync" for the next one.
+void MySqlConnection::DropRemainingResults() {
+    for (;;) {
+        const int next = mysql_next_result(db_);
+        if (next < 0)
+            return;
+        if (next > 0)
+            ThrowServerError();
+        if (MYSQL_RES* result = mysql_store_result(db_))
+            mysql_free_result(result);
+        else if (mysql_field_count(db_) != 0)
+            ThrowServerError();
+    }
+}
+
+void MySqlConnection::Execute(const QString& sql) {
+    Query(sql);
+}
+
+MySqlResult MySqlConnection::Query(const QString& sql) {
+    Send(sql);
+    MYSQL_RES* stored = mysql_store_result(db_);
+    if (!stored && mysql_field_count(db_) != 0)
+        ThrowServerError();
+    MySqlResult result(stored);
+    DropRemainingResults();
+    return result;
+}
+
+QString MySqlConnection::Escape(const QString& text) const {
+    RequireOpen();
+    const QByteArray bytes = text.toUtf8();
+    std::vector<char> out(std::size_t(bytes.size()) * 2 + 1);
+    const unsigned long length = mysql_real_escape_string(db_, out.data(), bytes.constData(),
+                                                          static_cast<unsigned long>(bytes.size()));
+    if (length == static_cast<unsigned long>(-1))
+        ThrowServerError();
+    return QString::fromUtf8(out.data(), qsizetype(length));
 }
 
 } // namespace plat

@@ -2,6 +2,8 @@
 // A MySQL/MariaDB connection over MariaDB Connector/C with the four named parameters
 // HostName, Database, User_Name and Password. HostName may carry a port as
 // "host:port" (default 3306).
+#include "platform/mysql/MySqlResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +41,24 @@ class MySqlConnection {
     bool IsOpen() const { return db_ != nullptr; }
     st_mysql* handle() const { return db_; }
 
+    // Runs one statement. Result sets it returns are read and dropped, so the next
+    // statement finds the connection ready. Throws plat::Exception with the server's
+    // message on failure or when the connection is not open.
+    void Execute(const QString& sql);
+    // Runs one statement and returns its first result set, fetched whole (no columns
+    // for a statement that returns none); further result sets are dropped. Throws as
+    // Execute does.
+    MySqlResult Query(const QString& sql);
+    // The text escaped for a quoted string literal by the connection's own rules
+    // (character set and SQL mode). Throws when the connection is not open.
+    QString Escape(const QString& text) const;
+
   private:
+    void RequireOpen() const;
+    [[noreturn]] void ThrowServerError() const;
+    void Send(const QString& sql);
+    void DropRemainingResults();
+
     QStringList params_;
     st_mysql* db_ = nullptr;
 };

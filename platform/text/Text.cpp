@@ -136,6 +136,23 @@ bool RepresentableInSystem(const QString& text) {
     return !decoder.hasError() && back == text;
 }
 
+QString KeepSystemRepresentable(const QString& text) {
+    if (RepresentableInSystem(text))
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        // One code point at a time: a surrogate pair stays together.
+        const qsizetype n =
+            (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        const QString one = text.mid(i, n);
+        if (RepresentableInSystem(one))
+            kept += one;
+        i += n;
+    }
+    return kept;
+}
+
 DecodedText DecodeByBom(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return {DecodeWith(QStringConverter::Utf8, bytes.mid(3)), TextEncoding::Utf8};

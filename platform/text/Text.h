@@ -31,6 +31,8 @@ QString DecodeSystem(const QByteArray& bytes);
 QByteArray EncodeSystem(const QString& text);
 // True when every character of the text survives a round trip through the system code page.
 bool RepresentableInSystem(const QString& text);
+// The text without the characters that the system code page cannot hold.
+QString KeepSystemRepresentable(const QString& text);
 
 struct DecodedText {
     QString text;

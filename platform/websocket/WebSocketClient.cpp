@@ -145,7 +145,8 @@ bool WebSocketClient::ReadResponseHead(QByteArray* head, Deadline deadline, QStr
     for (;;) {
         const char* begin = buf_.data();
         const char* end = begin + bufEnd_;
-        const char* found = std::search(begin, end, "\r\n\r\n", "\r\n\r\n" + 4);
+        static constexpr char kHeadEnd[] = "\r\n\r\n";
+        const char* found = std::search(begin, end, kHeadEnd, kHeadEnd + 4);
         if (found != end) {
             *head = QByteArray(begin, found - begin);
             bufBegin_ = static_cast<std::size_t>(found - begin) + 4; // frames may follow at once
@@ -197,6 +198,23 @@ bool WebSocketClient::Consume(char* dst, unsigned long long size) {
                 return false;
             bufEnd_ = got;
         }
+    }
+    return true;
+}
+
+bool WebSocketClient::ConsumeInto(QByteArray& message, unsigned long long size) {
+    // The room grows with the bytes that really arrive, never by what a frame announces: each
+    // step takes at most as much again as the message holds.
+    while (size > 0) {
+        const auto step = static_cast<qsizetype>(
+            std::min<unsigned long long>(size, std::max<qsizetype>(kBufferSize, message.size())));
+        const qsizetype have = message.size();
+        if (have + step > message.capacity())
+            message.reserve(std::max(have + step, message.capacity() * 2));
+        message.resize(have + step);
+        if (!Consume(message.data() + have, static_cast<unsigned long long>(step)))
+            return false;
+        size -= static_cast<unsigned long long>(step);
     }
     return true;
 }
@@ -283,11 +301,7 @@ WebSocketClient::Received WebSocketClient::ReceiveText() {
                 Close(1009);
                 return {ReceiveStatus::TooLarge, {}};
             }
-            const qsizetype needed = message.size() + static_cast<qsizetype>(size);
-            if (needed > message.capacity())
-                message.reserve(std::max(needed, message.capacity() * 2));
-            message.resize(needed);
-            if (!Consume(message.data() + have, size))
+            if (!ConsumeInto(message, size))
                 return End();
         } else if (!Consume(nullptr, size)) {
             return End();

@@ -69,7 +69,8 @@ class WebSocketClient {
     WebSocketClient(std::unique_ptr<SocketStream> stream, const WebSocketOptions& options);
 
     bool ReadResponseHead(QByteArray* head, Deadline deadline, QString* detail);
-    bool Consume(char* dst, unsigned long long size); // dst nullptr: skip the bytes
+    bool Consume(char* dst, unsigned long long size);               // dst nullptr: skip the bytes
+    bool ConsumeInto(QByteArray& message, unsigned long long size); // appends the bytes
     Received End();
     Received Fail(quint16 code);
     void SendControl(unsigned char opcode, QByteArrayView payload);

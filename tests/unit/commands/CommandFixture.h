@@ -5,8 +5,8 @@
 #include "platform/desktop/Desktop.h"
 #include "shell/TokenList.h"
 #include "tests/support/QtApp.h"
-#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/grid/QtPrinters.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 #include "commands/PageInputText.h"
 #include "platform/json/Json.h"
 #include "shell/Tokens.h"
-#include "tests/support/QtPrinters.h"
+#include "tests/unit/grid/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

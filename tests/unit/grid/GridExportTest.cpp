@@ -9,7 +9,7 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/core/FormFixture.h"
-#include "tests/support/QtPrinters.h"
+#include "tests/unit/grid/QtPrinters.h"
 
 #include <QDir>
 #include <QTableWidget>

@@ -4,7 +4,7 @@
 #include "platform/json/Json.h"
 #include "shell/MainWindow.h"
 #include "tests/support/core/FormFixture.h"
-#include "tests/support/QtPrinters.h"
+#include "tests/unit/grid/QtPrinters.h"
 
 #include <QLocale>
 #include <QProcess>

@@ -177,6 +177,30 @@ TEST_F(ProfileFileTest, Utf16FileIsReadAndWrittenAsUtf16) {
                                "[Position]\r\nTop=2\r\n")));
 }
 
+TEST_F(ProfileFileTest, AStrayByteInAUtf16FileStaysLastAndHarmless) {
+    // A byte-order mark and one byte more: every write reads back, and the byte keeps to the end.
+    PutBytes(QByteArray("\xFF\xFE\x3F"));
+    plat::ProfileFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString(U("s"), U("k"), U("<default>")), U("<default>"));
+    ini.WriteString(U("s"), U("k"), U("old"));
+    EXPECT_EQ(ini.ReadString(U("s"), U("k"), U("<default>")), U("old"));
+    ini.WriteString(U("s"), U("k"), U("new"));
+    ini.WriteString(U("s"), U("j"), U("2"));
+    ini.WriteString(U("t"), U("k"), U("3"));
+    EXPECT_EQ(ini.ReadString(U("s"), U("k"), QString()), U("new"));
+    EXPECT_EQ(ini.ReadString(U("s"), U("j"), QString()), U("2"));
+    EXPECT_EQ(ini.ReadString(U("t"), U("k"), QString()), U("3"));
+    EXPECT_EQ(FileBytes(), Utf16LeWithBom(U("[s]\r\nk=new\r\nj=2\r\n[t]\r\nk=3\r\n")) + "\x3F");
+
+    // The odd byte after a last line without a line break.
+    PutBytes(Utf16LeWithBom(U("[s]\r\nk=v")) + "\x3F");
+    EXPECT_EQ(ini.ReadString(U("s"), U("k"), QString()), U("v"));
+    ini.WriteString(U("s"), U("n"), U("w"));
+    EXPECT_EQ(ini.ReadString(U("s"), U("k"), QString()), U("v"));
+    EXPECT_EQ(ini.ReadString(U("s"), U("n"), QString()), U("w"));
+    EXPECT_EQ(FileBytes(), Utf16LeWithBom(U("[s]\r\nk=v\r\nn=w\r\n")) + "\x3F");
+}
+
 TEST_F(ProfileFileTest, OtherFilesAreInTheSystemCodePage) {
     // The tests' code page is UTF-8: a UTF-8 file reads correctly, a leading mark included.
     PutBytes("\xEF\xBB\xBF[Browser]\r\nChromeExe=/opt/\xE6\x97\xA5\xE6\x9C\xAC/chrome\r\n");

@@ -206,3 +206,16 @@ TEST(JsonParse, MillionNumbers) {
     EXPECT_EQ(v->at(999999).text(), QStringLiteral("999999"));
     EXPECT_EQ(ToJson(*v), text);
 }
+
+TEST(JsonParse, MillionEmptyContainers) {
+    // A page's payload of nothing but empty containers, as large as the bench measures.
+    const QString text = QLatin1Char('[') + QStringLiteral("[],{},").repeated(500000) + QStringLiteral("[]]");
+    const auto v = Parse(text);
+    ASSERT_TRUE(v.has_value());
+    ASSERT_EQ(v->size(), 1000001u);
+    EXPECT_TRUE(v->at(0).isArray());
+    EXPECT_TRUE(v->at(1).isObject());
+    EXPECT_EQ(v->at(999999).size(), 0u);
+    EXPECT_TRUE(v->at(1000000).isArray());
+    EXPECT_EQ(ToJson(*v), text);
+}

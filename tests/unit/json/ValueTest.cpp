@@ -45,3 +45,42 @@ TEST(JsonValue, MovedValuesKeepMemberAddresses) {
     EXPECT_EQ(moved.find(u"a"), a);
     EXPECT_EQ(a->find(u"b")->text(), QStringLiteral("1"));
 }
+
+TEST(JsonValue, NumbersKeepTheirTextAtEveryLength) {
+    // Short number texts are held differently from long ones; none may change.
+    const char* const texts[] = {"", "0", "-1", "1234567", "12345678", "-1.5e+10", "1.0000000000000001"};
+    for (const char* t : texts) {
+        const Value v = Value::Number(QString::fromLatin1(t));
+        EXPECT_TRUE(v.isNumber()) << t;
+        EXPECT_EQ(v.text(), QString::fromLatin1(t));
+        const Value copy = v;
+        EXPECT_EQ(copy.text(), QString::fromLatin1(t));
+        EXPECT_TRUE(copy.stringValue().isEmpty());
+    }
+    // Text that is not ASCII is kept too.
+    const QString wide = QString::fromUtf16(u"\u3042");
+    EXPECT_EQ(Value::Number(wide).text(), wide);
+}
+
+TEST(JsonValue, EmptyContainersGrow) {
+    // Parsed empty containers take elements and members like built ones.
+    Value doc = *Parse(u"[[],{},[1]]");
+    Value array = doc.at(0);
+    array.append(Value::Bool(true));
+    Value object = doc.at(1);
+    object.insert(QStringLiteral("k"), Value::String(QStringLiteral("v")));
+    Value reserved = Value::Array();
+    reserved.reserve(3);
+    EXPECT_EQ(reserved.size(), 0u);
+    EXPECT_TRUE(reserved.isArray());
+    reserved.append(Value::Null());
+    Value scalar = Value::Bool(false);
+    scalar.reserve(4);
+    scalar.append(Value::Null());
+    EXPECT_EQ(ToJson(array), QStringLiteral("[true]"));
+    EXPECT_EQ(ToJson(object), QStringLiteral("{\"k\":\"v\"}"));
+    EXPECT_EQ(ToJson(reserved), QStringLiteral("[null]"));
+    EXPECT_EQ(ToJson(scalar), QStringLiteral("false"));
+    EXPECT_EQ(ToJson(doc), QStringLiteral("[[],{},[1]]"));
+    EXPECT_EQ(object.find(u"k")->stringValue(), QStringLiteral("v"));
+}

@@ -40,10 +40,32 @@ TEST(JsonWrite, EscapesSlashAndControlCharacters) {
     Value obj = Value::Object();
     obj.insert(QStringLiteral("</a>"), Value::Null());
     EXPECT_EQ(ToJson(obj), QStringLiteral("{\"<\\/a>\":null}"));
+}
 
-    // A lone surrogate unit is written as it is and reads back as the same unit.
-    const QString lone(QChar(char16_t(0xD800)));
-    EXPECT_EQ(Parse(ToJson(Value::String(lone)))->stringValue(), lone);
+TEST(JsonWrite, LoneSurrogatesAreEscaped) {
+    // A lone surrogate has no UTF-8 form: written raw it reaches the browser as "?".
+    struct Case {
+        std::u16string units;
+        const char16_t* json;
+    };
+    const Case cases[] = {
+        {{char16_t(0xD800)}, u"\"\\uD800\""},
+        {{u'a', char16_t(0xDC00), u'b'}, u"\"a\\uDC00b\""},
+        {{char16_t(0xDE00), char16_t(0xD83D)}, u"\"\\uDE00\\uD83D\""}, // reversed pair
+        {{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, u"\"\\uD83D\U0001F600\""},
+        {{char16_t(0xD83D), char16_t(0xDE00)}, u"\"\U0001F600\""}, // a pair stays as it is
+        {{char16_t(0xDBFF)}, u"\"\\uDBFF\""},
+    };
+    for (const Case& c : cases) {
+        const QString s = QString::fromUtf16(c.units.data(), c.units.size());
+        const QString written = ToJson(Value::String(s));
+        EXPECT_EQ(written, QString::fromUtf16(c.json));
+        EXPECT_EQ(QuoteString(s, false), QString::fromUtf16(c.json));
+        // Through UTF-8, as it travels to the browser, the value survives.
+        const auto back = ParseUtf8(written.toUtf8());
+        ASSERT_TRUE(back.has_value()) << written.toStdString();
+        EXPECT_EQ(back->stringValue(), s);
+    }
 }
 
 TEST(JsonWrite, RoundTrip) {

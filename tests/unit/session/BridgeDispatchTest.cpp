@@ -1,4 +1,5 @@
 // The dispatcher without a browser: calls that are carried out but cannot be answered.
+#include "bridge/BridgeRequest.h"
 #include "shell/MainWindow.h"
 #include "tests/support/core/FormFixture.h"
 
@@ -78,4 +79,20 @@ TEST_F(BridgeDispatch, AFailedAnswerIsLoggedAndEscapesNothing) {
     EXPECT_EQ(log.count("OnBindingCalled - Error WinHttpWebSocketSend failed"), 2) << log.toStdString();
     EXPECT_TRUE(log.contains("CDP forward req = Browser.getVersion (id "));
     EXPECT_FALSE(log.contains("CDP forward res ="));
+}
+
+TEST_F(BridgeDispatch, APayloadOverTheLimitIsRefusedUnread) {
+    form->page.ExecContextId = 11; // a trusted document
+    QString payload = QStringLiteral(R"({"id":"9","method":"SetGlobalVar","params":{"key":"k","value":")");
+    payload += QString(kMaxBridgePayload, u'x');
+    payload += QStringLiteral(R"("}})");
+    form->bridge.OnBindingCalled(QString(), payload);
+    EXPECT_TRUE(form->bridge.globals.values.isEmpty());
+    const QString log = f.logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("OnBindingCalled refused: method = [SetGlobalVar] payload of %1 "
+                                            "characters over the limit of %2")
+                                 .arg(payload.size())
+                                 .arg(kMaxBridgePayload)))
+        << log.left(2000).toStdString();
+    EXPECT_FALSE(log.contains("OnBindingCalled payload ="));
 }

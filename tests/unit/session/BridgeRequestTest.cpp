@@ -105,3 +105,36 @@ TEST(BridgeAnswer, ForwardedCommands) {
               R"({"id":6,"sessionId":"S\"1","method":"Runtime.evaluate","params":{"expression":"1"}})");
     EXPECT_EQ(CdpForwardRequest(7, "", "a\"b", "\"s\""), R"({"id":7,"method":"a\"b","params":"s"})");
 }
+
+TEST(BridgeRequest, TheHeadIsReadWithoutParsingTheRest) {
+    struct Case {
+        const char* payload;
+        bool ok;
+        const char* id;
+        const char* method;
+    };
+    const Case cases[] = {
+        {R"({"id":"k3x9","method":"SetGlobalVar","params":{"key":"a"}})", true, "k3x9", "SetGlobalVar"},
+        {R"({"id":7,"method":"Quit","params":{}})", true, "7", "Quit"},
+        // The rest is never looked at: broken JSON after the head still gives the head.
+        {R"({"id":"a","method":"StepDone",[[[[[)", true, "a", "StepDone"},
+        {R"({"method":"Quit","id":"a"})", false, "", ""},
+        {R"( {"id":"a","method":"Quit"})", false, "", ""},
+        {R"({"id":"","method":"Quit"})", false, "", ""},
+        {R"({"id":"a\"b","method":"Quit"})", false, "", ""},
+        {R"({"id":"a","method":"Qu it"})", false, "", ""},
+        {R"({"id":"a","method":)", false, "", ""},
+        {"", false, "", ""},
+        {"not json", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        const BridgeRequestHead head = PeekBridgeRequestHead(QString::fromUtf8(c.payload));
+        EXPECT_EQ(head.ok, c.ok) << c.payload;
+        EXPECT_EQ(head.id, QString::fromUtf8(c.id)) << c.payload;
+        EXPECT_EQ(head.method, QString::fromUtf8(c.method)) << c.payload;
+    }
+    // A head far longer than any id or method the page script makes is refused.
+    const QString longId =
+        QStringLiteral("{\"id\":\"") + QString(100, u'a') + QStringLiteral("\",\"method\":\"Quit\"}");
+    EXPECT_FALSE(PeekBridgeRequestHead(longId).ok);
+}

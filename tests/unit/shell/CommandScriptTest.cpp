@@ -73,3 +73,24 @@ TEST(ScriptInteger, ConversionTable) {
     EXPECT_EQ(ParseScriptInteger("1.5", 7), 7);
     EXPECT_EQ(ParseScriptInteger("１２", 7), 7); // full-width digits are no number
 }
+
+TEST(ScriptInteger, LimitsReadWithoutOverflow) {
+    // A negative hexadecimal number wraps in 32 bits; a decimal one outside the range is the default.
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"-0x80000000", INT32_MIN},   {"-$80000000", INT32_MIN},
+        {"-x80000000", INT32_MIN},    {"-$FFFFFFFF", 1},
+        {"-$7FFFFFFF", -INT32_MAX},   {"0x80000000", INT32_MIN},
+        {"2147483647", INT32_MAX},    {"-2147483649", 7},
+        {"-9223372036854775808", 7},  {"-18446744073709551615", 7},
+        {"-18446744073709551616", 7}, {"-$100000000", 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseScriptInteger(QString::fromLatin1(c.text), 7), c.value) << c.text;
+    const CommandList steps = ParseCommandScript("sleep -0x80000000\nsleep -$80000000", 0);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].value, INT32_MIN);
+    EXPECT_EQ(steps[1].value, INT32_MIN);
+}

@@ -12,6 +12,7 @@ TEST(SystemCodePage, IsUtf8InAUtf8OrCLocale) {
     EXPECT_EQ(plat::EncodeSystem(kJapanese), QByteArray("\xE6\x97\xA5\xE6\x9C\xAC"));
     EXPECT_EQ(plat::DecodeSystem(QByteArray("\xE6\x97\xA5\xE6\x9C\xAC")), kJapanese);
     EXPECT_TRUE(plat::RepresentableInSystem(kJapanese + kEmoji));
+    EXPECT_EQ(plat::KeepSystemRepresentable(kJapanese + kEmoji), kJapanese + kEmoji);
     // A code page has no byte-order mark: a leading one is text.
     EXPECT_EQ(plat::DecodeSystem(QByteArray("\xEF\xBB\xBFx")), QString(QChar(0xFEFF)) + u'x');
 }
@@ -25,6 +26,9 @@ TEST(SystemCodePage, FollowsTheLocaleCodeset) {
     EXPECT_EQ(plat::DecodeSystem(QByteArray("\xC6\xFC\xCB\xDC")), kJapanese);
     EXPECT_TRUE(plat::RepresentableInSystem(kJapanese + QStringLiteral("abc")));
     EXPECT_FALSE(plat::RepresentableInSystem(kJapanese + kEmoji));
+    // Only what the code page lacks is dropped, a surrogate pair as one character.
+    EXPECT_EQ(plat::KeepSystemRepresentable(kEmoji + kJapanese + kEmoji + QStringLiteral("a")),
+              kJapanese + u'a');
     EXPECT_EQ(plat::Encode(kJapanese, plat::TextEncoding::System, true), QByteArray("\xC6\xFC\xCB\xDC"));
     EXPECT_EQ(plat::DecodeByBom(QByteArray("\xC6\xFC\xCB\xDC")).text, kJapanese);
 }

@@ -2,10 +2,13 @@
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/unit/websocket/WsTestHelpers.h"
+#include <QFile>
 #include <QStringList>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <new>
+#include <sys/resource.h>
 #include <thread>
 
 using testsupport::FakeWebSocketServer;
@@ -195,6 +198,49 @@ TEST(WebSocketTest, MessageOverTheLimitFailsTheReceive) {
     const std::vector<WsFrame> closes = FramesOf(server, 0x8);
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].payload, CloseBody(1009));
+}
+
+// The process's address-space size in bytes, from /proc/self/status.
+long long AddressSpaceBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+TEST(WebSocketTest, AnnouncedSizeIsNotReservedBeforeTheBytesArrive) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves the address space itself";
+#endif
+    // A frame announcing just under the 256 MiB limit, a few bytes of it, then the end: under an
+    // address-space limit far below the announced size the receive ends cleanly.
+    FakeWebSocketServer server([](WsPeer& peer) {
+        peer.SendFrameHeader(0x1, (256ull << 20) - 1);
+        peer.SendRaw(QByteArray(1000, 'x'));
+        peer.Abort();
+    });
+    auto result = plat::WebSocketClient::Connect(server.Url());
+    ASSERT_TRUE(result.client) << result.detail.toStdString();
+    const long long used = AddressSpaceBytes();
+    ASSERT_GT(used, 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(used + (96ll << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    plat::WebSocketClient::ReceiveStatus status = plat::WebSocketClient::ReceiveStatus::Message;
+    bool threw = false;
+    try {
+        status = result.client->ReceiveText().status;
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(status, plat::WebSocketClient::ReceiveStatus::Ended);
 }
 
 TEST(WebSocketTest, LimitCountsTheWholeFragmentedMessage) {

@@ -1,0 +1,43 @@
+#pragma once
+// A stand-in for the window's side of the SQL script engine and its chat call, which
+// records what the run did.
+#include "platform/text/Exception.h"
+#include "scripts/SqlScriptHost.h"
+
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+class RecordingHost : public SqlScriptHost {
+  public:
+    void WriteLogLine(const QString& text) override { log << text; }
+    void SetMemo1Text(const QString& text) override {
+        memo = text;
+        ++memoWrites;
+    }
+    void ProcessMessages() override {
+        ++pumps;
+        if (onPump)
+            onPump();
+    }
+    bool Released() const override { return released; }
+    void SaveChatGPTLog(const QString& prefix, const QString& text) override {
+        if (failSave)
+            throw plat::Exception(QStringLiteral("Cannot create file \"x\". disk full"));
+        saved.emplace_back(prefix, text);
+    }
+
+    QStringList log;
+    QString memo;
+    int memoWrites = 0;
+    int pumps = 0;
+    std::function<void()> onPump;
+    bool released = false;
+    bool failSave = false;
+    std::vector<std::pair<QString, QString>> saved; // prefix and text of each saved reply
+};
+
+} // namespace testsupport
