@@ -11,6 +11,11 @@ struct CommandCall {
     const QStringList& pairs; // its name=value lines
 
     void log(const QString& line) const;
+    // Lets the window messages that wait for the main thread run, as a nested wait of the
+    // connection, so that a close arriving meanwhile is put off until the pump has returned.
+    // Nothing runs once the waits are abandoned (the window is closing).
+    void pumpMessages() const;
+    bool abandoned() const;
 };
 
 // A handler gets the value of its key, break codes already replaced, and raises

@@ -2,7 +2,6 @@
 #include "commands/CommandFiles.h"
 #include "commands/CommandGroups.h"
 #include "platform/text/IntegerText.h"
-#include "platform/ui/WindowMessages.h"
 #include "shell/TextFiles.h"
 
 namespace {
@@ -24,8 +23,8 @@ void SaveLog1(CommandCall& call, const QString& value) {
     call.log(value);
 }
 
-void execScript007(CommandCall&, const QString&) {
-    plat::ProcessMessages();
+void execScript007(CommandCall& call, const QString&) {
+    call.pumpMessages();
 }
 
 void execScript008(CommandCall&, const QString& value) {

@@ -2,7 +2,6 @@
 // letting waiting window messages run.
 #include "commands/CommandGroups.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/WindowMessages.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -66,6 +65,6 @@ void execScript010(CommandCall& call, const QString&) {
     });
 }
 
-void execScript006(CommandCall&, const QString&) {
-    plat::ProcessMessages();
+void execScript006(CommandCall& call, const QString&) {
+    call.pumpMessages();
 }

@@ -1,10 +1,12 @@
 #include "commands/NativeCommandInterpreter.h"
 
+#include "browser/DevToolsConnection.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandGroups.h"
 #include "commands/CommandText.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/WindowMessages.h"
 #include "shell/Log.h"
 
 #include <QDateTime>
@@ -24,6 +26,21 @@ void WriteCommandLog(const NativeCommandOwners& owners, const QString& line) {
 
 void CommandCall::log(const QString& line) const {
     WriteCommandLog(owners, line);
+}
+
+bool CommandCall::abandoned() const {
+    return owners.connection && owners.connection->WaitsAbandoned();
+}
+
+void CommandCall::pumpMessages() const {
+    if (!owners.connection) {
+        plat::ProcessMessages();
+        return;
+    }
+    if (abandoned())
+        return;
+    const NestedWait wait(*owners.connection);
+    plat::ProcessMessages();
 }
 
 NativeCommandInterpreter::NativeCommandInterpreter(NativeCommandOwners given) : owners(std::move(given)) {}

@@ -4,7 +4,6 @@
 #include "commands/CommandText.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "platform/ui/WindowMessages.h"
 #include "shell/TokenList.h"
 
 namespace {
@@ -29,7 +28,9 @@ void SetTokenCommand(CommandCall& call, const QString&) {
         throw plat::Exception(QStringLiteral("no token list"));
     for (const QString& line : call.pairs) {
         // Calls handled here see the tokens stored so far; this call's lines are its own.
-        plat::ProcessMessages();
+        call.pumpMessages();
+        if (call.abandoned())
+            return; // the window is closing
         // Each pair stores its own value, also when an earlier pair has the same name. A token
         // that cannot be stored is dropped there, and the next line follows.
         tokens->SetToken(PairName(line), PairValue(line));

@@ -1,6 +1,8 @@
 // The interpreter's frame, the log and housekeeping commands, the keystroke and window
 // commands (on a recording desktop), the clipboard, include and timer-script commands.
+#include "browser/DevToolsConnection.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/ui/WindowMessages.h"
 #include "tests/unit/commands/CommandFixture.h"
 #include "tests/unit/text/ScopedLocale.h"
 
@@ -193,6 +195,24 @@ TEST_F(Interpreter, WaitingMessagesRunInsideExecScript006And007AndNestedCallsFin
                                     "ExecuteNative - START", "SaveLog1=inner",
                                     "ExecuteNative - SaveLog1=inner", "inner"}));
     }
+    // The pump counts as a wait of the connection, so a close inside it is put off.
+    DevToolsConnection connection;
+    NativeCommandOwners o = owners();
+    o.connection = &connection;
+    NativeCommandInterpreter withConnection(o);
+    int waits = -1;
+    QTimer::singleShot(0, [&] { waits = connection.ActiveWaits(); });
+    withConnection.ExecuteNative("execScript006=1");
+    EXPECT_EQ(waits, 1);
+    // Once the window is closing, nothing runs inside it any more.
+    connection.AbandonWaits();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    withConnection.ExecuteNative("execScript007=1");
+    withConnection.ExecuteNative("SetToken=1&tok_late=1");
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(tokenList.GetToken("tok_late").isEmpty());
+    plat::ProcessMessages();
     // Nothing waits: the command returns right after its line.
     log.clear();
     run("execScript006=1");
