@@ -12,6 +12,7 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
+#include "review/ComplianceReview.h"
 #include "shell/JsonText.h"
 #include "shell/Log.h"
 #include "shell/WindowMessageIds.h"
@@ -176,7 +177,13 @@ const Method kMethods[] = {
          const QString path2 = c.param(u"path2");
          c.result = PDFtoText(path1, path2, c.sessionId);
      }},
-    {u"FendrelFile", [](Call&) { StartFendrelReview(); }},
+    {u"FendrelFile",
+     [](Call& c) {
+         // The paths the page passes play no part: the review takes the last page's requests.
+         if (!c.bridge.review)
+             throw plat::Exception(QStringLiteral("FendrelFile: the compliance review is not set up"));
+         c.bridge.review->FendrelFile();
+     }},
     {u"CDP", forwardCdp},
     {u"StepDone",
      [](Call& c) {

@@ -29,7 +29,3 @@ QString OpenPDF2(const QString&, const QString&, const QString&) {
 QString PDFtoText(const QString&, const QString&, const QString&) {
     notAvailable("PDFtoText");
 }
-
-void StartFendrelReview() {
-    notAvailable("FendrelFile");
-}

@@ -12,7 +12,3 @@ QString OpenPDF(const QString& path, const QString& sessionId);
 // Opens path1 in the page of the session and saves its text to path2.
 QString OpenPDF2(const QString& path1, const QString& path2, const QString& sessionId);
 QString PDFtoText(const QString& path1, const QString& path2, const QString& sessionId);
-
-// The compliance review of the review button: marks the script step as waiting and
-// runs the review to its end.
-void StartFendrelReview();

@@ -62,6 +62,7 @@ void TForm1::construct() {
         // 5. and 6. Settings.
         FIni = std::make_unique<plat::ProfileFile>(g_ExeDir + QStringLiteral("config.ini"));
         readSettings();
+        buildReview();
 
         // 7. The section HTML, with its own reader.
         LoadHtmlSettings(Html, g_ExeDir + QStringLiteral("config.ini"));
@@ -176,6 +177,13 @@ void TForm1::readSettings() {
     page.FLoadEndJS = FIni->ReadString(kBrowser, QStringLiteral("LoadEndJS"), QString());
     page.origins.SetConfiguredBridgeOrigins(
         FIni->ReadString(kBrowser, QStringLiteral("BridgeOrigins"), QString()));
+}
+
+void TForm1::buildReview() {
+    chat = std::make_unique<ChatCompletionClient>(ReadChatSettings(*FIni), FApiKey,
+                                                  [](const QString& line) { WriteLog(line); });
+    review = std::make_unique<ComplianceReview>(reviewWindow, *chat, g_ExeDir, FModel);
+    bridge.review = review.get();
 }
 
 void TForm1::buildTrayIcon() {

@@ -43,13 +43,16 @@ QIcon makeApplicationIcon() {
 }
 
 // Runs without a person (tests, unattended starts) answer every message box on the
-// standard error stream instead of waiting for a click.
+// standard error stream instead of waiting for a click. A Yes/No question is answered Yes:
+// the only one asks to run the review, which the script that started the run asked for.
 void answerDialogsWhenUnattended() {
     if (qEnvironmentVariableIsEmpty("MORVEXA_UNATTENDED"))
         return;
-    plat::SetDialogAnswerer([](const QString& caption, const QString& text, plat::DialogButtons) {
-        std::fprintf(stderr, "dialog: %s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-        return plat::DialogResult::Ok;
+    plat::SetDialogAnswerer([](const QString& caption, const QString& text, plat::DialogButtons buttons) {
+        const bool yes = buttons == plat::DialogButtons::YesNo;
+        std::fprintf(stderr, "dialog: %s: %s%s\n", caption.toUtf8().constData(), text.toUtf8().constData(),
+                     yes ? " -> Yes" : "");
+        return yes ? plat::DialogResult::Yes : plat::DialogResult::Ok;
     });
 }
 

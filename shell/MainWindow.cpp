@@ -3,6 +3,8 @@
 #include "ui_MainWindow.h"
 
 #include "filings/ReportWindow.h"
+#include "platform/text/Exception.h"
+#include "platform/ui/MessageDialog.h"
 #include "shell/Log.h"
 #include "shell/WindowMessageIds.h"
 
@@ -98,6 +100,14 @@ void TForm1::bindComponents() {
     StringDBGrid1->setTextElideMode(Qt::ElideRight);
     QObject::connect(BtnRecv2, &QPushButton::clicked, this, [this] { BtnRecv2Click(); });
     QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    QObject::connect(BtnRecv1, &QPushButton::clicked, this, [this] {
+        // A failure of the review is shown as every escaped exception is.
+        try {
+            BtnRecv1Click();
+        } catch (const plat::Exception& e) {
+            plat::ShowExceptionMessage(e.message());
+        }
+    });
     // Enter in the address field, or in one of the hidden mail fields, navigates to
     // the address field's text.
     for (QLineEdit* edit : {Edit1, EditHost, EditPort, EditUser, EditPass})

@@ -2,8 +2,9 @@
 // The main window: its widgets, its event handlers and the settings it reads. It builds
 // the owners of the program's state (the DevTools connection, the browser process, the
 // token list, the page session, the network monitor, the capture queue, the message
-// router, the bridge and the step runner), wires them together and hears from them
-// through BrowserEvents and posted window messages. Nothing below shell/ includes it.
+// router, the bridge, the step runner, the chat client and the compliance review), wires
+// them together and hears from them through BrowserEvents, ReviewWindow and posted window
+// messages. Nothing below shell/ includes it.
 #include "bridge/PageBridge.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserProcess.h"
@@ -18,8 +19,11 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/WindowMessages.h"
+#include "review/ChatCompletionClient.h"
+#include "review/ComplianceReview.h"
 #include "scripts/StepRunner.h"
 #include "shell/DormantComponents.h"
+#include "shell/FormReviewWindow.h"
 #include "shell/Settings.h"
 #include "shell/TokenList.h"
 
@@ -71,6 +75,9 @@ class TForm1 : public QMainWindow, public BrowserEvents {
 
     // Navigation from the address field.
     void Button1Click();
+    // The review button: the compliance review of the last page's requests. A file error of
+    // the review escapes once the window is reset.
+    void BtnRecv1Click();
 
     // Helpers that belong to the window.
     QString ReadTextFile(const QString& path);
@@ -139,10 +146,14 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     NativeCommandInterpreter natives{NativeCommandOwners{&page, &cdp, &tokens, nullptr, &desktop, this}};
     PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens, natives}};
     StepRunner steps{cdp, page, tokens, network};
+    FormReviewWindow reviewWindow{*this};
+    // Built once the settings are read: the one chat-completion client that every chat call
+    // of the program shares (it keeps the request headers of the run), and the review on it.
+    std::unique_ptr<ChatCompletionClient> chat;
+    std::unique_ptr<ComplianceReview> review;
     TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
 
     // The window's own fields and the settings it reads.
-    int FChatHeadersSet = 0;
     std::unique_ptr<plat::ProfileFile> FIni;
     QString FDbHostName, FDbDatabase, FDbUserName, FDbPassword;
     QString FMailHost, FMailPort, FMailUser, FMailPass, FMailAutoCheck;
@@ -175,6 +186,8 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void bindComponents();
     void layoutPanel1();
     void readSettings();
+    // The chat client from the section ChatGPT and the key, the review, the bridge's hold on it.
+    void buildReview();
     void buildTrayIcon();
 
     std::unique_ptr<Ui::MainWindow> ui_;

@@ -86,6 +86,13 @@ void TForm1::Button1Click() {
     steps.OpenUrlStep(url);
 }
 
+void TForm1::BtnRecv1Click() {
+    if (!review)
+        throw plat::Exception(
+            QStringLiteral("The compliance review is not set up: the settings were not read."));
+    review->BtnRecv1Click();
+}
+
 // DevTools messages and step reports first, everything else through the message map.
 void TForm1::WndProc(plat::WindowMessageEvent& message) {
     switch (message.msg) {
