@@ -8,6 +8,7 @@
 #include "browser/Download.h"
 #include "browser/PageSession.h"
 #include "browser/Programs.h"
+#include "commands/NativeCommandInterpreter.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
@@ -122,7 +123,9 @@ const Method kMethods[] = {
      }},
     {u"ExecuteNative",
      [](Call& c) {
-         ExecuteNative(c.param(u"key"));
+         // A command that failed is answered false with its reason; the memo shows "err".
+         if (const auto failure = c.bridge.owners.natives.ExecuteNative(c.param(u"key")))
+             throw plat::Exception(*failure);
          c.result = okResult();
      }},
     {u"SaveToPDF",

@@ -9,6 +9,7 @@ class BrowserProcess;
 class CaptureQueue;
 class ComplianceReview;
 class DevToolsConnection;
+class NativeCommandInterpreter;
 class PageSession;
 class TokenList;
 
@@ -19,6 +20,7 @@ struct BridgeOwners {
     CaptureQueue& captures;
     BrowserProcess& browser;
     TokenList& tokens;
+    NativeCommandInterpreter& natives;
 };
 
 class PageBridge {

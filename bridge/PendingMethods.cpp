@@ -10,10 +10,6 @@ namespace {
 
 } // namespace
 
-void ExecuteNative(const QString&) {
-    notAvailable("ExecuteNative");
-}
-
 QString GetPDFText() {
     notAvailable("GetPDFText");
 }

@@ -4,9 +4,6 @@
 // the message; the owners of those subsystems replace these bodies.
 #include <QString>
 
-// Runs a name=value command text.
-void ExecuteNative(const QString& commandText);
-
 // The text of the PDF shown in the page, as a JSON object text.
 QString GetPDFText();
 QString SavePDFText(const QString& path);

@@ -46,6 +46,8 @@ class PageSession {
     // A command on the page session with the next general id (navigation and the network
     // monitor's commands); params must be JSON text.
     QString SessionRequest(const QString& method, const QString& params);
+    // The same with an id of the caller's.
+    QString SessionRequest(int id, const QString& method, const QString& params) const;
     // Sends the page to the URL (the navigation of a URL step and of the address field).
     void NavigateTo(const QString& url);
     void InstallBridgeForContext(const QString& sessionId, int contextId);

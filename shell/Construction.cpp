@@ -48,6 +48,7 @@ void TForm1::construct() {
 
         // 2. Folders.
         SetProgramFolders(plat::ProgramFolder());
+        natives.owners.folders = {g_ExeDir, g_IncludeDir, g_FormatDir};
 
         // 3. The folders the program writes to at once; failures are ignored here.
         plat::CreateDir(g_LogDir);

@@ -31,10 +31,11 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     ui_->setupUi(this);
     bindComponents();
     SetLogStatusBar(StatusBar1);
-    // The owners are wired: the network monitor writes to the window's grid, and the
-    // session's close waits for the captures.
+    // The owners are wired: the network monitor writes to the window's grid, the
+    // session's close waits for the captures, and the native commands echo in Memo1.
     network.grid = StringDBGrid1;
     page.captures = &captures;
+    natives.owners.memo = Memo1;
     Timer2 = new plat::Timer(this, 180000, false);
     Timer2->onTimer = [this] { Timer2Timer(); };
     plat::MessageTarget::Set(this);

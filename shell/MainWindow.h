@@ -13,6 +13,7 @@
 #include "browser/MessageRouter.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PageSession.h"
+#include "commands/NativeCommandInterpreter.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/ui/Timer.h"
@@ -145,7 +146,10 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     PageSession page{cdp, browser, tokens, network, *this};
     CaptureQueue captures{cdp, page};
     MessageRouter router{cdp, page, network, captures, *this};
-    PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens}};
+    plat::desktop::Desktop desktop;
+    // The memo and the folders join once they exist.
+    NativeCommandInterpreter natives{NativeCommandOwners{&page, &cdp, &tokens, nullptr, &desktop, this}};
+    PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens, natives}};
     StepRunner steps{cdp, page, tokens, network};
     FormReviewWindow reviewWindow{*this};
     // Built once the settings are read: the one chat-completion client that every chat call

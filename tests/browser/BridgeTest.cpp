@@ -169,7 +169,6 @@ TEST_F(Bridge, StepsUnknownMethodsAndPendingSubsystems) {
         BrowserFixture::pumpUntil([&] { return f.logText().contains("WndProc:WM_APP_STEP_DONE"); }, 5000));
     EXPECT_EQ(settle("window.excmd.stepFail('why')"), "err:\"unknown method\"");
     EXPECT_EQ(settle("window.external.GetPDFText()"), "err:\"GetPDFText is not available yet\"");
-    EXPECT_EQ(settle("window.external.ExecuteNative('a=b')"), "err:\"ExecuteNative is not available yet\"");
     EXPECT_FALSE(f.form->steps.FStepWaiting);
 
     ASSERT_EQ(f.eval(kRecorder), "installed");
