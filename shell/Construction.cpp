@@ -186,6 +186,7 @@ void TForm1::buildReview() {
     bridge.review = review.get();
     sqlChat = std::make_unique<SqlChatCall>(*chat, tokens, sqlHost, FModel);
     sql = std::make_unique<SqlScriptEngine>(SQLConnection, tokens, sqlHost, *sqlChat);
+    natives.owners.executeSql = [this](const QString& script) { return sql->ExecuteSQL(script); };
 }
 
 void TForm1::buildTrayIcon() {

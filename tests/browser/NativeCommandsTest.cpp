@@ -90,7 +90,6 @@ TEST_F(NativeCommands, AFailedCommandIsAnsweredFalseWithItsReasonAndLeavesErr) {
         {"CDP_KeyEvent=keyDown|a|KeyA|65", "err:\"'' is not a valid integer value\""},
         {"execScript008=1|x", "err:\"'x' is not a valid integer value\""},
         {"LoadFromFile1=../config.ini", "err:\"path not allowed: ../config.ini\""},
-        {"execSQLFile=a.sql", "err:\"the SQL script engine is not available\""},
     };
     for (const auto& c : cases) {
         f.form->Memo1->setPlainText("Memo1");

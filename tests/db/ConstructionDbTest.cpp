@@ -68,6 +68,10 @@ TEST(ConstructionDb, TheWindowsSqlEngineRunsOnItsConnectionAndSharesTheChatClien
     EXPECT_EQ(
         form->sql->ExecuteSQL(QStringLiteral("select 'v1' as tok_sqlwire, 'echo' as `cmd_Memo3->Text`")), 0);
     EXPECT_EQ(form->tokens.GetToken(QStringLiteral("tok_sqlwire")), QStringLiteral("v1"));
+    // A page's native command runs an SQL file through the same engine.
+    f.dir.write("include/native.sql", "select 'v2' as tok_native");
+    EXPECT_FALSE(form->natives.ExecuteNative(QStringLiteral("execSQLFile=native.sql")).has_value());
+    EXPECT_EQ(form->tokens.GetToken(QStringLiteral("tok_native")), QStringLiteral("v2"));
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("echo"));
     // The script's chat call goes out on the window's one client: its headers are set once.
     EXPECT_EQ(form->chat->FChatHeadersSet, 0);
