@@ -1,9 +1,13 @@
 #include "platform/http/CurlEasy.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
 #include <mutex>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 namespace plat::http::detail {
 namespace {
@@ -14,6 +18,23 @@ struct UrlFree {
 struct CurlFree {
     void operator()(char* text) const { curl_free(text); }
 };
+
+// Adds the certificates of the CA file to the store the handshake verifies against, so they count
+// besides the system's roots rather than in their place.
+CURLcode AddCaFile(CURL*, void* sslContext, void* user) {
+    const auto* path = static_cast<const QByteArray*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    return store && X509_STORE_load_file(store, path->constData()) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+bool AppendHeader(HeaderList* list, const QByteArray& line) {
+    curl_slist* appended = curl_slist_append(list->get(), line.constData());
+    if (!appended)
+        return false;
+    list->release();
+    list->reset(appended);
+    return true;
+}
 
 } // namespace
 
@@ -75,7 +96,8 @@ Error ErrorOf(CURLcode code) {
     }
 }
 
-Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* storage, QString* error) {
+Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* storage, QString* error,
+                       const QList<QByteArray>& extraHeaders) {
     std::string scheme, host;
     if (!SplitUrl(request.url, &scheme, &host) || (scheme != "http" && scheme != "https")) {
         *error = QStringLiteral("not an http or https URL: ") + request.url;
@@ -83,15 +105,23 @@ Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* stora
     }
     storage->url = request.url.toUtf8();
     storage->userAgent = request.userAgent;
-    for (const auto& [name, value] : request.headers) {
-        const QByteArray line = name + ": " + value;
-        curl_slist* appended = curl_slist_append(storage->headers.get(), line.constData());
-        if (!appended) {
+    if (!request.caFile.isEmpty()) {
+        const QFileInfo ca(request.caFile);
+        if (!ca.isFile() || !ca.isReadable()) {
+            *error = QStringLiteral("CA file cannot be read: ") + request.caFile;
+            return Error::Tls;
+        }
+        storage->caFile = QFile::encodeName(request.caFile);
+    }
+    QList<QByteArray> lines;
+    for (const auto& [name, value] : request.headers)
+        lines.append(name + ": " + value);
+    lines.append(extraHeaders);
+    for (const QByteArray& line : lines) {
+        if (!AppendHeader(&storage->headers, line)) {
             *error = QStringLiteral("out of memory");
             return Error::Transfer;
         }
-        storage->headers.release();
-        storage->headers.reset(appended);
     }
 
     curl_easy_setopt(easy, CURLOPT_URL, storage->url.constData());
@@ -101,6 +131,11 @@ Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* stora
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    if (!storage->caFile.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, AddCaFile);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &storage->caFile);
+    }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max(request.connectTimeoutMs, 0)));

@@ -30,14 +30,17 @@ Error ErrorOf(CURLcode code);
 struct RequestStorage {
     QByteArray url;
     QByteArray userAgent;
+    QByteArray caFile; // the extra trusted certificates, read while the TLS context is set up
     HeaderList headers;
 };
 
 // Sets the URL, the allowed protocols (http and https, redirects included), the redirect policy,
-// certificate and host checks, the time-outs and low-speed limit, the proxy rule for loopback
-// hosts, the user agent and the extra headers. BadUrl when the URL is not an http or https URL
-// with a host, Transfer when memory runs out, each with its text; None when set. The body sink is
-// the caller's.
-Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* storage, QString* error);
+// TLS 1.2 or newer, certificate and host checks with the extra CA file, the time-outs and low-speed limit,
+// the proxy rule for loopback hosts, the user agent and the extra headers (and extraHeaders, lines "Name:
+// value" or "Name:" to drop one of libcurl's). BadUrl when the URL is not an http or https URL with a host,
+// Transfer when memory runs out, each with its text; None when set. The body sink is the caller's. Tls with
+// its text when the CA file cannot be read.
+Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* storage, QString* error,
+                       const QList<QByteArray>& extraHeaders = {});
 
 } // namespace plat::http::detail

@@ -2,6 +2,7 @@
 
 #include "platform/http/CurlEasy.h"
 
+#include <algorithm>
 #include <string>
 
 namespace plat::http {
@@ -34,10 +35,11 @@ Response Failure(Error error, QString text) {
 }
 
 // Runs the request on a handle whose method the caller has set; the body is kept in memory.
-Response Perform(const Request& request, CURL* easy) {
+Response Perform(const Request& request, CURL* easy, const QList<QByteArray>& extraHeaders = {}) {
     RequestStorage storage;
     QString setupError;
-    if (const Error setup = ConfigureRequest(easy, request, &storage, &setupError); setup != Error::None)
+    if (const Error setup = ConfigureRequest(easy, request, &storage, &setupError, extraHeaders);
+        setup != Error::None)
         return Failure(setup, setupError);
 
     Response response;
@@ -79,6 +81,24 @@ Response Get(const Request& request) {
         return Failure(Error::Transfer, QStringLiteral("curl_easy_init failed"));
     curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
     return Perform(request, easy.get());
+}
+
+Response Post(const Request& request, const QByteArray& body) {
+    GlobalInit();
+    const EasyHandle easy(curl_easy_init());
+    if (!easy)
+        return Failure(Error::Transfer, QStringLiteral("curl_easy_init failed"));
+    curl_easy_setopt(easy.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.constData());
+    // The body goes at once; libcurl's form content type applies only when none is given.
+    QList<QByteArray> extra{QByteArrayLiteral("Expect:")};
+    const bool typed = std::any_of(request.headers.begin(), request.headers.end(), [](const auto& header) {
+        return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    });
+    if (!typed)
+        extra.append(QByteArrayLiteral("Content-Type:"));
+    return Perform(request, easy.get(), extra);
 }
 
 } // namespace plat::http

@@ -1,7 +1,7 @@
 #pragma once
-// HTTP(S) requests over libcurl: http and https only (redirects included), certificate and host
-// name checks on, time-outs given by the caller, no proxy for loopback hosts. Errors come back as
-// values with a text; nothing throws.
+// HTTP(S) requests over libcurl: http and https only (redirects included), TLS 1.2 or newer,
+// certificate and host name checks always on, time-outs given by the caller, no proxy for
+// loopback hosts. Errors come back as values with a text; nothing throws.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -14,8 +14,11 @@ struct Request {
     QString url;
     QList<QPair<QByteArray, QByteArray>> headers; // extra request headers, name and value
     QByteArray userAgent;                         // empty: no User-Agent header
-    int connectTimeoutMs = 0;                     // 0: libcurl's default
-    int totalTimeoutMs = 0;                       // whole request, body included; 0: no limit
+    // A PEM file of certificates trusted besides the system store (a private or test authority);
+    // empty: the system store alone. A file that cannot be read fails the request with Tls.
+    QString caFile;
+    int connectTimeoutMs = 0; // 0: libcurl's default
+    int totalTimeoutMs = 0;   // whole request, body included; 0: no limit
     // The request fails when it moves fewer than lowSpeedBytesPerSec bytes a second, on average,
     // for lowSpeedTimeS seconds on end; either 0: no such limit.
     int lowSpeedBytesPerSec = 0;
@@ -48,5 +51,10 @@ bool IsHttpUrl(const QString& url);
 
 // A GET of the URL; any status counts as a completed request (check status).
 Response Get(const Request& request);
+
+// A POST of the body bytes as they are, with their count as Content-Length and without
+// "Expect: 100-continue"; the content type is the one given in request.headers (none when not
+// given). As with Get, any status counts as a completed request and its body is returned.
+Response Post(const Request& request, const QByteArray& body);
 
 } // namespace plat::http

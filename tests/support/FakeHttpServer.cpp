@@ -45,7 +45,7 @@ QByteArray ReplyBytes(const HttpReply& reply) {
 
 } // namespace
 
-FakeHttpServer::FakeHttpServer() {
+FakeHttpServer::FakeHttpServer(StreamFactory streamFactory) : streamFactory_(std::move(streamFactory)) {
     listenFd_ = ListenOnLoopback(&port_);
     if (listenFd_ < 0)
         throw std::runtime_error("FakeHttpServer: cannot listen on 127.0.0.1");
@@ -74,7 +74,10 @@ void FakeHttpServer::SetReply(const QByteArray& target, HttpReply reply) {
 }
 
 QString FakeHttpServer::Url(const QString& target) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(target);
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(streamFactory_ ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port_)
+        .arg(target);
 }
 
 std::vector<HttpRequestRecord> FakeHttpServer::Requests() const {
@@ -88,8 +91,15 @@ bool FakeHttpServer::WaitForRequests(int count, int timeoutMs) {
                              [&] { return static_cast<int>(requests_.size()) >= count; });
 }
 
-HttpReply FakeHttpServer::ReplyFor(const QByteArray& target) const {
+void FakeHttpServer::QueueReply(const QByteArray& target, HttpReply reply) {
     const std::lock_guard lock(mutex_);
+    queued_[target].append(std::move(reply));
+}
+
+HttpReply FakeHttpServer::ReplyFor(const QByteArray& target) {
+    const std::lock_guard lock(mutex_);
+    if (auto queued = queued_.find(target); queued != queued_.end() && !queued->isEmpty())
+        return queued->takeFirst();
     auto it = replies_.constFind(target);
     if (it == replies_.constEnd())
         it = replies_.constFind(target.left(target.indexOf('?')));
@@ -122,12 +132,13 @@ void FakeHttpServer::AcceptLoop() {
 }
 
 void FakeHttpServer::Serve(int fd) {
+    const std::unique_ptr<ServerStream> stream = streamFactory_ ? streamFactory_(fd) : PlainStream(fd);
     QByteArray data;
     qsizetype end = -1;
-    bool complete = true;
-    while ((end = data.indexOf("\r\n\r\n")) < 0) {
+    bool complete = stream != nullptr;
+    while (complete && (end = data.indexOf("\r\n\r\n")) < 0) {
         char chunk[4096];
-        const long n = ReadSome(fd, chunk, sizeof chunk, kRequestTimeoutMs);
+        const long n = stream->Read(chunk, sizeof chunk, kRequestTimeoutMs);
         if (n <= 0 || data.size() > kMaxRequestHead) {
             complete = false;
             break;
@@ -143,11 +154,11 @@ void FakeHttpServer::Serve(int fd) {
         record.target = requestLine.value(1);
         record.body = data.mid(end + 4);
         if (HeaderValue(record.head, "Expect").value_or(QByteArray()).toLower() == "100-continue")
-            WriteAllTo(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+            stream->WriteAll("HTTP/1.1 100 Continue\r\n\r\n");
         const qsizetype length = HeaderValue(record.head, "Content-Length").value_or("0").toLongLong();
         while (record.body.size() < length) {
             char chunk[64 * 1024];
-            const long n = ReadSome(fd, chunk, sizeof chunk, kRequestTimeoutMs);
+            const long n = stream->Read(chunk, sizeof chunk, kRequestTimeoutMs);
             if (n <= 0)
                 break;
             record.body.append(chunk, n);
@@ -170,7 +181,7 @@ void FakeHttpServer::Serve(int fd) {
             left = ClientLeftWithin(fd, reply.delayMs);
         }
         if (!left)
-            WriteAllTo(fd, ReplyBytes(reply));
+            stream->WriteAll(ReplyBytes(reply));
     }
 
     const std::lock_guard lock(mutex_);

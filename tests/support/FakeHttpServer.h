@@ -1,8 +1,10 @@
 #pragma once
 // A loopback HTTP/1.1 server for tests: answers scripted replies per request path on 127.0.0.1
 // with a free port, one connection per request ("Connection: close"), each on its own thread.
-// Unknown paths get 404. It records every request (method, target, head, body). The destructor
-// wakes every waiting connection and joins all threads.
+// Unknown paths get 404. It records every request (method, target, head, body). Given a stream
+// factory (TestCertificates::StreamFactory()) it speaks HTTPS. The destructor wakes every
+// waiting connection and joins all threads.
+#include "tests/support/ServerStream.h"
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -42,16 +44,20 @@ struct HttpRequestRecord {
 
 class FakeHttpServer {
   public:
-    FakeHttpServer();
+    // Plain HTTP without a factory; with one, every connection goes through its stream.
+    explicit FakeHttpServer(StreamFactory streamFactory = StreamFactory());
     ~FakeHttpServer();
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
     // The reply for a request target (matched exactly, then without its query).
     void SetReply(const QByteArray& target, HttpReply reply);
+    // A reply for the next request of that exact target only; queued replies go out in order,
+    // before the one of SetReply.
+    void QueueReply(const QByteArray& target, HttpReply reply);
 
     quint16 port() const { return port_; }
-    // "http://127.0.0.1:<port>" followed by the target.
+    // "http://127.0.0.1:<port>" (https with a stream factory) followed by the target.
     QString Url(const QString& target) const;
 
     std::vector<HttpRequestRecord> Requests() const;
@@ -61,14 +67,16 @@ class FakeHttpServer {
   private:
     void AcceptLoop();
     void Serve(int fd);
-    HttpReply ReplyFor(const QByteArray& target) const;
+    HttpReply ReplyFor(const QByteArray& target);
 
+    StreamFactory streamFactory_;
     int listenFd_ = -1;
     quint16 port_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
     QMap<QByteArray, HttpReply> replies_;
+    QMap<QByteArray, QList<HttpReply>> queued_;
     std::vector<HttpRequestRecord> requests_;
     std::set<int> openFds_;                // connections being served; closed under mutex_
     std::vector<std::thread> connections_; // joined by the destructor

@@ -16,18 +16,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRequestTimeoutMs = 10000;
 constexpr qsizetype kMaxRequestHead = 64 * 1024;
 
-class PlainStream : public ServerStream {
-  public:
-    explicit PlainStream(int fd) : fd_(fd) {}
-    long Read(char* buf, std::size_t size, int timeoutMs) override {
-        return ReadSome(fd_, buf, size, timeoutMs);
-    }
-    bool WriteAll(QByteArrayView data) override { return WriteAllTo(fd_, data); }
-
-  private:
-    int fd_;
-};
-
 QByteArray AcceptFor(const QByteArray& key) {
     return QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
         .toBase64();
@@ -258,8 +246,7 @@ void FakeWebSocketServer::Run() {
 }
 
 void FakeWebSocketServer::Serve(int fd) {
-    std::unique_ptr<ServerStream> stream =
-        streamFactory_ ? streamFactory_(fd) : std::make_unique<PlainStream>(fd);
+    std::unique_ptr<ServerStream> stream = streamFactory_ ? streamFactory_(fd) : PlainStream(fd);
     if (!stream)
         return;
 

@@ -4,6 +4,7 @@
 // own thread. The script sends frames of any kind through a WsPeer and reads the client's
 // frames, which the server records unmasked together with their mask bit and the request heads.
 // The destructor wakes every blocked call and joins the thread.
+#include "tests/support/ServerStream.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -26,17 +27,6 @@ struct WsFrame {
     QByteArray mask;    // the four key bytes when masked
     QByteArray payload; // unmasked
 };
-
-// The byte stream of one accepted connection: plain by default; a test may wrap it (TLS). The
-// server owns and closes the descriptor.
-class ServerStream {
-  public:
-    virtual ~ServerStream() = default;
-    // >0 bytes read, 0 end of stream or failure, -1 nothing before the time-out.
-    virtual long Read(char* buf, std::size_t size, int timeoutMs) = 0;
-    virtual bool WriteAll(QByteArrayView data) = 0;
-};
-using StreamFactory = std::function<std::unique_ptr<ServerStream>(int fd)>; // nullptr drops it
 
 struct WsHandshake {
     int status = 101;         // another status is answered with an empty body, then closed

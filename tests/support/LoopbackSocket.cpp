@@ -75,15 +75,23 @@ bool WriteAllTo(int fd, QByteArrayView data) {
     return true;
 }
 
-std::optional<QByteArray> HeaderValue(const QByteArray& head, const QByteArray& name) {
+QList<QByteArray> HeaderValues(const QByteArray& head, const QByteArray& name) {
     const QByteArray wanted = name.toLower();
     const QList<QByteArray> lines = head.split('\n');
+    QList<QByteArray> values;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0 && lines[i].left(colon).trimmed().toLower() == wanted)
-            return lines[i].mid(colon + 1).trimmed();
+            values.append(lines[i].mid(colon + 1).trimmed());
     }
-    return std::nullopt;
+    return values;
+}
+
+std::optional<QByteArray> HeaderValue(const QByteArray& head, const QByteArray& name) {
+    const QList<QByteArray> values = HeaderValues(head, name);
+    if (values.isEmpty())
+        return std::nullopt;
+    return values.first();
 }
 
 } // namespace testsupport

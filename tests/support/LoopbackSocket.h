@@ -2,6 +2,7 @@
 // Small POSIX socket helpers for the loopback test servers.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QtGlobal>
 #include <cstddef>
 #include <optional>
@@ -25,5 +26,7 @@ bool WriteAllTo(int fd, QByteArrayView data);
 
 // The value of a header in an HTTP head (case-insensitive name, trimmed value); nullopt when absent.
 std::optional<QByteArray> HeaderValue(const QByteArray& head, const QByteArray& name);
+// Every value of a header, in order (a header sent twice gives two).
+QList<QByteArray> HeaderValues(const QByteArray& head, const QByteArray& name);
 
 } // namespace testsupport

@@ -1,6 +1,6 @@
 #include "platform/websocket/WsConnection.h"
 #include "tests/support/FakeWebSocketServer.h"
-#include "tests/unit/websocket/TlsTestServer.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/unit/websocket/WsTestHelpers.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +11,7 @@
 #include <thread>
 
 using testsupport::FakeWebSocketServer;
+using testsupport::TestCertificates;
 using testsupport::WsPeer;
 
 namespace {

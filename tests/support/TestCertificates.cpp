@@ -1,4 +1,4 @@
-#include "tests/unit/websocket/TlsTestServer.h"
+#include "tests/support/TestCertificates.h"
 
 #include "tests/support/LoopbackSocket.h"
 #include <csignal>
@@ -100,6 +100,8 @@ class TlsStream : public testsupport::ServerStream {
 
 } // namespace
 
+namespace testsupport {
+
 TestCertificates::TestCertificates(const std::string& subjectAltNames) {
     const Key caKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     const Key serverKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
@@ -129,6 +131,15 @@ TestCertificates::~TestCertificates() {
     SSL_CTX_free(serverContext_);
 }
 
+bool TestCertificates::LimitProtocol(int maxVersion) {
+    if (!serverContext_)
+        return false;
+    SSL_CTX_set_security_level(serverContext_, 0);
+    return SSL_CTX_set_min_proto_version(serverContext_, TLS1_VERSION) == 1 &&
+           SSL_CTX_set_max_proto_version(serverContext_, maxVersion) == 1 &&
+           SSL_CTX_set_cipher_list(serverContext_, "DEFAULT:@SECLEVEL=0") == 1;
+}
+
 testsupport::StreamFactory TestCertificates::StreamFactory() const {
     SSL_CTX* ctx = serverContext_;
     return [ctx](int fd) -> std::unique_ptr<testsupport::ServerStream> {
@@ -152,3 +163,5 @@ testsupport::StreamFactory TestCertificates::StreamFactory() const {
         return std::make_unique<TlsStream>(ssl, fd);
     };
 }
+
+} // namespace testsupport

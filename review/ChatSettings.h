@@ -1,0 +1,23 @@
+#pragma once
+// Where and how the chat-completion calls connect: the section ChatGPT of config.ini.
+#include <QString>
+
+namespace plat {
+class ProfileFile;
+}
+
+struct ChatSettings {
+    QString baseUrl = "https://api.openai.com"; // BaseURL: scheme, host and optional port (and path)
+    QString caFile;                             // CAFile: extra trusted CA file; empty: system store
+    int connectTimeoutMs = 15000;               // ConnectTimeout
+    int responseTimeoutMs = 180000;             // ResponseTimeout: the whole request after connecting
+};
+
+// Reads BaseURL, CAFile, ConnectTimeout and ResponseTimeout of the section ChatGPT. A missing or
+// empty value keeps its default, and so does a time-out that is no number or not above 0 (no
+// limit would let a silent server block the program). A relative CAFile is taken from the folder
+// of the settings file.
+ChatSettings ReadChatSettings(const plat::ProfileFile& ini);
+
+// The endpoint: the base URL without trailing "/" followed by "/v1/chat/completions".
+QString ChatCompletionsUrl(const ChatSettings& settings);
