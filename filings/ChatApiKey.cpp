@@ -1,0 +1,3 @@
+#include "filings/ChatApiKey.h"
+
+QString g_ChatApiKey;
