@@ -10,7 +10,7 @@ struct ChatSettings {
     QString baseUrl = "https://api.openai.com"; // BaseURL: scheme, host and optional port (and path)
     QString caFile;                             // CAFile: extra trusted CA file; empty: system store
     int connectTimeoutMs = 15000;               // ConnectTimeout
-    int responseTimeoutMs = 180000;             // ResponseTimeout: the whole request after connecting
+    int responseTimeoutMs = 180000;             // ResponseTimeout: the whole request, connecting included
 };
 
 // Reads BaseURL, CAFile, ConnectTimeout and ResponseTimeout of the section ChatGPT. A missing or

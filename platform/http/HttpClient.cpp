@@ -27,6 +27,15 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Keeps the status line of the latest response head (interim and redirect responses come first).
+size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
+    if (line.startsWith("HTTP/"))
+        *static_cast<QString*>(user) = QString::fromLatin1(line);
+    return n;
+}
+
 Response Failure(Error error, QString text) {
     Response response;
     response.error = error;
@@ -48,6 +57,8 @@ Response Perform(const Request& request, CURL* easy, const QList<QByteArray>& ex
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &response.statusLine);
 
     const CURLcode code = curl_easy_perform(easy);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr); // the buffer dies with this call

@@ -40,8 +40,9 @@ enum class Error {
 
 struct Response {
     Error error = Error::None;
-    QString errorText; // empty when error is None
-    int status = 0;    // status of the final response; 0 when none arrived
+    QString errorText;  // empty when error is None
+    int status = 0;     // status of the final response; 0 when none arrived
+    QString statusLine; // the final response's status line ("HTTP/1.1 401 Unauthorized"), no CR LF
     QByteArray body;
     bool ok() const { return error == Error::None; }
 };

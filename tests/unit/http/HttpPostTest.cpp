@@ -73,11 +73,14 @@ TEST(HttpPostTest, WithoutAContentTypeNoneIsSent) {
 TEST(HttpPostTest, ErrorStatusKeepsItsBody) {
     FakeHttpServer server;
     const QByteArray error = R"({"error":{"message":"Incorrect API key provided"}})";
-    server.SetReply("/v1/x", testsupport::ContentReply("application/json", error, 401));
+    HttpReply reply = testsupport::ContentReply("application/json", error, 401);
+    reply.reason = "Unauthorized";
+    server.SetReply("/v1/x", reply);
     const plat::http::Response response =
         plat::http::Post(RequestFor(server.Url(QStringLiteral("/v1/x"))), "{}");
     EXPECT_TRUE(response.ok());
     EXPECT_EQ(response.status, 401);
+    EXPECT_EQ(response.statusLine, QStringLiteral("HTTP/1.1 401 Unauthorized"));
     EXPECT_EQ(response.body, error);
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+// The compliance review: the review button (and the page bridge's FendrelFile), the review of
+// one text file into a result file, and the review request to the chat-completion service. The
+// window builds it with itself as the ReviewWindow and hands it the shared chat client.
+#include "review/ChatCompletionClient.h"
+#include "review/ReviewWindow.h"
+
+#include <QString>
+
+// What one review request gives: the text kept as the result, and why it is no answer (empty
+// when it is the model's answer).
+struct FendrelOutcome {
+    QString text;
+    QString failure;
+    bool ok() const { return failure.isEmpty(); }
+};
+
+class ComplianceReview {
+  public:
+    // programFolder ends with "/"; model is the ChatGPT model setting (blank: the default).
+    ComplianceReview(ReviewWindow& window, ChatCompletionClient& client, QString programFolder,
+                     QString model);
+
+    // The review button's click: reviews output/text.txt after the user confirms. Lets a file
+    // error of the copy or the deletion escape once the window is reset (the caller shows it).
+    void BtnRecv1Click();
+    // The page bridge's FendrelFile: marks the step as waiting and runs the review of the button.
+    // Throws plat::Exception with the reason when there was no input or the review failed, so
+    // the page's call answers false; a declined review is no failure.
+    void FendrelFile();
+
+    // Reviews path1 into path2 with the prompt file (empty: "prompt1.txt"; a relative name is
+    // looked up in the program folder) and shows the result in Memo2; answers a one-line JSON
+    // object whose "ok" says whether the review produced an answer and wrote it.
+    QString RunFendrelFile(const QString& path1, const QString& path2, const QString& promptName);
+
+    // Sends the prompt and the review text to the chat-completion service; every outcome is a
+    // text meant for the user, and failure says when it is not the model's answer.
+    FendrelOutcome CallChatGPTForFendrel(const QString& promptText, const QString& reviewText);
+
+  private:
+    // The review of the button; the failure's reason, empty when it succeeded or was declined.
+    QString RunReview();
+
+    ReviewWindow& window_;
+    ChatCompletionClient& client_;
+    QString programFolder_;
+    QString model_;
+};

@@ -1,0 +1,114 @@
+// The review button and the page bridge's FendrelFile.
+#include "platform/json/Json.h"
+#include "platform/text/Exception.h"
+#include "platform/text/Text.h"
+#include "review/ComplianceReview.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString Stamp() {
+    return plat::FormatDateTime(QStringLiteral("yyyymmddhhnnsszzz"), QDateTime::currentDateTime());
+}
+
+// The reason of a failed answer of RunFendrelFile, on one line; empty when it succeeded.
+QString FailureOf(const QString& answer) {
+    const auto parsed = plat::json::Parse(answer);
+    if (!parsed || !parsed->isObject())
+        return QStringLiteral("unreadable review answer");
+    const plat::json::Value* ok = parsed->find(u"ok");
+    if (ok && ok->boolValue())
+        return QString();
+    const plat::json::Value* error = parsed->find(u"error");
+    QString reason = error ? error->text() : QStringLiteral("review failed");
+    reason.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    reason.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return reason;
+}
+
+void CopyReplacing(const QString& from, const QString& to) {
+    QFile::remove(to);
+    QFile source(from);
+    if (!source.copy(to))
+        throw plat::FileOpenError(
+            QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(from, to, source.errorString()));
+}
+
+} // namespace
+
+void ComplianceReview::BtnRecv1Click() {
+    RunReview();
+}
+
+void ComplianceReview::FendrelFile() {
+    window_.SetStepWaiting();
+    const QString failure = RunReview();
+    if (!failure.isEmpty())
+        throw plat::Exception(failure);
+}
+
+QString ComplianceReview::RunReview() {
+    window_.SetProgressRange(0, 100);
+    window_.SetProgressPosition(0);
+    window_.ProcessMessages();
+
+    const QString outputDir = programFolder_ + QStringLiteral("output/");
+    const QString inputPath = outputDir + QStringLiteral("text.txt");
+    if (!QFileInfo(inputPath).isFile()) {
+        window_.ShowDialog(QStringLiteral("URLを入力しブラウザにページを表示してください。"),
+                           plat::DialogButtons::Ok);
+        // A script that asked for the review must not wait for ever.
+        window_.ReleaseStep();
+        return QStringLiteral("review input not found: ") + inputPath;
+    }
+    if (window_.ShowDialog(QStringLiteral("フェンドレルを実行します。\nよろしいですか？"),
+                           plat::DialogButtons::YesNo) != plat::DialogResult::Yes) {
+        window_.ProcessMessages();
+        window_.ReleaseStep();
+        return QString();
+    }
+
+    const auto reset = [this] {
+        window_.ReleaseStep();
+        window_.SetBusyCursor(false);
+        window_.SetProgressPosition(0);
+        window_.SetReviewButtonEnabled(true);
+    };
+    QString failure;
+    try {
+        window_.SetReviewButtonEnabled(false);
+        window_.SetBusyCursor(true);
+        window_.ClearMemo10();
+        window_.SetProgressPosition(10);
+        window_.AddMemo10Line(QStringLiteral("ChatGPT準備"));
+        window_.ProcessMessages();
+
+        const QString copyPath = outputDir + QStringLiteral("text_") + Stamp() + QStringLiteral(".txt");
+        CopyReplacing(inputPath, copyPath);
+        const QString resultPath = outputDir + QStringLiteral("result_") + Stamp() + QStringLiteral(".txt");
+
+        window_.SetProgressPosition(30);
+        window_.AddMemo10Line(QStringLiteral("フェンドレルを実行中"));
+        window_.ProcessMessages();
+
+        failure = FailureOf(RunFendrelFile(inputPath, resultPath, QStringLiteral("prompt1.txt")));
+
+        window_.SetProgressPosition(100);
+        window_.AddMemo10Line(failure.isEmpty() ? QStringLiteral("フェンドレル完了")
+                                                : QStringLiteral("フェンドレル失敗: ") + failure);
+        window_.ProcessMessages();
+
+        // A failed review keeps its input, so it can be run again.
+        if (failure.isEmpty() && QFileInfo::exists(inputPath) && !QFile::remove(inputPath))
+            throw plat::FileOpenError(QStringLiteral("Cannot delete file \"%1\".").arg(inputPath));
+    } catch (...) {
+        reset();
+        throw;
+    }
+    reset();
+    return failure;
+}

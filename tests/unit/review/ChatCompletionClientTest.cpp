@@ -1,0 +1,125 @@
+#include "tests/support/LoopbackSocket.h"
+#include "tests/unit/review/ReviewFixture.h"
+
+using testsupport::ChatReply;
+using testsupport::HeaderValues;
+
+namespace {
+
+class ChatCompletionClientTest : public ReviewFixture {
+  protected:
+    QString Thrown(const QString& body) {
+        try {
+            Client().PostChatCompletion(body);
+        } catch (const plat::Exception& e) {
+            return e.message();
+        }
+        return QStringLiteral("(no exception)");
+    }
+};
+
+TEST_F(ChatCompletionClientTest, HeadersAreSetOnceAndSentOnEveryCall) {
+    chat.Answer(ChatReply::Content(QStringLiteral("一回目")));
+    chat.Answer(ChatReply::Content(QStringLiteral("二回目")));
+    ChatCompletionClient& client = Client();
+    EXPECT_EQ(client.FChatHeadersSet, 0);
+    for (int i = 0; i < 2; ++i) {
+        client.InitChatHeadersOnce();
+        EXPECT_EQ(client.FChatHeadersSet, 1);
+        client.PostChatCompletion(QStringLiteral("{\"n\":%1}").arg(i));
+    }
+    const auto requests = chat.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/v1/chat/completions");
+        EXPECT_EQ(HeaderValues(request.head, "Content-Type"), QList<QByteArray>{"application/json"});
+        EXPECT_EQ(HeaderValues(request.head, "Accept"), QList<QByteArray>{"application/json"});
+        EXPECT_EQ(HeaderValues(request.head, "User-Agent"), QList<QByteArray>{"Morvexa/1.0"});
+        EXPECT_EQ(HeaderValues(request.head, "Authorization"),
+                  QList<QByteArray>{"Bearer " + kRecognisableKey.toUtf8()});
+    }
+    EXPECT_EQ(requests[1].head, requests[0].head);
+}
+
+TEST_F(ChatCompletionClientTest, KeyWithBlanksIsSentAsStored) {
+    apiKey = QStringLiteral(" key with blanks ");
+    Client().InitChatHeadersOnce();
+    Client().PostChatCompletion(QStringLiteral("{}"));
+    ASSERT_EQ(chat.Requests().size(), 1u);
+    // The raw line, since a header reader trims the value.
+    EXPECT_TRUE(chat.Requests()[0].head.contains("\r\nAuthorization: Bearer  key with blanks \r\n"));
+}
+
+TEST_F(ChatCompletionClientTest, JapaneseGoesOutAsUtf8AndComesBackWhateverCharsetIsNamed) {
+    const QString request = QStringLiteral("{\"content\":\"日本語の依頼\"}");
+    chat.Answer(ChatReply::Content(QStringLiteral("日本語の回答"), "application/json; charset=iso-8859-1"));
+    testsupport::HttpReply withBom = ChatReply::Content(QStringLiteral("BOM付き"));
+    withBom.body.prepend("\xEF\xBB\xBF");
+    chat.Answer(withBom);
+    Client().InitChatHeadersOnce();
+    EXPECT_TRUE(Client().PostChatCompletion(request).contains(QStringLiteral("\"日本語の回答\"")));
+    const QString second = Client().PostChatCompletion(request);
+    EXPECT_TRUE(second.startsWith(u'{')) << second.toStdString();
+    ASSERT_EQ(chat.Requests().size(), 2u);
+    EXPECT_EQ(chat.Requests()[0].body, request.toUtf8()); // no byte-order mark
+}
+
+TEST_F(ChatCompletionClientTest, SuccessBodyThatIsNotJsonComesBackUnchanged) {
+    chat.Answer(ChatReply::NotJson("<html>oops</html>"));
+    Client().InitChatHeadersOnce();
+    EXPECT_EQ(Client().PostChatCompletion(QStringLiteral("{}")), QStringLiteral("<html>oops</html>"));
+}
+
+TEST_F(ChatCompletionClientTest, ErrorStatusRaisesTheStatusLineAndLogsTheServiceMessageWithoutTheKey) {
+    // A service that quotes the key it refused.
+    chat.Answer(ChatReply::Error(401, QStringLiteral("Incorrect API key provided: ") + kRecognisableKey));
+    chat.Answer(
+        ChatReply::Error(500, QStringLiteral("The server had an error"), "server_error", "server_error"));
+    Client().InitChatHeadersOnce();
+    EXPECT_EQ(Thrown(QStringLiteral("{}")), QStringLiteral("HTTP/1.1 401 Unauthorized"));
+    EXPECT_EQ(Thrown(QStringLiteral("{}")), QStringLiteral("HTTP/1.1 500 Internal Server Error"));
+    ASSERT_EQ(window.log.size(), 2);
+    EXPECT_EQ(
+        window.log[0],
+        QStringLiteral("PostChatCompletion: HTTP/1.1 401 Unauthorized: Incorrect API key provided: ***"));
+    EXPECT_EQ(
+        window.log[1],
+        QStringLiteral("PostChatCompletion: HTTP/1.1 500 Internal Server Error: The server had an error"));
+}
+
+TEST_F(ChatCompletionClientTest, TransportFailuresRaise) {
+    settings.responseTimeoutMs = 400;
+    chat.Answer(ChatReply::NeverAnswer());
+    Client().InitChatHeadersOnce();
+    EXPECT_TRUE(
+        Thrown(QStringLiteral("{}")).contains(QStringLiteral("imeout"))); // libcurl's "Timeout was reached"
+    // The same client goes on working after the time-out.
+    EXPECT_TRUE(Client().PostChatCompletion(QStringLiteral("{}")).contains(QStringLiteral("choices")));
+
+    ChatSettings untrusted = settings;
+    untrusted.caFile.clear();
+    ChatCompletionClient strict(untrusted, apiKey, nullptr);
+    strict.InitChatHeadersOnce();
+    EXPECT_THROW(strict.PostChatCompletion(QStringLiteral("{}")), plat::Exception);
+
+    ChatSettings refused = settings;
+    refused.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::UnusedLoopbackPort());
+    ChatCompletionClient nobody(refused, apiKey, nullptr);
+    nobody.InitChatHeadersOnce();
+    EXPECT_THROW(nobody.PostChatCompletion(QStringLiteral("{}")), plat::Exception);
+    EXPECT_EQ(chat.Requests().size(), 2u);
+}
+
+TEST(ChatErrorMessageTest, ServiceMessageOrTheBodysStart) {
+    EXPECT_EQ(ChatErrorMessage(
+                  R"({"error":{"message":"You exceeded your current quota","code":"insufficient_quota"}})"),
+              QStringLiteral("You exceeded your current quota"));
+    EXPECT_EQ(ChatErrorMessage(R"({"error":"model not loaded"})"), QStringLiteral("model not loaded"));
+    EXPECT_EQ(ChatErrorMessage("<html>\r\n<body>502</body>\n</html>"),
+              QStringLiteral("<html> <body>502</body> </html>"));
+    EXPECT_EQ(ChatErrorMessage(QByteArray(1000, 'x')).size(), 300);
+    EXPECT_TRUE(ChatErrorMessage("").isEmpty());
+}
+
+} // namespace
