@@ -6,7 +6,6 @@
 #include "generator/TemplateText.h"
 #include "platform/files/Files.h"
 #include "platform/http/HttpClient.h"
-#include "platform/http/ReasonPhrase.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
@@ -75,8 +74,7 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
                        {"Accept", "application/json"},
                        {"Authorization", "Bearer " + g_ChatApiKey.toUtf8()}};
     request.connectTimeoutMs = chat_.connectTimeoutMs;
-    // The response time-out runs from the moment the connection stands.
-    request.totalTimeoutMs = chat_.connectTimeoutMs + chat_.responseTimeoutMs;
+    request.totalTimeoutMs = chat_.responseTimeoutMs;
 
     WriteGeneratorLog(QStringLiteral("JSON組立開始"));
     QString model = plat::TrimControl(window_.FModelName);
@@ -89,8 +87,11 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
 
     WriteGeneratorLog(QStringLiteral("API送信開始"));
     const plat::http::Response response = plat::http::Post(request, body);
-    if (!response.ok())
-        throw plat::Exception(QStringLiteral("HTTP: ") + response.errorText);
+    if (!response.ok()) {
+        // The transport's text; the key stays out of it whatever the text holds.
+        QString message = QStringLiteral("HTTP: ") + response.errorText;
+        throw plat::Exception(message.replace(g_ChatApiKey, QStringLiteral("***")));
+    }
     if (response.status == 0)
         return QStringLiteral("[ERROR] 応答なし");
     const QString reply = QString::fromUtf8(response.body);
@@ -99,10 +100,8 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
         return reply;
     }
     WriteGeneratorLog(QStringLiteral("APIエラー発生"));
-    return QStringLiteral("[Chat Error] HTTP=%1 %2\n")
-               .arg(response.status)
-               .arg(plat::http::ReasonPhrase(response.status)) +
-           reply;
+    return QStringLiteral("[Chat Error] HTTP=") + QString::number(response.status) + QLatin1Char(' ') +
+           StatusText(response.statusLine) + QLatin1Char('\n') + reply;
 }
 
 bool PageGeneration::GeneratePageFromImage(const QString& imagePath, const QString& promptText,

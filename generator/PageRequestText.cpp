@@ -3,6 +3,8 @@
 #include "filings/JsonQuoteBasic.h"
 #include "platform/json/Json.h"
 
+#include <QStringList>
+
 QString MimeTypeOfFile(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -50,6 +52,11 @@ QString PageRequestBody(const QString& model, const QString& prompt, const QStri
            JsonQuoteBasic(prompt) +
            QStringLiteral("},        {\"type\":\"image_url\",\"image_url\":{\"url\":") +
            JsonQuoteBasic(dataUrl) + QStringLiteral("}}      ]    }  ]}");
+}
+
+QString StatusText(const QString& statusLine) {
+    const QStringList parts = statusLine.split(QLatin1Char(' '));
+    return parts.size() > 2 ? parts.mid(2).join(QLatin1Char(' ')) : QString();
 }
 
 QString ExtractReplyContent(const QString& reply) {
