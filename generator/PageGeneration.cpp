@@ -1,6 +1,5 @@
 #include "generator/PageGeneration.h"
 
-#include "filings/ChatApiKey.h"
 #include "filings/ReportWindow.h"
 #include "generator/PageRequestText.h"
 #include "generator/TemplateText.h"

@@ -229,10 +229,12 @@ TEST(GeneratorRun, InputChecksStopTheRunWithTheirMessageAndFocus) {
         ASSERT_EQ(f.messages.size(), 1) << c.name;
         EXPECT_TRUE(f.messages[0].startsWith(c.message)) << c.name << ": " << f.messages[0].toStdString();
         QApplication::processEvents();
-        if (c.focus == 1)
+        if (c.focus == 1) {
             EXPECT_TRUE(f.title->hasFocus()) << c.name;
-        if (c.focus == 2)
+        }
+        if (c.focus == 2) {
             EXPECT_TRUE(f.name->hasFocus()) << c.name;
+        }
         EXPECT_EQ(f.chat.Requests().size(), 0u) << c.name;
         EXPECT_EQ(f.memo10->toPlainText(), "earlier run") << c.name;
         EXPECT_FALSE(QFileInfo::exists(f.dir.file("tmp/card_tmp.html"))) << c.name;

@@ -1,6 +1,6 @@
 // The page request: its exact bytes on the wire, its error texts and its time-out.
-#include "filings/ChatApiKey.h"
 #include "filings/JsonQuoteBasic.h"
+#include "filings/ReportWindow.h"
 #include "generator/PageGeneration.h"
 #include "generator/PageRequestText.h"
 #include "platform/text/Exception.h"

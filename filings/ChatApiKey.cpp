@@ -1,3 +1,0 @@
-#include "filings/ChatApiKey.h"
-
-QString g_ChatApiKey;
