@@ -43,6 +43,7 @@ class QComboBox;
 class QRadioButton;
 class QAction;
 class TChatGPT;
+class GeneratorRun;
 
 class TForm1 : public QMainWindow, public BrowserEvents {
   public:
@@ -70,6 +71,10 @@ class TForm1 : public QMainWindow, public BrowserEvents {
 
     // Navigation from the address field.
     void Button1Click();
+
+    // Hands the filings report window (not owned; null when it goes) to the window and the
+    // page generator.
+    void SetReportWindow(TChatGPT* window);
 
     // Helpers that belong to the window.
     QString ReadTextFile(const QString& path);
@@ -136,6 +141,8 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens}};
     StepRunner steps{cdp, page, tokens, network};
     TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
+    // The page generator on the generator controls, built once the settings are read.
+    std::unique_ptr<GeneratorRun> generator;
 
     // The window's own fields and the settings it reads.
     int FChatHeadersSet = 0;
@@ -151,7 +158,6 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     QAction* FTrayExitItem = nullptr;
     QString FEntropy;   // associated data of the protected settings
     QString PromptText; // the text of prompt1.txt
-    QString ImagePath;  // the generator's chosen picture
     HtmlSettings Html;  // the section HTML of config.ini
     // Top, Left, Height and Width of the section Browser (kept, nothing depends on them).
     int BrowserTop = 0, BrowserLeft = 0, BrowserHeight = 0, BrowserWidth = 0;
@@ -172,6 +178,7 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void layoutPanel1();
     void readSettings();
     void buildTrayIcon();
+    void buildGenerator();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     bool closing_ = false;

@@ -1,15 +1,26 @@
 #include "tests/support/core/FormFixture.h"
 
 #include "platform/files/Files.h"
+#include "platform/protect/Protect.h"
 #include "platform/text/Text.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
+#include "shell/Settings.h"
 #include "tests/support/QtApp.h"
 
 #include <QDateTime>
 #include <QDir>
 
 namespace testsupport {
+
+QString ProtectedSetting(const QString& secret, const QString& entropy) {
+    const auto utf16le = [](const QString& s) {
+        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    };
+    const plat::UserDataProtector p(plat::UserDataProtector::DefaultKeyFile(kProtectAppName));
+    const auto blob = p.Protect(utf16le(secret), utf16le(entropy));
+    return blob ? plat::Base64Encode(*blob) : QString();
+}
 
 FormFixture::FormFixture() {
     EnsureQtApplication();

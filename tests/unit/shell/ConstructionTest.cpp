@@ -1,4 +1,3 @@
-#include "platform/protect/Protect.h"
 #include "shell/Globals.h"
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
@@ -12,17 +11,12 @@
 #include <gtest/gtest.h>
 
 using testsupport::FormFixture;
+using testsupport::ProtectedSetting;
 
 namespace {
 
 QByteArray utf16le(const QString& s) {
     return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-}
-
-QString protect(const QString& secret, const QString& entropy) {
-    const plat::UserDataProtector p(plat::UserDataProtector::DefaultKeyFile(kProtectAppName));
-    const auto blob = p.Protect(utf16le(secret), utf16le(entropy));
-    return blob ? plat::Base64Encode(*blob) : QString();
 }
 
 } // namespace
@@ -151,8 +145,8 @@ TEST(Construction, UnreadableCommandScriptIsLoggedAndSkipped) {
 
 TEST(Construction, ProtectedSettingsAreDecryptedAndNeverLogged) {
     FormFixture f;
-    const QString key = protect("sk-secret-key-123", kDefaultEntropy);
-    const QString pass = protect(QString::fromUtf8("パス"), kDefaultEntropy);
+    const QString key = ProtectedSetting("sk-secret-key-123", kDefaultEntropy);
+    const QString pass = ProtectedSetting(QString::fromUtf8("パス"), kDefaultEntropy);
     ASSERT_FALSE(key.isEmpty());
     f.dir.write("config.ini", ("[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n[ChatGPT]\r\napiKey=" + key +
                                "\r\n[Mail]\r\nPass=" + pass + "\r\n")
@@ -167,7 +161,7 @@ TEST(Construction, ProtectedSettingsAreDecryptedAndNeverLogged) {
 
 TEST(Construction, ProtectedSettingWithAnotherEntropyStaysEmpty) {
     FormFixture f;
-    const QString key = protect("sk-secret", "other-entropy");
+    const QString key = ProtectedSetting("sk-secret", "other-entropy");
     f.dir.write("config.ini", ("[ChatGPT]\r\napiKey=" + key + "\r\n[Browser]\r\nUserAgent=\r\n").toUtf8());
     EXPECT_EQ(f.build()->FApiKey, "");
     f.dir.write("config.ini", ("[ChatGPT]\r\napiKey=" + key +
