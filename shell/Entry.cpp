@@ -113,7 +113,7 @@ int ProgramEntry(int argc, char** argv) {
             }
             setup.chatApiKey = form->FApiKey;
             report = std::make_unique<TChatGPT>(nullptr, std::move(setup));
-            form->FReportWindow = report.get();
+            form->SetReportWindow(report.get());
 
             // SIGTERM and SIGINT close the main window as its close command does.
             TForm1* main = form.get();
@@ -133,7 +133,7 @@ int ProgramEntry(int argc, char** argv) {
             plat::ShowExceptionMessage(QString());
         }
         if (form)
-            form->FReportWindow = nullptr;
+            form->SetReportWindow(nullptr);
         report.reset();
         form.reset();
     }

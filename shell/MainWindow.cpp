@@ -3,8 +3,11 @@
 #include "ui_MainWindow.h"
 
 #include "filings/ReportWindow.h"
+#include "generator/GeneratorRun.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/MessageDialog.h"
+#include "review/ChatSettings.h"
+#include "shell/Globals.h"
 #include "shell/Log.h"
 #include "shell/WindowMessageIds.h"
 
@@ -41,6 +44,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     plat::MessageTarget::Set(this);
     setAttribute(Qt::WA_QuitOnClose, false);
     construct();
+    buildGenerator();
 }
 
 TForm1::~TForm1() {
@@ -113,6 +117,36 @@ void TForm1::bindComponents() {
     for (QLineEdit* edit : {Edit1, EditHost, EditPort, EditUser, EditPass})
         QObject::connect(edit, &QLineEdit::returnPressed, this, [this] { Button1Click(); });
     layoutPanel1();
+}
+
+void TForm1::buildGenerator() {
+    GeneratorControls controls;
+    controls.owner = this;
+    controls.ComboBox1 = ComboBox1;
+    controls.Edit2 = Edit2;
+    controls.Button2 = Button2;
+    controls.Button3 = Button3;
+    controls.RadioButton1 = RadioButton1;
+    controls.RadioButton2 = RadioButton2;
+    controls.Label5 = Label5;
+    controls.Memo10 = Memo10;
+    controls.ProgressBar1 = ProgressBar1;
+    // After a construction that stopped early the missing settings stay empty or default.
+    GeneratorSettings settings;
+    settings.apiKey = FApiKey;
+    settings.model = FModel;
+    if (FIni)
+        settings.chat = ReadChatSettings(*FIni);
+    settings.promptText = PromptText;
+    settings.folders = {g_ExeDir, g_TmpDir, g_WwwFmtDir};
+    generator = std::make_unique<GeneratorRun>(controls, std::move(settings));
+    generator->ChatGPT = FReportWindow;
+}
+
+void TForm1::SetReportWindow(TChatGPT* window) {
+    FReportWindow = window;
+    if (generator)
+        generator->ChatGPT = window;
 }
 
 void TForm1::layoutPanel1() {

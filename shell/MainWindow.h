@@ -51,6 +51,7 @@ class QComboBox;
 class QRadioButton;
 class QAction;
 class TChatGPT;
+class GeneratorRun;
 
 class TForm1 : public QMainWindow, public BrowserEvents {
   public:
@@ -83,6 +84,10 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     // The review button: the compliance review of the last page's requests. A file error of
     // the review escapes once the window is reset.
     void BtnRecv1Click();
+
+    // Hands the filings report window (not owned; null when it goes) to the window and the
+    // page generator.
+    void SetReportWindow(TChatGPT* window);
 
     // Helpers that belong to the window.
     QString ReadTextFile(const QString& path);
@@ -161,6 +166,8 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     std::unique_ptr<SqlChatCall> sqlChat;
     std::unique_ptr<SqlScriptEngine> sql;
     TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
+    // The page generator on the generator controls, built once the settings are read.
+    std::unique_ptr<GeneratorRun> generator;
 
     // The window's own fields and the settings it reads.
     std::unique_ptr<plat::ProfileFile> FIni;
@@ -175,7 +182,6 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     QAction* FTrayExitItem = nullptr;
     QString FEntropy;   // associated data of the protected settings
     QString PromptText; // the text of prompt1.txt
-    QString ImagePath;  // the generator's chosen picture
     HtmlSettings Html;  // the section HTML of config.ini
     // Top, Left, Height and Width of the section Browser (kept, nothing depends on them).
     int BrowserTop = 0, BrowserLeft = 0, BrowserHeight = 0, BrowserWidth = 0;
@@ -199,6 +205,7 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     // and the SQL script engine with its chat call on the same client.
     void buildReview();
     void buildTrayIcon();
+    void buildGenerator();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     bool closing_ = false;

@@ -13,6 +13,15 @@
 
 namespace testsupport {
 
+QString ProtectedSetting(const QString& secret, const QString& entropy) {
+    const auto utf16le = [](const QString& s) {
+        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    };
+    const plat::UserDataProtector p(plat::UserDataProtector::DefaultKeyFile(kProtectAppName));
+    const auto blob = p.Protect(utf16le(secret), utf16le(entropy));
+    return blob ? plat::Base64Encode(*blob) : QString();
+}
+
 FormFixture::FormFixture() {
     EnsureQtApplication();
     savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
@@ -50,13 +59,7 @@ QString FormFixture::logText() const {
 }
 
 QString FormFixture::protectedSetting(const QString& secret, const QString& entropy) const {
-    const auto utf16le = [](const QString& s) {
-        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-    };
-    const plat::UserDataProtector protector(plat::UserDataProtector::DefaultKeyFile(kProtectAppName));
-    const auto blob =
-        protector.Protect(utf16le(secret), utf16le(entropy.isEmpty() ? QString(kDefaultEntropy) : entropy));
-    return blob ? plat::Base64Encode(*blob) : QString();
+    return ProtectedSetting(secret, entropy.isEmpty() ? QString(kDefaultEntropy) : entropy);
 }
 
 } // namespace testsupport

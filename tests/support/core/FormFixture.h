@@ -9,6 +9,9 @@ class TForm1;
 
 namespace testsupport {
 
+// A protected setting's value for the key file of the fixture's configuration folder.
+QString ProtectedSetting(const QString& secret, const QString& entropy);
+
 class FormFixture {
   public:
     FormFixture();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using testsupport::FormFixture;
+using testsupport::ProtectedSetting;
 
 namespace {
 
