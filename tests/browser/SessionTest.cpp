@@ -146,3 +146,13 @@ TEST(BrowserSession, ClosingTheWindowClosesTheBrowser) {
     f.destroy();
     f.form = nullptr;
 }
+
+TEST(BrowserSession, WithPortZeroTheAnnouncedAddressIsUsed) {
+    BrowserFixture f("Port=0\r\n");
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    const QString memo = f.form->Memo1->toPlainText();
+    const qsizetype at = memo.indexOf("CDP WS: ws://127.0.0.1:");
+    ASSERT_GE(at, 0) << memo.toStdString();
+    EXPECT_FALSE(memo.mid(at).startsWith("CDP WS: ws://127.0.0.1:0/"));
+    EXPECT_EQ(f.eval("'ok'"), "ok");
+}
