@@ -63,8 +63,8 @@ class PageSession {
     };
     PageSnapshot CaptureCurrentPageSnapshot();
     // What follows every page load: tokens into the page, the load-end script, the page's
-    // text and the request list file. Logs its failures.
-    void OnLoadEventFired();
+    // text and the request list file. Logs its failures; false when one stopped it.
+    bool OnLoadEventFired();
 
   private:
     DevToolsConnection& cdp_;

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +75,11 @@ void WriteLog(const QString& text) {
     } catch (...) {
         // A line that cannot be written is lost; the caller goes on.
     }
+}
+
+void WriteStandardError(const QString& text) {
+    const QByteArray line = "morvexa: " + text.toUtf8() + "\n";
+    [[maybe_unused]] auto n = ::write(2, line.constData(), size_t(line.size()));
 }
 
 void OpenLogStream(const QString& path) {

@@ -171,6 +171,7 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void bindComponents();
     void layoutPanel1();
     void readSettings();
+    void restoreWindowPlace();
     void buildTrayIcon();
 
     std::unique_ptr<Ui::MainWindow> ui_;

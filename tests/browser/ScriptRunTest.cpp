@@ -3,6 +3,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -43,6 +44,26 @@ QStringList gridColumn(QTableWidget* grid, int col) {
     for (int r = 1; r < grid->rowCount(); ++r)
         out << (grid->item(r, col) ? grid->item(r, col)->text() : QString());
     return out;
+}
+
+// Starts the real program in the fixture's folder (the fixture's window is not built).
+void startProgram(BrowserFixture& f, QProcess& program) {
+    ASSERT_TRUE(QFile::copy(MORVEXA_BIN_DIR "/morvexa", f.dir.file("morvexa")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MORVEXA_UNATTENDED", "1");
+    env.insert("XDG_RUNTIME_DIR", f.dir.path());
+    program.setProcessEnvironment(env);
+    program.start(f.dir.file("morvexa"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+}
+
+// No browser of the fixture's profile is left running.
+bool noBrowserOfProfile(BrowserFixture& f) {
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", f.dir.file("profile")});
+    pgrep.waitForFinished(5000);
+    return pgrep.readAllStandardOutput().trimmed().isEmpty();
 }
 
 } // namespace
@@ -139,23 +160,74 @@ TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
     servePages(server);
     BrowserFixture f("Quit=1\r\n");
     f.dir.write("cmd.txt", (server.Url("/second.html") + "\r\nsleep 50\r\n").toUtf8());
-    ASSERT_TRUE(QFile::copy(MORVEXA_BIN_DIR "/morvexa", f.dir.file("morvexa")));
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("MORVEXA_UNATTENDED", "1");
-    env.insert("XDG_RUNTIME_DIR", f.dir.path());
-    program.setProcessEnvironment(env);
-    program.start(f.dir.file("morvexa"), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    startProgram(f, program);
     EXPECT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << f.logText().toStdString();
-    // No browser of this run is left behind.
-    QProcess pgrep;
-    pgrep.start("pgrep", {"-f", f.dir.file("profile")});
-    pgrep.waitForFinished(5000);
-    EXPECT_TRUE(pgrep.readAllStandardOutput().trimmed().isEmpty());
+    EXPECT_TRUE(noBrowserOfProfile(f));
+}
+
+TEST(ScriptRun, AFailedStepOrLoadHandlingStopsTheRunner) {
+    FakeHttpServer server;
+    servePages(server);
+    const struct {
+        QByteArray script;
+        bool blockOutputFile; // the page load's handling fails: output/text.txt cannot be written
+        const char* logged;
+    } cases[] = {
+        {"(function(){ throw new Error('guard'); })()\r\n", false, "Advance - Error JS exception: "},
+        {server.Url("/second.html").toUtf8() + "\r\n", true, "OnLoadEventFired Error: "},
+    };
+    for (const auto& c : cases) {
+        BrowserFixture f;
+        f.dir.write("cmd.txt", c.script + "document.title = 'after'\r\n");
+        if (c.blockOutputFile)
+            QDir().mkpath(f.dir.file("output/text.txt"));
+        ASSERT_TRUE(f.start()) << f.logText().toStdString();
+        ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains(c.logged); }, 20000))
+            << f.logText().toStdString();
+        // Time for a step that would follow; none does, and the window stays (Quit 0).
+        BrowserFixture::pumpUntil([] { return false; }, 1500);
+        EXPECT_EQ(f.form->steps.FCommandIndex, 0) << c.logged;
+        EXPECT_NE(f.eval("document.title"), "after") << c.logged;
+        EXPECT_EQ(f.form->steps.FStepWaiting, c.blockOutputFile) << c.logged;
+        EXPECT_FALSE(f.form->steps.FRunFailed);
+        EXPECT_TRUE(f.form->page.FCdpReady);
+    }
+}
+
+TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
+    FakeHttpServer server;
+    servePages(server);
+    const struct {
+        QByteArray config;
+        QByteArray script;
+        bool blockOutputFile;
+        const char* reason;
+    } cases[] = {
+        {"", "(function(){ throw new Error('guard'); })()\r\n", false, "step 1 failed: JS exception: "},
+        {"", server.Url("/second.html").toUtf8() + "\r\n", true, "the handling of a page load failed"},
+        {"ChromeExe=/nonexistent/browser\r\n", "", false, "the browser session did not start"},
+    };
+    for (const auto& c : cases) {
+        BrowserFixture f("Quit=1\r\n" + c.config);
+        f.dir.write("cmd.txt", c.script + "document.title = 'after'\r\n");
+        if (c.blockOutputFile)
+            QDir().mkpath(f.dir.file("output/text.txt"));
+        QProcess program;
+        startProgram(f, program);
+        ASSERT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
+        const QString line = QStringLiteral("Quit=1: the run failed (") + c.reason;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.reason;
+        EXPECT_EQ(program.exitCode(), 1) << c.reason;
+        EXPECT_TRUE(f.logText().contains(line)) << f.logText().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError()).contains("morvexa: " + line))
+            << c.reason;
+        EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << c.reason;
+        EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]")) << c.reason; // closed in order
+        EXPECT_TRUE(noBrowserOfProfile(f)) << c.reason;
+    }
 }
 
 TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
@@ -183,26 +255,31 @@ TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
 TEST(ScriptRun, TokensReachOnlyPagesTheOperatorOpened) {
     FakeHttpServer server;
     servePages(server);
-    BrowserFixture f;
+    // The load-end script has the tokens expanded into it: it follows the same rule.
+    BrowserFixture f("LoadEndJS=end.js\r\n");
     f.dir.write("token.txt", "tok_secret=s3cr3t\r\n");
+    f.dir.write("include/end.js", "window.__loadEnd = '<#tok_secret>';");
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     // A navigation the operator did not start (here: the test's own request).
     ASSERT_TRUE(f.navigate(server.Url("/second.html")));
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] {
-            return f.logText().contains("OnLoadEventFired: tokens not copied to " +
+            return f.logText().contains("OnLoadEventFired: LoadEndJS not run in " +
                                         server.Url("/second.html"));
         },
         10000))
         << f.logText().toStdString();
+    EXPECT_TRUE(f.logText().contains("OnLoadEventFired: tokens not copied to " + server.Url("/second.html")));
     EXPECT_EQ(f.eval("typeof (window.__GV || {}).tok_secret"), "undefined");
+    EXPECT_EQ(f.eval("typeof window.__loadEnd"), "undefined");
     // The address field's navigation is the operator's: its page gets the tokens.
     f.form->Edit1->setText(server.Url("/index.html"));
     f.form->Button1Click();
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000));
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] {
         try {
-            return f.eval("(window.__GV || {}).tok_secret || ''") == "s3cr3t";
+            return f.eval("(window.__GV || {}).tok_secret || ''") == "s3cr3t" &&
+                   f.eval("window.__loadEnd || ''") == "s3cr3t";
         } catch (...) {
             return false;
         }
