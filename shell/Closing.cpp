@@ -19,6 +19,11 @@ void TForm1::FormClose() {
     }
     FIni.reset();
 
+    // Captures asked for before the close (a signal's close too) are written first.
+    try {
+        page.WaitForCaptures(QStringLiteral("FormClose"));
+    } catch (...) {
+    }
     try {
         page.SendBrowserClose();
     } catch (...) {
