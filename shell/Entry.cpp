@@ -6,6 +6,7 @@
 #include "platform/process/SingleInstance.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DisplayLoss.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TrayIcon.h"
@@ -121,6 +122,9 @@ int ProgramEntry(int argc, char** argv) {
             // SIGTERM and SIGINT close the main window as its close command does.
             TForm1* main = form.get();
             plat::OnTerminationSignal([main] { main->close(); });
+            // A lost display ends the process from inside the display layer (exit status 1):
+            // what must not outlive it is closed first.
+            plat::OnDisplayLost([main](const QString& why) { main->DisplayLost(why); });
 
             if (MustShowAtStart(startHidden, main->FTrayIcon))
                 QTimer::singleShot(0, main, [main] { main->show(); });

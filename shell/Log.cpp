@@ -17,8 +17,10 @@ namespace {
 
 // Guards the log stream: held only for the open, close and each append.
 std::mutex g_logLock;
-std::unique_ptr<plat::SharedFile> g_LogStream;
-std::unique_ptr<plat::SharedFile> g_DataLogStream;
+// Never destroyed: a thread may still log while the process ends through exit() (the
+// display layer does that), so nothing here runs a destructor at exit.
+std::unique_ptr<plat::SharedFile>& g_LogStream = *new std::unique_ptr<plat::SharedFile>;
+std::unique_ptr<plat::SharedFile>& g_DataLogStream = *new std::unique_ptr<plat::SharedFile>;
 
 // Touched on the main thread only.
 QPointer<QStatusBar> g_statusBar;

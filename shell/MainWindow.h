@@ -53,6 +53,9 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void FormCreate();
     void FormShow();
     void FormClose();
+    // The display went away and the display layer is about to end the process: the browser
+    // is asked to close and then ended, the reader stopped and the log closed, each bounded.
+    void DisplayLost(const QString& why);
     void Dispatch(plat::WindowMessageEvent& message);
     void WndProc(plat::WindowMessageEvent& message);
 

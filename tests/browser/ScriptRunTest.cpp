@@ -46,26 +46,6 @@ QStringList gridColumn(QTableWidget* grid, int col) {
     return out;
 }
 
-// Starts the real program in the fixture's folder (the fixture's window is not built).
-void startProgram(BrowserFixture& f, QProcess& program) {
-    ASSERT_TRUE(QFile::copy(MORVEXA_BIN_DIR "/morvexa", f.dir.file("morvexa")));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("MORVEXA_UNATTENDED", "1");
-    env.insert("XDG_RUNTIME_DIR", f.dir.path());
-    program.setProcessEnvironment(env);
-    program.start(f.dir.file("morvexa"), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-}
-
-// No browser of the fixture's profile is left running.
-bool noBrowserOfProfile(BrowserFixture& f) {
-    QProcess pgrep;
-    pgrep.start("pgrep", {"-f", f.dir.file("profile")});
-    pgrep.waitForFinished(5000);
-    return pgrep.readAllStandardOutput().trimmed().isEmpty();
-}
-
 } // namespace
 
 TEST(ScriptRun, StepsRunToTheEndAndQuitCloses) {
@@ -161,11 +141,12 @@ TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
     BrowserFixture f("Quit=1\r\n");
     f.dir.write("cmd.txt", (server.Url("/second.html") + "\r\nsleep 50\r\n").toUtf8());
     QProcess program;
-    startProgram(f, program);
+    f.startProgram(program);
+    ASSERT_NE(program.error(), QProcess::FailedToStart);
     EXPECT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << f.logText().toStdString();
-    EXPECT_TRUE(noBrowserOfProfile(f));
+    EXPECT_FALSE(f.browserOfProfileRuns());
 }
 
 TEST(ScriptRun, AFailedStepOrLoadHandlingStopsTheRunner) {
@@ -216,7 +197,8 @@ TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
         if (c.blockOutputFile)
             QDir().mkpath(f.dir.file("output/text.txt"));
         QProcess program;
-        startProgram(f, program);
+        f.startProgram(program);
+        ASSERT_NE(program.error(), QProcess::FailedToStart);
         ASSERT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
         const QString line = QStringLiteral("Quit=1: the run failed (") + c.reason;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.reason;
@@ -226,7 +208,7 @@ TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
             << c.reason;
         EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << c.reason;
         EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]")) << c.reason; // closed in order
-        EXPECT_TRUE(noBrowserOfProfile(f)) << c.reason;
+        EXPECT_FALSE(f.browserOfProfileRuns()) << c.reason;
     }
 }
 
