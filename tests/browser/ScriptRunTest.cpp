@@ -1,14 +1,21 @@
 // A command script steering the real browser against pages served on loopback.
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/core/BrowserFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableWidget>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using testsupport::BrowserFixture;
 using testsupport::FakeHttpServer;
@@ -266,4 +273,69 @@ TEST(ScriptRun, TokensReachOnlyPagesTheOperatorOpened) {
             return false;
         }
     }));
+}
+
+// A server that sends the head and the first bytes of a large body, then nothing, until the
+// client leaves.
+class StallingServer {
+  public:
+    StallingServer() : listenFd_(testsupport::ListenOnLoopback(&port)) {
+        thread_ = std::thread([this] {
+            const int fd = ::accept(listenFd_, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            char buf[4096];
+            testsupport::ReadSome(fd, buf, sizeof buf, 10000);
+            testsupport::WriteAllTo(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" +
+                                            QByteArray(4096, 'x'));
+            stalled = true;
+            while (testsupport::ReadSome(fd, buf, sizeof buf, 30000) > 0) {
+            }
+            ::close(fd);
+        });
+    }
+    ~StallingServer() {
+        ::shutdown(listenFd_, SHUT_RDWR);
+        thread_.join();
+        ::close(listenFd_);
+    }
+    quint16 port = 0;
+    std::atomic<bool> stalled{false};
+
+  private:
+    int listenFd_;
+    std::thread thread_;
+};
+
+TEST(ScriptRun, SigtermDuringAStalledDownloadEndsItAndRemovesItsFile) {
+    StallingServer stalling;
+    FakeHttpServer pages;
+    pages.SetReply("/page.html", reply("text/html", "<html><body><script>window.external.DownloadFile("
+                                                    "'http://127.0.0.1:" +
+                                                        QByteArray::number(stalling.port) +
+                                                        "/big.bin', 'big.bin');</script></body></html>"));
+    BrowserFixture f;
+    f.dir.write("cmd.txt", (pages.Url("/page.html") + "\r\nsleep 60000\r\n").toUtf8());
+    QProcess program;
+    f.startProgram(program);
+    const auto out = [&] { return QDir(f.dir.file("out")).entryList(QDir::Files); };
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return stalling.stalled.load(); }, 30000))
+        << f.logText().toStdString();
+    // The part file holds the first bytes.
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !out().isEmpty(); }, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(15000)) << f.logText().toStdString();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(f.logText().contains("DownloadFile: cancelled, the program is closing"))
+        << f.logText().toStdString();
+    EXPECT_TRUE(out().isEmpty()) << out().join(' ').toStdString();
+    EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]")); // the close ran in order
+    EXPECT_FALSE(f.browserOfProfileRuns());
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
 }
