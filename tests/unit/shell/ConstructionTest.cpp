@@ -3,6 +3,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
 #include "tests/support/CapturedStandardError.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/core/FormFixture.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ TEST(Construction, FirstStartInAnEmptyFolder) {
     EXPECT_TRUE(form->steps.FCommands.empty());
     EXPECT_EQ(form->Edit1->text(), "https://");
     EXPECT_EQ(form->windowTitle(), "Morvexa");
-    // The default size, fitted to the screen.
+    // The default size, fitted to the screen (the application exists now).
     const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
     EXPECT_EQ(form->width(), std::min(1000, area.width()));
     EXPECT_EQ(form->height(), std::min(800, area.height()));
@@ -142,6 +143,7 @@ TEST(Construction, ALogFolderThatCannotBeOpenedIsReportedOnStandardErrorAndSkips
 }
 
 TEST(Construction, TheSavedSizeAndPlaceAreFittedToTheScreen) {
+    testsupport::EnsureQtApplication();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const struct {
         const char* position;
