@@ -62,6 +62,9 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void FormCreate();
     void FormShow();
     void FormClose();
+    // The display went away and the display layer is about to end the process: the browser
+    // is asked to close and then ended, the reader stopped and the log closed, each bounded.
+    void DisplayLost(const QString& why);
     void Dispatch(plat::WindowMessageEvent& message);
     void WndProc(plat::WindowMessageEvent& message);
 
@@ -204,6 +207,7 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     // The chat client from the section ChatGPT and the key, the review, the bridge's hold on it,
     // and the SQL script engine with its chat call on the same client.
     void buildReview();
+    void restoreWindowPlace();
     void buildTrayIcon();
     void buildGenerator();
 

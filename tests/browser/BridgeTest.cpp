@@ -321,3 +321,18 @@ TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
     EXPECT_FALSE(log.contains("OnBindingCalled: empty sessionId"));
     EXPECT_FALSE(log.contains("OnBindingCalled - Error"));
 }
+
+TEST_F(Bridge, ACallMadeWhileThePageLoadsIsAnswered) {
+    ASSERT_EQ(settle("window.external.SetGlobalVar('early', 'v')"), "ok:true");
+    // The page calls during its parse, before the bridge script's second run in the document.
+    server.SetReply("/early.html",
+                    page("<html><body><script>window.__early = 'pending';"
+                         "window.external.GetGlobalVar('early').then(v => { window.__early = 'got:' + v; },"
+                         " e => { window.__early = 'rejected:' + JSON.stringify(e); });</script>"
+                         "<p>early</p></body></html>"));
+    f.form->page.origins.ExpectOperatorNavigation();
+    ASSERT_TRUE(f.navigate(server.Url("/early.html")));
+    EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return f.eval("window.__early") == "got:v"; }, 5000))
+        << f.eval("window.__early").toStdString();
+    EXPECT_EQ(f.eval("typeof window.external.GetGlobalVar"), "function");
+}
