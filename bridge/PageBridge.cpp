@@ -1,16 +1,17 @@
 #include "bridge/PageBridge.h"
 
 #include "bridge/BridgeRequest.h"
-#include "bridge/PendingMethods.h"
 #include "browser/BrowserProcess.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/Download.h"
 #include "browser/PageSession.h"
 #include "browser/Programs.h"
+#include "commands/NativeCommandInterpreter.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
+#include "review/ComplianceReview.h"
 #include "review/PdfCommands.h"
 #include "shell/JsonText.h"
 #include "shell/Log.h"
@@ -122,7 +123,9 @@ const Method kMethods[] = {
      }},
     {u"ExecuteNative",
      [](Call& c) {
-         ExecuteNative(c.param(u"key"));
+         // A command that failed is answered false with its reason; the memo shows "err".
+         if (const auto failure = c.bridge.owners.natives.ExecuteNative(c.param(u"key")))
+             throw plat::Exception(*failure);
          c.result = okResult();
      }},
     {u"SaveToPDF",
@@ -176,7 +179,13 @@ const Method kMethods[] = {
          const QString path2 = c.param(u"path2");
          c.result = c.bridge.owners.pdf.PDFtoText(path1, path2, c.sessionId);
      }},
-    {u"FendrelFile", [](Call&) { StartFendrelReview(); }},
+    {u"FendrelFile",
+     [](Call& c) {
+         // The paths the page passes play no part: the review takes the last page's requests.
+         if (!c.bridge.review)
+             throw plat::Exception(QStringLiteral("FendrelFile: the compliance review is not set up"));
+         c.bridge.review->FendrelFile();
+     }},
     {u"CDP", forwardCdp},
     {u"StepDone",
      [](Call& c) {

@@ -3,22 +3,22 @@
 QString JsonQuoteBasic(const QString& text) {
     QString out;
     out.reserve(text.size() + 2);
-    out += u'"';
+    out += QLatin1Char('"');
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\\':
+        case '\\':
             out += QLatin1String("\\\\");
             break;
-        case u'"':
+        case '"':
             out += QLatin1String("\\\"");
             break;
-        case u'\r':
+        case '\r':
             out += QLatin1String("\\r");
             break;
-        case u'\n':
+        case '\n':
             out += QLatin1String("\\n");
             break;
-        case u'\t':
+        case '\t':
             out += QLatin1String("\\t");
             break;
         default:
@@ -29,6 +29,6 @@ QString JsonQuoteBasic(const QString& text) {
                 out += c;
         }
     }
-    out += u'"';
+    out += QLatin1Char('"');
     return out;
 }
