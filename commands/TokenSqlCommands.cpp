@@ -8,10 +8,13 @@
 
 namespace {
 
-int RunSql(const CommandCall& call, const QString& script) {
+// A script that the engine ended with a failure (its ":Error" line is in the log) fails the
+// command, so the page learns of it.
+void RunSql(const CommandCall& call, const QString& script) {
     if (!call.owners.executeSql)
         throw plat::Exception(QStringLiteral("the SQL script engine is not available"));
-    return call.owners.executeSql(script);
+    if (call.owners.executeSql(script) != 0)
+        throw plat::Exception(QStringLiteral("the SQL script failed (see the log)"));
 }
 
 // The file as the engine gets it: decoded by its byte-order mark (the system code page

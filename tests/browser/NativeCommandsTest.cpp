@@ -90,6 +90,8 @@ TEST_F(NativeCommands, AFailedCommandIsAnsweredFalseWithItsReasonAndLeavesErr) {
         {"CDP_KeyEvent=keyDown|a|KeyA|65", "err:\"'' is not a valid integer value\""},
         {"execScript008=1|x", "err:\"'x' is not a valid integer value\""},
         {"LoadFromFile1=../config.ini", "err:\"path not allowed: ../config.ini\""},
+        // No database is connected here: the engine ends the script with a failure.
+        {"execSQLFile=a.sql", "err:\"the SQL script failed (see the log)\""},
     };
     for (const auto& c : cases) {
         f.form->Memo1->setPlainText("Memo1");

@@ -78,14 +78,15 @@ TEST_F(ExecSqlFile, ANameOutsideTheFoldersRunsNothing) {
     EXPECT_TRUE(host.log.isEmpty());
 }
 
-TEST_F(ExecSqlFile, AFailingPieceIsTheEnginesToReport) {
+TEST_F(ExecSqlFile, AFailingPieceEndsTheScriptAndFailsTheCommand) {
     dir.write("include/bad.sql",
               "INSERT INTO t VALUES (1, 'a')\n/*------------------------------*/\nNOT SQL\n"
               "/*------------------------------*/\nINSERT INTO t VALUES (2, 'b')");
     memo->setPlainText("Memo1");
-    EXPECT_EQ(interpreter->ExecuteNative("execSQLFile=bad.sql"), std::nullopt);
+    // The engine logs the failure and ends the script; the page is told the command failed.
+    EXPECT_EQ(interpreter->ExecuteNative("execSQLFile=bad.sql"),
+              QString("the SQL script failed (see the log)"));
     EXPECT_EQ(Values(), QStringList({"a"}));
-    // The engine logs the failure and ends the script; the command itself has not failed.
     EXPECT_EQ(host.log.filter("MySQL1->ExecuteSQL:Error ").size(), 1) << host.log.join('\n').toStdString();
-    EXPECT_EQ(memo->toPlainText(), "Memo1");
+    EXPECT_EQ(memo->toPlainText(), "err\n\n");
 }

@@ -77,3 +77,13 @@ TEST_F(SqlFileCommands, NoEngineIsAFailure) {
     EXPECT_EQ(withoutSql.ExecuteNative("execSQLFile=a.sql"), "the SQL script engine is not available");
     EXPECT_TRUE(MemoShowsErr(memo));
 }
+
+TEST_F(SqlFileCommands, AScriptTheEngineEndsWithAFailureFailsTheCommand) {
+    dir.write("include/bad.sql", "insert into no_such_table values (1)");
+    NativeCommandOwners o = owners();
+    o.executeSql = [](const QString&) { return 1; };
+    NativeCommandInterpreter failing(o);
+    EXPECT_EQ(failing.ExecuteNative("execSQLFile=bad.sql"), "the SQL script failed (see the log)");
+    EXPECT_TRUE(MemoShowsErr(memo));
+    EXPECT_EQ(failing.ExecuteNative("cmd=execSQL"), "the SQL script failed (see the log)");
+}
