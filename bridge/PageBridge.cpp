@@ -1,16 +1,18 @@
 #include "bridge/PageBridge.h"
 
 #include "bridge/BridgeRequest.h"
-#include "bridge/PendingMethods.h"
 #include "browser/BrowserProcess.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/Download.h"
 #include "browser/PageSession.h"
 #include "browser/Programs.h"
+#include "commands/NativeCommandInterpreter.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
+#include "review/ComplianceReview.h"
+#include "review/PdfCommands.h"
 #include "shell/JsonText.h"
 #include "shell/Log.h"
 #include "shell/WindowMessageIds.h"
@@ -121,7 +123,9 @@ const Method kMethods[] = {
      }},
     {u"ExecuteNative",
      [](Call& c) {
-         ExecuteNative(c.param(u"key"));
+         // A command that failed is answered false with its reason; the memo shows "err".
+         if (const auto failure = c.bridge.owners.natives.ExecuteNative(c.param(u"key")))
+             throw plat::Exception(*failure);
          c.result = okResult();
      }},
     {u"SaveToPDF",
@@ -158,22 +162,30 @@ const Method kMethods[] = {
          c.bridge.owners.browser.ShowDevTools();
          c.result = okResult();
      }},
-    {u"GetPDFText", [](Call& c) { c.result = GetPDFText(); }},
-    {u"SavePDFText", [](Call& c) { c.result = SavePDFText(c.param(u"path")); }},
-    {u"OpenPDF", [](Call& c) { c.result = OpenPDF(c.param(u"path"), c.sessionId); }},
+    // The PDF commands read the viewer of the page whose session delivered the call.
+    {u"GetPDFText", [](Call& c) { c.result = c.bridge.owners.pdf.GetPDFText(c.sessionId); }},
+    {u"SavePDFText",
+     [](Call& c) { c.result = c.bridge.owners.pdf.SavePDFText(c.param(u"path"), c.sessionId); }},
+    {u"OpenPDF", [](Call& c) { c.result = c.bridge.owners.pdf.OpenPDF(c.param(u"path"), c.sessionId); }},
     {u"OpenPDF2",
      [](Call& c) {
          const QString path1 = c.param(u"path1");
          const QString path2 = c.param(u"path2");
-         c.result = OpenPDF2(path1, path2, c.sessionId);
+         c.result = c.bridge.owners.pdf.OpenPDF2(path1, path2, c.sessionId);
      }},
     {u"PDFtoText",
      [](Call& c) {
          const QString path1 = c.param(u"path1");
          const QString path2 = c.param(u"path2");
-         c.result = PDFtoText(path1, path2, c.sessionId);
+         c.result = c.bridge.owners.pdf.PDFtoText(path1, path2, c.sessionId);
      }},
-    {u"FendrelFile", [](Call&) { StartFendrelReview(); }},
+    {u"FendrelFile",
+     [](Call& c) {
+         // The paths the page passes play no part: the review takes the last page's requests.
+         if (!c.bridge.review)
+             throw plat::Exception(QStringLiteral("FendrelFile: the compliance review is not set up"));
+         c.bridge.review->FendrelFile();
+     }},
     {u"CDP", forwardCdp},
     {u"StepDone",
      [](Call& c) {

@@ -7,8 +7,11 @@
 
 class BrowserProcess;
 class CaptureQueue;
+class ComplianceReview;
 class DevToolsConnection;
+class NativeCommandInterpreter;
 class PageSession;
+class PdfCommands;
 class TokenList;
 
 // What the bridge's methods work on.
@@ -18,6 +21,8 @@ struct BridgeOwners {
     CaptureQueue& captures;
     BrowserProcess& browser;
     TokenList& tokens;
+    NativeCommandInterpreter& natives;
+    PdfCommands& pdf;
 };
 
 class PageBridge {
@@ -26,6 +31,9 @@ class PageBridge {
 
     const BridgeOwners owners;
     GlobalVars globals; // the values of SetGlobalVar
+    // The compliance review of FendrelFile, handed over by the window once it is built (it
+    // needs the settings); none before that.
+    ComplianceReview* review = nullptr;
 
     // One call: sessionId delivered it, payload is the request's JSON text. Runs the method
     // and answers the page at most once; only calls from documents of trusted origins are

@@ -22,18 +22,21 @@ void PageSession::SendBrowserClose() {
     }
 }
 
+void PageSession::WaitForCaptures(const QString& who) {
+    // A capture asked for before the end is written before the connection closes.
+    const auto capturesPending = [this] { return captures && captures->HasPendingCaptures(); };
+    if (!capturesPending() || !cdp_.IsOpen() || !cdp_.ReaderThreadRunning())
+        return;
+    WriteLog(who + QStringLiteral(" - waiting for captures"));
+    const NestedWait wait(cdp_);
+    plat::ProcessEventsUntil([&] { return !capturesPending() || cdp_.WaitsAbandoned(); }, kCaptureDrainMs);
+}
+
 void PageSession::CloseBrowserAndExit() {
     WriteLog(QStringLiteral("Quit"));
     WriteLog(QStringLiteral("CloseBrowserAndExit - begin"));
     try {
-        // A capture asked for before the end is written before the connection closes.
-        const auto capturesPending = [this] { return captures && captures->HasPendingCaptures(); };
-        if (capturesPending() && cdp_.IsOpen() && cdp_.ReaderThreadRunning()) {
-            WriteLog(QStringLiteral("CloseBrowserAndExit - waiting for captures"));
-            const NestedWait wait(cdp_);
-            plat::ProcessEventsUntil([&] { return !capturesPending() || cdp_.WaitsAbandoned(); },
-                                     kCaptureDrainMs);
-        }
+        WaitForCaptures(QStringLiteral("CloseBrowserAndExit"));
         if (cdp_.IsOpen()) {
             const QString request =
                 QStringLiteral(

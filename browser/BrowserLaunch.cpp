@@ -50,11 +50,36 @@ bool LaunchChrome(const QString& program, const QString& profileDir, int port, i
         return false;
     }
     auto child = std::make_unique<plat::ChildProcess>();
-    if (!child->Start(exe, BrowserArguments(port, profileDir, showWindow, ::geteuid() == 0), error))
+    if (!child->Start(exe, BrowserArguments(port, profileDir, showWindow, ::geteuid() == 0), error,
+                      /*captureErrors=*/true))
         return false;
     if (process)
         *process = std::move(child);
     return true;
+}
+
+QString AnnouncedDevToolsUrl(const QByteArray& line) {
+    static const QByteArray marker = "DevTools listening on ";
+    const qsizetype at = line.indexOf(marker);
+    if (at < 0)
+        return {};
+    const QString url = QString::fromUtf8(line.mid(at + marker.size())).trimmed();
+    if (!url.startsWith(QLatin1String("ws://")) || PortOfWsUrl(url) == 0)
+        return {};
+    return url;
+}
+
+int PortOfWsUrl(const QString& url) {
+    if (!url.startsWith(QLatin1String("ws://"), Qt::CaseInsensitive))
+        return 0;
+    // The authority's last ":" outside an IPv6 literal's brackets starts the port.
+    const QString authority = url.mid(5).section(QLatin1Char('/'), 0, 0);
+    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0 || colon < authority.lastIndexOf(QLatin1Char(']')))
+        return 0;
+    bool ok = false;
+    const int port = authority.mid(colon + 1).toInt(&ok, 10);
+    return ok && port >= 1 && port <= 65535 ? port : 0;
 }
 
 bool WaitForCdpEndpoint(int port, unsigned timeoutMs) {

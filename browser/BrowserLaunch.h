@@ -14,9 +14,15 @@ QString ResolveBrowserProgram(const QString& configured);
 QStringList BrowserArguments(int port, const QString& profileDir, int showWindow, bool runningAsRoot);
 
 // Starts the browser; false with the system's message in error. The started process
-// goes to *process.
+// goes to *process; its standard error is read, so its DevTools address can be taken.
 bool LaunchChrome(const QString& program, const QString& profileDir, int port, int showWindow,
                   std::unique_ptr<plat::ChildProcess>* process, QString* error);
+
+// The DevTools address a browser announces on its standard error ("DevTools listening on
+// ws://HOST:PORT/devtools/browser/ID"), or empty text when the line holds none.
+QString AnnouncedDevToolsUrl(const QByteArray& line);
+// The port of a ws:// address, or 0.
+int PortOfWsUrl(const QString& url);
 
 // Polls "http://127.0.0.1:<port>/json/version" until it answers with a body or the
 // time-out passes.

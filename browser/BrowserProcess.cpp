@@ -21,6 +21,13 @@ bool BrowserProcess::LaunchChrome(QString* error) {
     return true;
 }
 
+QString BrowserProcess::WaitForAnnouncedUrl(int ms) {
+    QByteArray line;
+    if (!FChromeProcess || !FChromeProcess->WaitForErrorLine("DevTools listening on ", ms, &line))
+        return {};
+    return AnnouncedDevToolsUrl(line);
+}
+
 void BrowserProcess::Forget() {
     FChromeProcess.reset();
     ChromePid = 0;

@@ -20,6 +20,9 @@ class BrowserProcess {
 
     // Starts the browser; false with the system's message in error.
     bool LaunchChrome(QString* error);
+    // The DevTools address the launched browser announces, within ms; empty text when it
+    // ends or stays silent first.
+    QString WaitForAnnouncedUrl(int ms);
     // Forgets the process (ended at once when it still runs).
     void Forget();
     // Ends the launched browser process (after it had a moment to close by itself).

@@ -11,6 +11,8 @@
 #include "shell/JsonText.h"
 #include "shell/Log.h"
 
+#include <QTimer>
+
 using plat::json::Value;
 
 CaptureQueue::CaptureQueue(DevToolsConnection& connection, const PageSession& page)
@@ -19,9 +21,11 @@ CaptureQueue::CaptureQueue(DevToolsConnection& connection, const PageSession& pa
 CaptureQueue::Slot CaptureQueue::SlotOf(CaptureKind kind) {
     if (kind == CaptureKind::Pdf)
         return {CaptureKind::Pdf, &PendingPdfId, &PendingPdfPath,
-                &earlierPdf_,     "PDF saved: ", "printBackground save failed: "};
+                &earlierPdf_,     "PDF saved: ", "printBackground save failed: ",
+                "SaveToPDF"};
     return {CaptureKind::Png, &PendingPngId, &PendingPngPath,
-            &earlierPng_,     "PNG saved: ", "captureScreenshot save failed: "};
+            &earlierPng_,     "PNG saved: ", "captureScreenshot save failed: ",
+            "SaveToPNG"};
 }
 
 namespace {
@@ -126,10 +130,25 @@ void CaptureQueue::sendNext(CaptureKind kind) {
         try {
             connection_.SendCDP(next.request);
             q.inFlight = next.id;
+            // A reply that never comes must not hold up the captures after it.
+            QTimer::singleShot(ReplyLimitMs, &timers_,
+                               [this, kind, id = next.id] { dropIfUnanswered(kind, id); });
         } catch (const plat::Exception&) {
             RemovePendingCapture(kind, next.id); // no reply can come
         }
     }
+}
+
+void CaptureQueue::dropIfUnanswered(CaptureKind kind, int id) {
+    if (queueOf(kind).inFlight != id)
+        return; // answered meanwhile
+    const auto pending = PendingCaptures(kind);
+    const auto it = pending.find(id);
+    WriteLog(QString::fromUtf8(SlotOf(kind).action) +
+             QStringLiteral(": no reply within %1 ms, capture dropped: ").arg(ReplyLimitMs) +
+             (it != pending.end() ? it->second : QString()));
+    RemovePendingCapture(kind, id);
+    OnCaptureReplied(kind, id);
 }
 
 void CaptureQueue::RequestCapture(CaptureKind kind, const QString& path, const QString& defaultName,

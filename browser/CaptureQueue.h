@@ -4,9 +4,11 @@
 // written to its own file: the slot of a kind holds the newest request, and earlier requests
 // of that kind keep waiting beside it. The browser makes one capture of a kind at a time (a
 // second printToPDF while one runs loses the first), so the requests of a kind go out one
-// after another: the next when the reply of the one before has arrived.
+// after another: the next when the reply of the one before has arrived, or when it has not
+// come within ReplyLimitMs (that capture is dropped, with a log line).
 #include "platform/json/Json.h"
 
+#include <QObject>
 #include <QString>
 #include <deque>
 #include <map>
@@ -24,6 +26,9 @@ class CaptureQueue {
     // extension is forced. A refused path or a failed send ends the action quietly.
     void SaveToPDF(const QString& path);
     void SaveToPNG(const QString& path);
+
+    // How long a capture's reply may take before the capture is dropped.
+    int ReplyLimitMs = 60000;
 
     // The newest PDF and PNG capture; id 0 or an empty path = none.
     int PendingPdfId = 0;
@@ -61,6 +66,7 @@ class CaptureQueue {
         std::map<int, QString>* earlier;
         const char* saved;
         const char* failed;
+        const char* action;
     };
     struct SendQueue {
         int inFlight = 0;
@@ -72,6 +78,7 @@ class CaptureQueue {
     SendQueue& queueOf(CaptureKind kind) { return kind == CaptureKind::Pdf ? pdfQueue_ : pngQueue_; }
     bool stillPending(CaptureKind kind, int id) const;
     void sendNext(CaptureKind kind);
+    void dropIfUnanswered(CaptureKind kind, int id);
     void RequestCapture(CaptureKind kind, const QString& path, const QString& defaultName,
                         const QString& extension, const QString& requestTail);
     bool tryWriteCapture(const plat::json::Value& message, const Slot& slot);
@@ -82,4 +89,5 @@ class CaptureQueue {
     std::map<int, QString> earlierPng_;
     SendQueue pdfQueue_;
     SendQueue pngQueue_;
+    QObject timers_; // the context of the reply limits: they end with the queue
 };

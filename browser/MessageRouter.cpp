@@ -5,6 +5,7 @@
 #include "browser/DevToolsConnection.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PageSession.h"
+#include "browser/TargetWatch.h"
 #include "platform/text/Exception.h"
 #include "shell/Log.h"
 
@@ -64,6 +65,8 @@ const MessageRouter::Route MessageRouter::kProcessedEvents[] = {
     {u"Network.loadingFinished", &MessageRouter::onLoadingFinished},
     {u"Network.loadingFailed", &MessageRouter::onLoadingFailed},
     {u"Runtime.bindingCalled", &MessageRouter::onBindingCalled},
+    {u"Target.targetCreated", &MessageRouter::onTargetChanged},
+    {u"Target.targetInfoChanged", &MessageRouter::onTargetChanged},
 };
 
 MessageRouter::MessageRouter(DevToolsConnection& connection, PageSession& page, NetworkMonitor& network,
@@ -270,6 +273,13 @@ void MessageRouter::onBindingCalled(const Message& m) {
     const QString payload = stringMember(m.params, u"payload");
     WriteLog(QStringLiteral("Runtime.bindingCalled payload=") + payload);
     OnNativeHostPayload(payload);
+}
+
+void MessageRouter::onTargetChanged(const Message& m) {
+    if (!targetWatch)
+        return;
+    const Value* info = objectMember(m.params, u"targetInfo");
+    targetWatch->TargetChanged(info ? *info : Value());
 }
 
 void MessageRouter::OnNativeHostPayload(const QString& payload) {

@@ -12,6 +12,7 @@ class CaptureQueue;
 class DevToolsConnection;
 class NetworkMonitor;
 class PageSession;
+class TargetWatch;
 
 class MessageRouter {
   public:
@@ -26,6 +27,9 @@ class MessageRouter {
     // parsed, when given, is the message already parsed by the caller.
     void ProcessCDPMessage(const QString& text, const plat::json::Value* parsed = nullptr);
     void OnNativeHostPayload(const QString& payload);
+
+    // Told of target events, when set.
+    TargetWatch* targetWatch = nullptr;
 
   private:
     struct Message {
@@ -56,6 +60,7 @@ class MessageRouter {
     void onLoadingFinished(const Message& m);
     void onLoadingFailed(const Message& m);
     void onBindingCalled(const Message& m);
+    void onTargetChanged(const Message& m);
 
     DevToolsConnection& cdp_;
     PageSession& page_;

@@ -53,23 +53,30 @@ PageSession::PageSnapshot PageSession::CaptureCurrentPageSnapshot() {
     return snap;
 }
 
-void PageSession::OnLoadEventFired() {
+bool PageSession::OnLoadEventFired() {
     try {
         WriteLog(QStringLiteral("OnLoadEventFired"));
         EvalJS(QStringLiteral(
             "console.log('[OnLoad start] typeof window.external        =', typeof "
             "window.external);console.log('[OnLoad start] typeof window.external?.ShowDevTools =',  "
             "window.external && typeof window.external.ShowDevTools);"));
-        // Tokens reach only documents the operator opened: the one the token script runs in.
+        // Tokens, and the load-end script that they are expanded into, reach only documents
+        // the operator opened: the one these scripts run in.
         const QString target = ExecContextId != 0 ? origins.OriginOfContext(ExecContextId)
                                                   : OriginOfUrl(origins.CurrentMainFrameUrl());
-        if (origins.IsTrustedOrigin(target))
+        const bool trusted = origins.IsTrustedOrigin(target);
+        if (trusted)
             ExecJS(TokenScript(tokens_.FTokens.get()));
         else
             WriteLog(QStringLiteral("OnLoadEventFired: tokens not copied to ") +
                      origins.CurrentMainFrameUrl());
-        if (!FLoadEndJS.isEmpty())
-            IncludeJS(FLoadEndJS);
+        if (!FLoadEndJS.isEmpty()) {
+            if (trusted)
+                IncludeJS(FLoadEndJS);
+            else
+                WriteLog(QStringLiteral("OnLoadEventFired: LoadEndJS not run in ") +
+                         origins.CurrentMainFrameUrl());
+        }
         EvalJS(QStringLiteral(
             "console.log('[After LoadEnd] typeof window.external        =', typeof "
             "window.external);console.log('[After LoadEnd] typeof window.external?.ShowDevTools =',  "
@@ -85,9 +92,10 @@ void PageSession::OnLoadEventFired() {
         if (!plat::DirExists(outputDir) && !plat::ForceDirectories(outputDir))
             throw plat::Exception(QStringLiteral("Cannot create folder \"%1\"").arg(outputDir));
         SaveGridAsTsv(network_.grid, outputDir + QStringLiteral("text.txt"));
+        return true;
     } catch (const plat::Exception& e) {
-        // Logged, and the waiting step is released all the same (by the step runner): a
-        // page whose handling failed must not stop the script.
+        // Logged; the waiting step is not released (the watchdog may still end it).
         WriteLog(QStringLiteral("OnLoadEventFired Error: ") + e.message());
     }
+    return false;
 }

@@ -9,14 +9,16 @@ PageSession::PageSession(DevToolsConnection& connection, BrowserProcess& browser
     : cdp_(connection), browser_(browser), tokens_(tokens), network_(network), events_(events) {}
 
 void PageSession::SendSessionCommand(const QString& method, const QString& params) {
-    cdp_.SendCDP(QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"%3\",\"params\":%4}")
-                     .arg(cdp_.NextMsgId1000())
-                     .arg(StrGSession1, method, params));
+    cdp_.SendCDP(SessionRequest(cdp_.NextMsgId1000(), method, params));
 }
 
 QString PageSession::SessionRequest(const QString& method, const QString& params) {
+    return SessionRequest(cdp_.NextCDPId(), method, params);
+}
+
+QString PageSession::SessionRequest(int id, const QString& method, const QString& params) const {
     return QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"%3\",\"params\":%4}")
-        .arg(cdp_.NextCDPId())
+        .arg(id)
         .arg(StrGSession1, method, params);
 }
 

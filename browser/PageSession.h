@@ -35,6 +35,9 @@ class PageSession {
     // Starts the browser session once; true when it is ready (or was already). Logs every
     // failure, throws nothing; a failed attempt closes what it opened.
     bool InitCDPOnce();
+    // Waits (bounded) until the captures asked for have been written, while the
+    // connection is open; who names the caller in the log line.
+    void WaitForCaptures(const QString& who);
     // Asks the browser to close when a page session exists and the connection is open;
     // catches its own failures.
     void SendBrowserClose();
@@ -47,6 +50,8 @@ class PageSession {
     // A command on the page session with the next general id (navigation and the network
     // monitor's commands); params must be JSON text.
     QString SessionRequest(const QString& method, const QString& params);
+    // The same with an id of the caller's.
+    QString SessionRequest(int id, const QString& method, const QString& params) const;
     // Sends the page to the URL (the navigation of a URL step and of the address field).
     void NavigateTo(const QString& url);
     void InstallBridgeForContext(const QString& sessionId, int contextId);
@@ -64,8 +69,8 @@ class PageSession {
     };
     PageSnapshot CaptureCurrentPageSnapshot();
     // What follows every page load: tokens into the page, the load-end script, the page's
-    // text and the request list file. Logs its failures.
-    void OnLoadEventFired();
+    // text and the request list file. Logs its failures; false when one stopped it.
+    bool OnLoadEventFired();
 
   private:
     DevToolsConnection& cdp_;

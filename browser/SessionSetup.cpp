@@ -10,6 +10,7 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/websocket/PortProbe.h"
 #include "shell/Log.h"
 #include "shell/WindowMessageIds.h"
 
@@ -155,17 +156,44 @@ bool PageSession::InitCDPOnce() {
     if (FCdpReady)
         return true;
     try {
+        // Only the browser launched here is ever spoken to: never one that something else
+        // already runs on the port, and never whatever else answers there.
+        if (browser_.FProfileDir.isEmpty()) {
+            WriteLog(QStringLiteral(
+                "Chrome起動に失敗: no profile folder is configured; the browser is not started"));
+            return false;
+        }
+        if (plat::LoopbackPortTaken(browser_.FCdpPort)) {
+            WriteLog(QStringLiteral("Chrome起動に失敗: port %1 is already in use by another program; the "
+                                    "browser is not started and nothing there is connected to")
+                         .arg(browser_.FCdpPort));
+            return false;
+        }
         QString error;
         if (!browser_.LaunchChrome(&error)) {
             WriteLog(QStringLiteral("Chrome起動に失敗: ") + error);
             return false;
         }
-        if (!WaitForCdpEndpoint(browser_.FCdpPort, kEndpointTimeoutMs)) {
+        QElapsedTimer startClock;
+        startClock.start();
+        const QString announced = browser_.WaitForAnnouncedUrl(int(kEndpointTimeoutMs));
+        const int port = PortOfWsUrl(announced);
+        const qint64 left = qint64(kEndpointTimeoutMs) - startClock.elapsed();
+        if (port == 0 || left <= 0 || !WaitForCdpEndpoint(port, unsigned(left))) {
+            if (port == 0)
+                WriteLog(QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address"));
             WriteLog(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
             browser_.Forget();
             return false;
         }
-        cdp_.WsUrl = GetBrowserWsUrl(browser_.FCdpPort);
+        const QString answered = GetBrowserWsUrl(port);
+        if (answered != announced)
+            throw plat::Exception(QStringLiteral("refused: /json/version on port %1 answers %2, but the "
+                                                 "launched browser announced %3; another program answers "
+                                                 "there and is not connected to")
+                                      .arg(port)
+                                      .arg(answered, announced));
+        cdp_.WsUrl = announced;
         events_.ConsoleLine(QStringLiteral("CDP WS: ") + cdp_.WsUrl);
         cdp_.Connect(cdp_.WsUrl);
         bool expired = false;

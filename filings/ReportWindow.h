@@ -1,12 +1,21 @@
 #pragma once
-// The filings report window: created hidden at start; its members also carry the page
-// generator's parameters and results.
-#include <QMainWindow>
+// The filings report window: created hidden at start and never shown by the program. Its run
+// button finds a filer's newest filing on the filings service's lists of today and the three
+// days before, downloads and merges its text and has it summarised by the chat-completion
+// service. Its members also carry the page generator's parameters and results.
+#include "filings/FilingsSettings.h"
+#include "platform/zip/ZipReader.h"
+#include "review/ChatSettings.h"
+
 #include <QStringList>
+#include <QWidget>
 #include <memory>
 
 namespace Ui {
 class ReportWindow;
+}
+namespace plat {
+class SharedFile;
 }
 class QPushButton;
 class QPlainTextEdit;
@@ -14,14 +23,40 @@ class QStatusBar;
 class QLabel;
 class QLineEdit;
 
-class TChatGPT : public QMainWindow {
+// What the window is handed by whoever builds it.
+struct ReportSetup {
+    FilingsSettings filings;
+    ChatSettings chat;
+    QString chatApiKey;                    // the report request's bearer key ([ChatGPT] apiKey)
+    plat::SharedFile* reportLog = nullptr; // the report log stream; not owned, may be null
+    plat::zip::Limits zipLimits;           // archive, entry and total inflated size caps
+};
+
+class TChatGPT : public QWidget {
   public:
-    explicit TChatGPT(QWidget* owner = nullptr);
+    explicit TChatGPT(QWidget* owner = nullptr, ReportSetup setup = {});
     ~TChatGPT() override;
 
+    // One report log line: memoLog, the status bar and, when one is open, the report log stream.
+    // Secrets the window holds are masked first.
+    void WriteReportLog(const QString& text);
+    void SetLogMemo(QPlainTextEdit* memo) { FLogMemo = memo; }
+
+    // The report run (the click handler of btnRun) and its steps.
+    void btnRunClick();
+    // "docID|entry JSON" of the first entry of that date's list whose filer name holds the
+    // search text; empty when none or on a failure (logged).
+    QString FindFilerDocument(const QString& searchText, const QString& dateText);
+    // Downloads, extracts (into a fresh folder of this run) and merges the filing; the merged
+    // file's path, or empty on a failure (logged).
+    QString DownloadAndMergeDocument(const QString& docId);
+
+    void Button2Click();
+    void FormClose();
+    void Edit1Enter();
+    void Edit1Exit();
     void FormCreate();
     void FormDestroy();
-    void SetLogMemo(QPlainTextEdit* memo) { FLogMemo = memo; }
 
     QPushButton* btnRun = nullptr;
     QPushButton* Button2 = nullptr;
@@ -42,6 +77,27 @@ class TChatGPT : public QMainWindow {
     QString FField2Caption;
     QString FField2Name;
 
+    // The values the report run and the filings requests read.
+    plat::SharedFile* g_ReportLogStream = nullptr;
+    QString g_ReportPrompt;
+    QString g_EdinetKey;
+    QString g_QueryDate; // the date of the current list attempt, "yyyy-mm-dd"
+    FilingsSettings FFilings;
+    ChatSettings FChat;
+    QString FReportApiKey;
+    plat::zip::Limits FZipLimits;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    QString WithoutSecrets(QString text) const;
+
     std::unique_ptr<Ui::ReportWindow> ui_;
+    bool running_ = false;
 };
+
+// The placeholder text of the search field.
+extern const QString kReportPlaceholder;

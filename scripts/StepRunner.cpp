@@ -91,9 +91,9 @@ void StepRunner::Advance() {
         }
         WriteLog(QStringLiteral("Advance - OUT"));
     } catch (const plat::Exception& e) {
-        // A failed step is logged and the script goes on with the next one.
+        // The runner stands still: the failed step is not retried and nothing is posted.
         WriteLog(QStringLiteral("Advance - Error ") + e.message());
-        ReleaseStep();
+        RunFailed(QStringLiteral("step %1 failed: ").arg(FCommandIndex + 1) + e.message());
     }
 }
 
@@ -125,11 +125,27 @@ void StepRunner::ReleaseStep(bool advanceNow) {
         plat::MessageTarget::Post(WM_APP_ADVANCE);
 }
 
-void StepRunner::OnPageLoaded() {
+void StepRunner::OnPageLoaded(bool handled) {
     ++FLoadEvents;
     // The blank page of a navigation's reset ends no wait.
-    if (FStepWaiting && !FMonitorResetting)
+    if (FMonitorResetting)
+        return;
+    if (!handled) {
+        RunFailed(QStringLiteral("the handling of a page load failed"));
+        return;
+    }
+    if (FStepWaiting)
         ReleaseStep();
+}
+
+void StepRunner::RunFailed(const QString& reason) {
+    if (FQuit != 1 || FRunFailed)
+        return;
+    FRunFailed = true;
+    const QString line = QStringLiteral("Quit=1: the run failed (") + reason + QStringLiteral("); closing");
+    WriteLog(line);
+    WriteStandardError(line);
+    page_.CloseBrowserAndExit();
 }
 
 void StepRunner::StartNetworkMonitor() {

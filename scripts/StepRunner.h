@@ -26,9 +26,10 @@ class StepRunner {
     int FLoadEvents = 0; // page loads handled so far
 
     // The settings the window hands over.
-    int FDefaultSleep = 0; // a sleep after every other step, when at least 1
-    int FTimeout = 0;      // the watchdog of a waiting step; 0: none
-    int FQuit = 0;         // 1: the program ends after the last step
+    int FDefaultSleep = 0;   // a sleep after every other step, when at least 1
+    int FTimeout = 0;        // the watchdog of a waiting step; 0: none
+    int FQuit = 0;           // 1: the program ends after the last step
+    bool FRunFailed = false; // a run with Quit 1 failed: the program ends with exit status 1
 
     plat::Timer RunnerTimer{nullptr, 1000, false}; // the sleep step
     plat::Timer WaitTimer{nullptr, 1000, false};   // the watchdog
@@ -47,9 +48,14 @@ class StepRunner {
     // Ends the wait of the current step and lets the runner go on: at once (advanceNow) or
     // through a posted WM_APP_ADVANCE.
     void ReleaseStep(bool advanceNow = false);
-    // A page load ended: it releases the waiting step, unless it is the blank page of a
-    // navigation's reset.
-    void OnPageLoaded();
+    // A page load ended: when its handling succeeded it releases the waiting step, unless
+    // it is the blank page of a navigation's reset; when the handling failed, the step
+    // keeps waiting and the run has failed.
+    void OnPageLoaded(bool handled = true);
+    // A step, a page load's handling or the browser's start failed. With Quit 1 nobody
+    // watches the run: the reason goes to the log and to standard error and the program
+    // closes in order with exit status 1. Otherwise the runner stands where it is.
+    void RunFailed(const QString& reason);
 
     void RunnerTimerTimer();
     void WaitTimerTimer();

@@ -6,6 +6,21 @@
 
 #include <QApplication>
 
+void TForm1::DisplayLost(const QString& why) {
+    const QString line = QStringLiteral("The display connection is lost (") + why +
+                         QStringLiteral("); closing the browser and ending");
+    WriteLog(line);
+    WriteStandardError(line);
+    try {
+        page.SendBrowserClose();
+        cdp.StopReaderThread();
+        cdp.CloseDevToolsSocket();
+        browser.EndBrowserProcess();
+    } catch (...) {
+    }
+    CloseLogStream();
+}
+
 void TForm1::FormClose() {
     // The tokens, the position and the settings object. A settings file that cannot be
     // written is logged; the browser, the reader and the log are still closed below.
@@ -19,6 +34,11 @@ void TForm1::FormClose() {
     }
     FIni.reset();
 
+    // Captures asked for before the close (a signal's close too) are written first.
+    try {
+        page.WaitForCaptures(QStringLiteral("FormClose"));
+    } catch (...) {
+    }
     try {
         page.SendBrowserClose();
     } catch (...) {

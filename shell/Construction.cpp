@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -36,10 +37,25 @@ QString readPrompt(const QString& path) {
     return ReadUtf8FileOrThrow(path);
 }
 
+// One construction step: a failure is logged (and written to standard error when the log
+// file is not open, so it is seen somewhere) and the construction goes on.
+template <typename Step> void runConstructionStep(Step&& step) {
+    try {
+        step();
+    } catch (const plat::Exception& e) {
+        const QString line = QStringLiteral("TForm1 - Error ") + e.message();
+        WriteLog(line);
+        if (!LogStreamOpen())
+            WriteStandardError(line);
+    }
+}
+
 } // namespace
 
 void TForm1::construct() {
-    try {
+    // Every step runs, whatever failed before it: a failure is logged and the settings,
+    // the icon, the tokens and the script are still there for the steps that need them.
+    runConstructionStep([this] {
         // 1. The script runner's state.
         page.FCdpReady = false;
         steps.RunnerTimer.setEnabled(false);
@@ -48,106 +64,142 @@ void TForm1::construct() {
 
         // 2. Folders.
         SetProgramFolders(plat::ProgramFolder());
+        natives.owners.folders = {g_ExeDir, g_IncludeDir, g_FormatDir};
 
         // 3. The folders the program writes to at once; failures are ignored here.
         plat::CreateDir(g_LogDir);
         plat::CreateDir(g_ChatLogDir);
         plat::CreateDir(g_IncludeDir);
+    });
 
-        // 4. The day's log file; construction lines always reach it.
+    // 4. The day's log file; construction lines always reach it.
+    runConstructionStep([] {
         g_SaveLog = 1;
         OpenLogStream(g_LogDir + todayStamp() + QStringLiteral(".txt"));
+    });
 
-        // 5. and 6. Settings.
+    // 5. and 6. Settings.
+    runConstructionStep([this] {
         FIni = std::make_unique<plat::ProfileFile>(g_ExeDir + QStringLiteral("config.ini"));
         readSettings();
+    });
 
-        // 7. The section HTML, with its own reader.
-        LoadHtmlSettings(Html, g_ExeDir + QStringLiteral("config.ini"));
+    // The chat client, the review and the SQL engine on the settings just read.
+    runConstructionStep([this] { buildReview(); });
 
+    // 7. The section HTML, with its own reader.
+    runConstructionStep([this] { LoadHtmlSettings(Html, g_ExeDir + QStringLiteral("config.ini")); });
+
+    runConstructionStep([this] {
         // 8. Database and mail settings.
         FDbHostName = FIni->ReadString(QStringLiteral("database"), QStringLiteral("HostName"), QString());
         FDbDatabase = FIni->ReadString(QStringLiteral("database"), QStringLiteral("Database"), QString());
         FDbUserName = FIni->ReadString(QStringLiteral("database"), QStringLiteral("UserName"), QString());
         FDbPassword = FIni->ReadString(QStringLiteral("database"), QStringLiteral("Password"), QString());
         FMailAutoCheck = FIni->ReadString(kMail, QStringLiteral("AutoCheck"), QStringLiteral("0"));
+    });
 
+    runConstructionStep([this] {
         // 9. The dormant mail status.
         Timer2->setInterval(180000);
         Timer2->setEnabled(false);
         UpdateMailMonitorStatus();
+    });
 
+    runConstructionStep([this] {
         // 10. Mail account.
         FMailHost = FIni->ReadString(kMail, QStringLiteral("POPHost"), QString());
         FMailPort = FIni->ReadString(kMail, QStringLiteral("Port"), QString());
         FMailUser = FIni->ReadString(kMail, QStringLiteral("User"), QString());
         const QString pass = FIni->ReadString(kMail, QStringLiteral("Pass"), QString());
         DecryptSetting(pass, FMailPass, FEntropy);
+    });
 
-        // 11. Window size and place.
-        const QString pos = QStringLiteral("Position");
-        resize(FIni->ReadInteger(pos, QStringLiteral("Width"), 1000),
-               FIni->ReadInteger(pos, QStringLiteral("Height"), 800));
-        if (FIni->ValueExists(pos, QStringLiteral("Top")) && FIni->ValueExists(pos, QStringLiteral("Left"))) {
-            move(FIni->ReadInteger(pos, QStringLiteral("Left"), 0),
-                 FIni->ReadInteger(pos, QStringLiteral("Top"), 0));
-        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.center() - QPoint(width() / 2, height() / 2));
-        }
+    // 11. Window size and place.
+    runConstructionStep([this] { restoreWindowPlace(); });
 
+    runConstructionStep([this] {
         // 12. The browser window's place (kept, nothing depends on it).
         BrowserTop = FIni->ReadInteger(kBrowser, QStringLiteral("Top"), 0);
         BrowserLeft = FIni->ReadInteger(kBrowser, QStringLiteral("Left"), 0);
         BrowserHeight = FIni->ReadInteger(kBrowser, QStringLiteral("Height"), 600);
         BrowserWidth = FIni->ReadInteger(kBrowser, QStringLiteral("Width"), 800);
+    });
 
-        // 13. and 14. The notification-area icon and its menu.
-        buildTrayIcon();
+    // 13. and 14. The notification-area icon and its menu.
+    runConstructionStep([this] { buildTrayIcon(); });
 
-        // 15. The token list.
-        tokens.FTokens = std::make_unique<QStringList>();
+    // 15. The token list; it exists (empty) even when its file cannot be read.
+    tokens.FTokens = std::make_unique<QStringList>();
+    runConstructionStep([this] {
         const QString tokenFile = g_ExeDir + QStringLiteral("token.txt");
         if (QFileInfo::exists(tokenFile)) {
             tokens.FTokens->clear();
             *tokens.FTokens = loadTokenFile(tokenFile);
         }
+    });
 
-        // 16. The command script; nothing runs before the browser session is ready.
+    // 16. The command script; nothing runs before the browser session is ready.
+    runConstructionStep([this] {
         const QString cmdFile = g_ExeDir + QStringLiteral("cmd.txt");
         if (QFileInfo::exists(cmdFile))
             steps.LoadCmdFile(cmdFile);
+    });
 
-        // 17. The day's data log file.
-        OpenDataLogStream(g_LogDir + todayStamp() + QStringLiteral("_data.txt"));
+    // 17. The day's data log file.
+    runConstructionStep([] { OpenDataLogStream(g_LogDir + todayStamp() + QStringLiteral("_data.txt")); });
 
-        // 18. The database, when one is configured. A server that cannot be reached is
-        // logged and the construction goes on.
+    // 18. The database, when one is configured.
+    runConstructionStep([this] {
         if (!FDbHostName.isEmpty()) {
-            try {
-                SQLConnection.SetParam(QStringLiteral("HostName"), FDbHostName);
-                SQLConnection.SetParam(QStringLiteral("Database"), FDbDatabase);
-                SQLConnection.SetParam(QStringLiteral("User_Name"), FDbUserName);
-                SQLConnection.SetParam(QStringLiteral("Password"), FDbPassword);
-                SQLConnection.Open();
-            } catch (const plat::Exception& e) {
-                WriteLog(QStringLiteral("TForm1 - Error ") + e.message());
-            }
+            SQLConnection.SetParam(QStringLiteral("HostName"), FDbHostName);
+            SQLConnection.SetParam(QStringLiteral("Database"), FDbDatabase);
+            SQLConnection.SetParam(QStringLiteral("User_Name"), FDbUserName);
+            SQLConnection.SetParam(QStringLiteral("Password"), FDbPassword);
+            SQLConnection.Open();
         }
+    });
 
-        // 19. The generator's prompt; a missing file is logged and the construction goes on.
-        try {
-            PromptText = readPrompt(g_ExeDir + QStringLiteral("prompt1.txt"));
-        } catch (const plat::Exception& e) {
-            WriteLog(QStringLiteral("TForm1 - Error ") + e.message());
-        }
+    // 19. The generator's prompt.
+    runConstructionStep([this] { PromptText = readPrompt(g_ExeDir + QStringLiteral("prompt1.txt")); });
 
-        // 20. The HTTP server's binding; the server is never activated.
+    // 20. The HTTP server's binding; the server is never activated.
+    runConstructionStep([this] {
         IdHTTPServer1.bindings.clear();
         IdHTTPServer1.bindings.append(HttpServerBinding{QString(), 8080});
-    } catch (const plat::Exception& e) {
-        WriteLog(QStringLiteral("TForm1 - Error ") + e.message());
+    });
+}
+
+void TForm1::restoreWindowPlace() {
+    const QString pos = QStringLiteral("Position");
+    const bool placed =
+        FIni->ValueExists(pos, QStringLiteral("Top")) && FIni->ValueExists(pos, QStringLiteral("Left"));
+    QPoint at(FIni->ReadInteger(pos, QStringLiteral("Left"), 0),
+              FIni->ReadInteger(pos, QStringLiteral("Top"), 0));
+    // A saved size or place is fitted to the free area of its screen (the one it lies on, else
+    // the primary one): a window larger than the screen cannot be painted, one outside it
+    // cannot be reached.
+    const QScreen* screen = placed ? QGuiApplication::screenAt(at) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QSize size(FIni->ReadInteger(pos, QStringLiteral("Width"), 1000),
+               FIni->ReadInteger(pos, QStringLiteral("Height"), 800));
+    if (area.isValid())
+        size = size.boundedTo(area.size());
+    resize(size);
+    if (!area.isValid()) {
+        if (placed)
+            move(at);
+        return;
     }
+    if (placed) {
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+    } else {
+        at = area.topLeft() + QPoint((area.width() - width()) / 2, (area.height() - height()) / 2);
+    }
+    move(at);
 }
 
 void TForm1::readSettings() {
@@ -170,11 +222,25 @@ void TForm1::readSettings() {
     g_SaveLog = FIni->ReadInteger(kBrowser, QStringLiteral("SaveLog"), 0);
     steps.FQuit = FIni->ReadInteger(kBrowser, QStringLiteral("Quit"), 0);
     FUserAgent = FIni->ReadString(kBrowser, QStringLiteral("UserAgent"), FUserAgent);
-    if (!FIni->ValueExists(kBrowser, QStringLiteral("UserAgent")))
-        FIni->WriteString(kBrowser, QStringLiteral("UserAgent"), FUserAgent);
+    // A settings file that cannot be written is logged; the settings after it are still read.
+    runConstructionStep([this] {
+        if (!FIni->ValueExists(kBrowser, QStringLiteral("UserAgent")))
+            FIni->WriteString(kBrowser, QStringLiteral("UserAgent"), FUserAgent);
+    });
     page.FLoadEndJS = FIni->ReadString(kBrowser, QStringLiteral("LoadEndJS"), QString());
     page.origins.SetConfiguredBridgeOrigins(
         FIni->ReadString(kBrowser, QStringLiteral("BridgeOrigins"), QString()));
+}
+
+void TForm1::buildReview() {
+    // Without a settings file the defaults serve (the key is then empty and the review says so).
+    chat = std::make_unique<ChatCompletionClient>(FIni ? ReadChatSettings(*FIni) : ChatSettings(), FApiKey,
+                                                  [](const QString& line) { WriteLog(line); });
+    review = std::make_unique<ComplianceReview>(reviewWindow, *chat, g_ExeDir, FModel);
+    bridge.review = review.get();
+    sqlChat = std::make_unique<SqlChatCall>(*chat, tokens, sqlHost, FModel);
+    sql = std::make_unique<SqlScriptEngine>(SQLConnection, tokens, sqlHost, *sqlChat);
+    natives.owners.executeSql = [this](const QString& script) { return sql->ExecuteSQL(script); };
 }
 
 void TForm1::buildTrayIcon() {

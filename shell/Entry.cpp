@@ -1,14 +1,17 @@
 #include "shell/Entry.h"
 
+#include "filings/FilingsSettings.h"
 #include "filings/ReportWindow.h"
 #include "platform/files/Files.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/process/SingleInstance.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DisplayLoss.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TrayIcon.h"
+#include "review/ChatSettings.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
 
@@ -41,13 +44,16 @@ QIcon makeApplicationIcon() {
 }
 
 // Runs without a person (tests, unattended starts) answer every message box on the
-// standard error stream instead of waiting for a click.
+// standard error stream instead of waiting for a click. A Yes/No question is answered Yes:
+// the only one asks to run the review, which the script that started the run asked for.
 void answerDialogsWhenUnattended() {
     if (qEnvironmentVariableIsEmpty("MORVEXA_UNATTENDED"))
         return;
-    plat::SetDialogAnswerer([](const QString& caption, const QString& text, plat::DialogButtons) {
-        std::fprintf(stderr, "dialog: %s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-        return plat::DialogResult::Ok;
+    plat::SetDialogAnswerer([](const QString& caption, const QString& text, plat::DialogButtons buttons) {
+        const bool yes = buttons == plat::DialogButtons::YesNo;
+        std::fprintf(stderr, "dialog: %s: %s%s\n", caption.toUtf8().constData(), text.toUtf8().constData(),
+                     yes ? " -> Yes" : "");
+        return yes ? plat::DialogResult::Yes : plat::DialogResult::Ok;
     });
 }
 
@@ -69,6 +75,17 @@ void ReleaseInstanceMutex(plat::SingleInstanceLock& lock) {
     lock.Release();
 }
 
+bool MustShowAtStart(bool startHidden, const plat::TrayIcon* icon) {
+    if (!startHidden)
+        return true;
+    // Without an icon nothing could ever show the window.
+    if (!plat::TrayIcon::Available() || !icon || !icon->visible()) {
+        WriteLog(QStringLiteral("StartHidden - no notification-area icon, showing the window"));
+        return true;
+    }
+    return false;
+}
+
 int ProgramEntry(int argc, char** argv) {
     // Closed standard streams are reopened on /dev/null, so no file the program opens
     // later takes their place.
@@ -76,9 +93,13 @@ int ProgramEntry(int argc, char** argv) {
         if (::fcntl(fd, F_GETFD) < 0)
             ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     }
+    int exitStatus = 0;
     plat::SingleInstanceLock instanceLock;
-    if (!AcquireInstanceMutex(instanceLock))
+    if (!AcquireInstanceMutex(instanceLock)) {
+        WriteStandardError(
+            QStringLiteral("another instance of this program is already running; this start ends"));
         return 0;
+    }
     {
         plat::Application app(argc, argv);
         answerDialogsWhenUnattended();
@@ -100,19 +121,24 @@ int ProgramEntry(int argc, char** argv) {
             } catch (const plat::Exception& e) {
                 plat::ShowExceptionMessage(e.message());
             }
-            report = std::make_unique<TChatGPT>();
-            form->FReportWindow = report.get();
+            // The filings window gets its own settings and the chat-completion service's.
+            ReportSetup setup;
+            if (form->FIni) {
+                setup.filings = ReadFilingsSettings(*form->FIni, form->FEntropy);
+                setup.chat = ReadChatSettings(*form->FIni);
+            }
+            setup.chatApiKey = form->FApiKey;
+            report = std::make_unique<TChatGPT>(nullptr, std::move(setup));
+            form->SetReportWindow(report.get());
 
             // SIGTERM and SIGINT close the main window as its close command does.
             TForm1* main = form.get();
             plat::OnTerminationSignal([main] { main->close(); });
+            // A lost display ends the process from inside the display layer (exit status 1):
+            // what must not outlive it is closed first.
+            plat::OnDisplayLost([main](const QString& why) { main->DisplayLost(why); });
 
-            bool show = !startHidden;
-            if (!show && !plat::TrayIcon::Available()) {
-                WriteLog(QStringLiteral("StartHidden - no notification area, showing the window"));
-                show = true;
-            }
-            if (show)
+            if (MustShowAtStart(startHidden, main->FTrayIcon))
                 QTimer::singleShot(0, main, [main] { main->show(); });
             app.exec();
         } catch (const plat::Exception& e) {
@@ -120,11 +146,15 @@ int ProgramEntry(int argc, char** argv) {
         } catch (...) {
             plat::ShowExceptionMessage(QString());
         }
-        if (form)
-            form->FReportWindow = nullptr;
+        if (form) {
+            form->SetReportWindow(nullptr);
+            // A run with Quit 1 that failed ends with status 1, for whoever started it.
+            if (form->steps.FRunFailed)
+                exitStatus = 1;
+        }
         report.reset();
         form.reset();
     }
     ReleaseInstanceMutex(instanceLock);
-    return 0;
+    return exitStatus;
 }

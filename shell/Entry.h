@@ -11,5 +11,12 @@ QString InstanceNameFromPath(const QString& programPath);
 bool AcquireInstanceMutex(plat::SingleInstanceLock& lock);
 void ReleaseInstanceMutex(plat::SingleInstanceLock& lock);
 
-// Runs the program; always returns 0.
+// Whether the window is shown at start: always, unless it starts hidden and its
+// notification-area icon is there to show it later.
+namespace plat {
+class TrayIcon;
+}
+bool MustShowAtStart(bool startHidden, const plat::TrayIcon* icon);
+
+// Runs the program; its exit status: 0, or 1 when a run with Quit 1 failed.
 int ProgramEntry(int argc, char** argv);

@@ -11,13 +11,16 @@
 #include <QThread>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
 // Guards the log stream: held only for the open, close and each append.
 std::mutex g_logLock;
-std::unique_ptr<plat::SharedFile> g_LogStream;
-std::unique_ptr<plat::SharedFile> g_DataLogStream;
+// Never destroyed: a thread may still log while the process ends through exit() (the
+// display layer does that), so nothing here runs a destructor at exit.
+std::unique_ptr<plat::SharedFile>& g_LogStream = *new std::unique_ptr<plat::SharedFile>;
+std::unique_ptr<plat::SharedFile>& g_DataLogStream = *new std::unique_ptr<plat::SharedFile>;
 
 // Touched on the main thread only.
 QPointer<QStatusBar> g_statusBar;
@@ -74,6 +77,11 @@ void WriteLog(const QString& text) {
     } catch (...) {
         // A line that cannot be written is lost; the caller goes on.
     }
+}
+
+void WriteStandardError(const QString& text) {
+    const QByteArray line = "morvexa: " + text.toUtf8() + "\n";
+    [[maybe_unused]] auto n = ::write(2, line.constData(), size_t(line.size()));
 }
 
 void OpenLogStream(const QString& path) {

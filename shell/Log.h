@@ -16,6 +16,10 @@ bool LogStreamOpen();
 void OpenDataLogStream(const QString& path);
 void CloseDataLogStream();
 
+// One line on the program's standard error ("morvexa: " and the text): for what must be
+// seen where the log cannot be, or by whoever started a run nobody watches.
+void WriteStandardError(const QString& text);
+
 // Where WriteLog shows its text; set by the main window (main thread only).
 class QStatusBar;
 void SetLogStatusBar(QStatusBar* bar);

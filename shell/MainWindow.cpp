@@ -3,6 +3,11 @@
 #include "ui_MainWindow.h"
 
 #include "filings/ReportWindow.h"
+#include "generator/GeneratorRun.h"
+#include "platform/text/Exception.h"
+#include "platform/ui/MessageDialog.h"
+#include "review/ChatSettings.h"
+#include "shell/Globals.h"
 #include "shell/Log.h"
 #include "shell/MemoLines.h"
 #include "shell/WindowMessageIds.h"
@@ -30,15 +35,19 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     ui_->setupUi(this);
     bindComponents();
     SetLogStatusBar(StatusBar1);
-    // The owners are wired: the network monitor writes to the window's grid, and the
-    // session's close waits for the captures.
+    // The owners are wired: the network monitor writes to the window's grid, the
+    // session's close waits for the captures, the native commands echo in Memo1, and a wait
+    // for a PDF viewer hears of targets.
     network.grid = StringDBGrid1;
     page.captures = &captures;
+    natives.owners.memo = Memo1;
+    router.targetWatch = &pdf.viewer;
     Timer2 = new plat::Timer(this, 180000, false);
     Timer2->onTimer = [this] { Timer2Timer(); };
     plat::MessageTarget::Set(this);
     setAttribute(Qt::WA_QuitOnClose, false);
     construct();
+    buildGenerator();
 }
 
 TForm1::~TForm1() {
@@ -99,11 +108,49 @@ void TForm1::bindComponents() {
     StringDBGrid1->setTextElideMode(Qt::ElideRight);
     QObject::connect(BtnRecv2, &QPushButton::clicked, this, [this] { BtnRecv2Click(); });
     QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    QObject::connect(BtnRecv1, &QPushButton::clicked, this, [this] {
+        // A failure of the review is shown as every escaped exception is.
+        try {
+            BtnRecv1Click();
+        } catch (const plat::Exception& e) {
+            plat::ShowExceptionMessage(e.message());
+        }
+    });
     // Enter in the address field, or in one of the hidden mail fields, navigates to
     // the address field's text.
     for (QLineEdit* edit : {Edit1, EditHost, EditPort, EditUser, EditPass})
         QObject::connect(edit, &QLineEdit::returnPressed, this, [this] { Button1Click(); });
     layoutPanel1();
+}
+
+void TForm1::buildGenerator() {
+    GeneratorControls controls;
+    controls.owner = this;
+    controls.ComboBox1 = ComboBox1;
+    controls.Edit2 = Edit2;
+    controls.Button2 = Button2;
+    controls.Button3 = Button3;
+    controls.RadioButton1 = RadioButton1;
+    controls.RadioButton2 = RadioButton2;
+    controls.Label5 = Label5;
+    controls.Memo10 = Memo10;
+    controls.ProgressBar1 = ProgressBar1;
+    // After a construction that stopped early the missing settings stay empty or default.
+    GeneratorSettings settings;
+    settings.apiKey = FApiKey;
+    settings.model = FModel;
+    if (FIni)
+        settings.chat = ReadChatSettings(*FIni);
+    settings.promptText = PromptText;
+    settings.folders = {g_ExeDir, g_TmpDir, g_WwwFmtDir};
+    generator = std::make_unique<GeneratorRun>(controls, std::move(settings));
+    generator->ChatGPT = FReportWindow;
+}
+
+void TForm1::SetReportWindow(TChatGPT* window) {
+    FReportWindow = window;
+    if (generator)
+        generator->ChatGPT = window;
 }
 
 void TForm1::layoutPanel1() {

@@ -2,8 +2,9 @@
 // The main window: its widgets, its event handlers and the settings it reads. It builds
 // the owners of the program's state (the DevTools connection, the browser process, the
 // token list, the page session, the network monitor, the capture queue, the message
-// router, the bridge and the step runner), wires them together and hears from them
-// through BrowserEvents and posted window messages. Nothing below shell/ includes it.
+// router, the PDF commands, the bridge, the step runner, the chat client and the compliance
+// review), wires them together and hears from them through BrowserEvents, ReviewWindow and
+// posted window messages. Nothing below shell/ includes it.
 #include "bridge/PageBridge.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserProcess.h"
@@ -12,13 +13,21 @@
 #include "browser/MessageRouter.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PageSession.h"
+#include "commands/NativeCommandInterpreter.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/WindowMessages.h"
+#include "review/ChatCompletionClient.h"
+#include "review/ComplianceReview.h"
+#include "review/PdfCommands.h"
+#include "scripts/SqlChatCall.h"
+#include "scripts/SqlScriptEngine.h"
 #include "scripts/StepRunner.h"
 #include "shell/DormantComponents.h"
+#include "shell/FormReviewWindow.h"
+#include "shell/FormSqlHost.h"
 #include "shell/Settings.h"
 #include "shell/TokenList.h"
 
@@ -43,6 +52,7 @@ class QComboBox;
 class QRadioButton;
 class QAction;
 class TChatGPT;
+class GeneratorRun;
 
 class TForm1 : public QMainWindow, public BrowserEvents {
   public:
@@ -53,6 +63,9 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void FormCreate();
     void FormShow();
     void FormClose();
+    // The display went away and the display layer is about to end the process: the browser
+    // is asked to close and then ended, the reader stopped and the log closed, each bounded.
+    void DisplayLost(const QString& why);
     void Dispatch(plat::WindowMessageEvent& message);
     void WndProc(plat::WindowMessageEvent& message);
 
@@ -66,10 +79,19 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     // Log.
     void FormLog(const QString& text);
     void WriteLogLine(const QString& text);
+    // True once the window has closed: its owners are released.
+    bool IsClosed() const { return closed_; }
     void SaveChatGPTLog(const QString& prefix, const QString& text);
 
     // Navigation from the address field.
     void Button1Click();
+    // The review button: the compliance review of the last page's requests. A file error of
+    // the review escapes once the window is reset.
+    void BtnRecv1Click();
+
+    // Hands the filings report window (not owned; null when it goes) to the window and the
+    // page generator.
+    void SetReportWindow(TChatGPT* window);
 
     // Helpers that belong to the window.
     QString ReadTextFile(const QString& path);
@@ -133,12 +155,26 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     PageSession page{cdp, browser, tokens, network, *this};
     CaptureQueue captures{cdp, page};
     MessageRouter router{cdp, page, network, captures, *this};
-    PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens}};
+    plat::desktop::Desktop desktop;
+    // The memo and the folders join once they exist.
+    NativeCommandInterpreter natives{NativeCommandOwners{&page, &cdp, &tokens, nullptr, &desktop, this}};
+    PdfCommands pdf{cdp, page};
+    PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens, natives, pdf}};
     StepRunner steps{cdp, page, tokens, network};
+    FormReviewWindow reviewWindow{*this};
+    // Built once the settings are read: the one chat-completion client that every chat call
+    // of the program shares (it keeps the request headers of the run), and the review on it.
+    std::unique_ptr<ChatCompletionClient> chat;
+    std::unique_ptr<ComplianceReview> review;
+    // The SQL script engine on the database connection, its chat call on the same client.
+    FormSqlHost sqlHost{*this};
+    std::unique_ptr<SqlChatCall> sqlChat;
+    std::unique_ptr<SqlScriptEngine> sql;
     TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
+    // The page generator on the generator controls, built once the settings are read.
+    std::unique_ptr<GeneratorRun> generator;
 
     // The window's own fields and the settings it reads.
-    int FChatHeadersSet = 0;
     std::unique_ptr<plat::ProfileFile> FIni;
     QString FDbHostName, FDbDatabase, FDbUserName, FDbPassword;
     QString FMailHost, FMailPort, FMailUser, FMailPass, FMailAutoCheck;
@@ -151,7 +187,6 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     QAction* FTrayExitItem = nullptr;
     QString FEntropy;   // associated data of the protected settings
     QString PromptText; // the text of prompt1.txt
-    QString ImagePath;  // the generator's chosen picture
     HtmlSettings Html;  // the section HTML of config.ini
     // Top, Left, Height and Width of the section Browser (kept, nothing depends on them).
     int BrowserTop = 0, BrowserLeft = 0, BrowserHeight = 0, BrowserWidth = 0;
@@ -171,7 +206,12 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void bindComponents();
     void layoutPanel1();
     void readSettings();
+    // The chat client from the section ChatGPT and the key, the review, the bridge's hold on it,
+    // and the SQL script engine with its chat call on the same client.
+    void buildReview();
+    void restoreWindowPlace();
     void buildTrayIcon();
+    void buildGenerator();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     bool closing_ = false;

@@ -33,8 +33,10 @@ void TForm1::FormShow() {
     try {
         if (page.FCdpReady)
             return;
-        if (!page.InitCDPOnce())
+        if (!page.InitCDPOnce()) {
             WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
+            steps.RunFailed(QStringLiteral("the browser session did not start"));
+        }
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("FormShow - Error ") + e.message());
     }
@@ -87,6 +89,13 @@ void TForm1::Button1Click() {
     steps.OpenUrlStep(url);
 }
 
+void TForm1::BtnRecv1Click() {
+    if (!review)
+        throw plat::Exception(
+            QStringLiteral("The compliance review is not set up: the settings were not read."));
+    review->BtnRecv1Click();
+}
+
 // DevTools messages and step reports first, everything else through the message map.
 void TForm1::WndProc(plat::WindowMessageEvent& message) {
     switch (message.msg) {
@@ -116,8 +125,7 @@ void TForm1::BindingCalled(const QString& sessionId, const QString& payload, int
 }
 
 void TForm1::PageLoaded() {
-    page.OnLoadEventFired();
-    steps.OnPageLoaded();
+    steps.OnPageLoaded(page.OnLoadEventFired());
 }
 
 void TForm1::PageTextRead(const QString& text) {

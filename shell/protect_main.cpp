@@ -1,5 +1,6 @@
 // morvexa-protect: turns a secret read from standard input into the protected
-// value that config.ini holds for apiKey (section ChatGPT) and Pass (section Mail).
+// value that config.ini holds for apiKey (section ChatGPT), Pass (section Mail) and SubscriptionKey (section
+// Filings).
 #include "platform/protect/Protect.h"
 
 #include <QByteArray>
@@ -22,7 +23,8 @@ void PrintUsage(FILE* to) {
                  "Reads a secret from standard input (all of it; one trailing line break is\n"
                  "dropped), protects its UTF-16LE bytes with the key in\n"
                  "$XDG_CONFIG_HOME/morvexa/protect.key (created when missing) and prints the\n"
-                 "Base64 value to put into config.ini (apiKey in [ChatGPT], Pass in [Mail]).\n"
+                 "Base64 value to put into config.ini (apiKey in [ChatGPT], Pass in [Mail], SubscriptionKey "
+                 "in [Filings]).\n"
                  "\n"
                  "Options:\n"
                  "  --entropy TEXT  entropy text bound to the value; it must match the setting\n"

@@ -2,11 +2,9 @@
 #include "platform/desktop/X11Connection.h"
 
 namespace plat::desktop {
+namespace {
 
-bool BringToFront(WindowId window) {
-    if (window == 0)
-        return false;
-    const detail::X11Connection x;
+bool Activate(const detail::X11Connection& x, Window window) {
     detail::ErrorTrap trap(x.get());
     Display* d = x.get();
 
@@ -28,6 +26,30 @@ bool BringToFront(WindowId window) {
     if (XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable)
         XSetInputFocus(d, window, RevertToParent, CurrentTime);
     return trap.Sync();
+}
+
+} // namespace
+
+bool BringToFront(WindowId window) {
+    if (window == 0)
+        return false;
+    const detail::X11Connection x;
+    return Activate(x, window);
+}
+
+bool ForceForegroundWindow(WindowId window) {
+    if (window == 0)
+        return false;
+    const detail::X11Connection x;
+    {
+        // A window manager would map a hidden window and restore a minimised one on activation.
+        detail::ErrorTrap trap(x.get());
+        XWindowAttributes attributes{};
+        const bool found = XGetWindowAttributes(x.get(), window, &attributes) != 0;
+        if (!trap.Sync() || !found || attributes.map_state != IsViewable)
+            return false;
+    }
+    return Activate(x, window);
 }
 
 } // namespace plat::desktop

@@ -128,17 +128,10 @@ bool ForceDirectories(const QString& path) {
     return QDir().mkpath(path);
 }
 
-std::optional<QByteArray> ReadAllBytes(const QString& path, QString* error) {
-    if (path.isEmpty()) {
-        SetError(error, ErrnoText(ENOENT));
-        return std::nullopt;
-    }
-    const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, ErrnoText(errno));
-        return std::nullopt;
-    }
-    FdGuard guard(fd);
+namespace {
+
+// Every byte up to the end of the open file.
+std::optional<QByteArray> ReadToEnd(int fd, QString* error) {
     QByteArray bytes;
     char chunk[65536];
     for (;;) {
@@ -154,6 +147,47 @@ std::optional<QByteArray> ReadAllBytes(const QString& path, QString* error) {
         bytes.append(chunk, n);
     }
     return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> ReadAllBytes(const QString& path, QString* error) {
+    if (path.isEmpty()) {
+        SetError(error, ErrnoText(ENOENT));
+        return std::nullopt;
+    }
+    const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, ErrnoText(errno));
+        return std::nullopt;
+    }
+    FdGuard guard(fd);
+    return ReadToEnd(fd, error);
+}
+
+std::optional<QByteArray> ReadRegularFileBytes(const QString& path, QString* error) {
+    if (path.isEmpty()) {
+        SetError(error, ErrnoText(ENOENT));
+        return std::nullopt;
+    }
+    // Non-blocking, so that a FIFO or a device put in the file's place opens at once and is
+    // refused below instead of blocking the caller.
+    const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        SetError(error, ErrnoText(errno));
+        return std::nullopt;
+    }
+    FdGuard guard(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        SetError(error, ErrnoText(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        SetError(error, QStringLiteral("not a regular file"));
+        return std::nullopt;
+    }
+    return ReadToEnd(fd, error);
 }
 
 bool WriteAllBytes(const QString& path, const QByteArray& bytes, QString* error) {

@@ -28,6 +28,9 @@ bool WriteAllToFd(int fd, const char* data, std::size_t size);
 
 // Whole file as bytes; nullopt when missing or unreadable (error filled when given).
 std::optional<QByteArray> ReadAllBytes(const QString& path, QString* error = nullptr);
+// The same, only for a regular file (links followed): a FIFO, a device or a folder is
+// refused with the error "not a regular file" and never read.
+std::optional<QByteArray> ReadRegularFileBytes(const QString& path, QString* error = nullptr);
 // Creates or replaces the file with the bytes.
 bool WriteAllBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // Writes to a temporary file beside the target, then renames it over the target,

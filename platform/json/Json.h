@@ -90,6 +90,9 @@ std::optional<Value> ParseUtf8(const QByteArray& utf8);
 // control characters and \uXXXX for a surrogate that is not half of a pair; numbers written
 // with their text.
 QString ToJson(const Value& v);
+// The same, with every character above 127 written as \u and four upper-case hexadecimal
+// digits (a surrogate pair as two), so the text is pure ASCII.
+QString ToJsonAscii(const Value& v);
 
 // The text as a JSON string literal, with the writer's escapes; "/" is escaped only when
 // escapeSlash is true.

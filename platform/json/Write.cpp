@@ -4,27 +4,27 @@ namespace plat::json {
 
 namespace {
 
-bool needsEscape(char16_t c, bool escapeSlash) {
-    return c < 0x20 || c == '"' || c == '\\' || (escapeSlash && c == '/');
+bool needsEscape(char16_t c, bool escapeSlash, bool asciiOnly) {
+    return c < 0x20 || c == '"' || c == '\\' || (escapeSlash && c == '/') || (asciiOnly && c > 0x7F);
 }
 
 // The units from p that are written as they are: a surrogate only as half of a pair, since a
 // lone one has no UTF-8 form and would reach the peer as "?".
-const QChar* plainRun(const QChar* p, const QChar* end, bool escapeSlash) {
+const QChar* plainRun(const QChar* p, const QChar* end, bool escapeSlash, bool asciiOnly) {
     while (p != end) {
         const char16_t c = p->unicode();
-        if (QChar::isHighSurrogate(c) && end - p >= 2 && p[1].isLowSurrogate()) {
+        if (!asciiOnly && QChar::isHighSurrogate(c) && end - p >= 2 && p[1].isLowSurrogate()) {
             p += 2;
             continue;
         }
-        if (needsEscape(c, escapeSlash) || QChar::isSurrogate(c))
+        if (needsEscape(c, escapeSlash, asciiOnly) || QChar::isSurrogate(c))
             break;
         ++p;
     }
     return p;
 }
 
-void writeString(QString& out, const QString& s, bool escapeSlash = true) {
+void writeString(QString& out, const QString& s, bool escapeSlash = true, bool asciiOnly = false) {
     static const char hex[] = "0123456789ABCDEF";
     out += QLatin1Char('"');
     const QChar* p = s.constData();
@@ -32,7 +32,7 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true) {
     while (p != end) {
         // Copy the run that needs no escape in one go.
         const QChar* run = p;
-        p = plainRun(p, end, escapeSlash);
+        p = plainRun(p, end, escapeSlash, asciiOnly);
         out.append(run, p - run);
         if (p == end)
             break;
@@ -73,7 +73,7 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true) {
     out += QLatin1Char('"');
 }
 
-void write(QString& out, const Value& v) {
+void write(QString& out, const Value& v, bool asciiOnly) {
     switch (v.kind()) {
     case Kind::Null:
     case Kind::Bool:
@@ -81,14 +81,14 @@ void write(QString& out, const Value& v) {
         out += v.text();
         break;
     case Kind::String:
-        writeString(out, v.stringValue());
+        writeString(out, v.stringValue(), true, asciiOnly);
         break;
     case Kind::Array:
         out += QLatin1Char('[');
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (i)
                 out += QLatin1Char(',');
-            write(out, v.at(i));
+            write(out, v.at(i), asciiOnly);
         }
         out += QLatin1Char(']');
         break;
@@ -99,9 +99,9 @@ void write(QString& out, const Value& v) {
             if (!first)
                 out += QLatin1Char(',');
             first = false;
-            writeString(out, name);
+            writeString(out, name, true, asciiOnly);
             out += QLatin1Char(':');
-            write(out, member);
+            write(out, member, asciiOnly);
         }
         out += QLatin1Char('}');
         break;
@@ -113,7 +113,13 @@ void write(QString& out, const Value& v) {
 
 QString ToJson(const Value& v) {
     QString out;
-    write(out, v);
+    write(out, v, false);
+    return out;
+}
+
+QString ToJsonAscii(const Value& v) {
+    QString out;
+    write(out, v, true);
     return out;
 }
 

@@ -163,14 +163,11 @@ TEST_F(Bridge, NestedCallsAreAnsweredInTheOrderTheyFinish) {
     EXPECT_EQ(f.form->bridge.globals.values.value("n"), "1");
 }
 
-TEST_F(Bridge, StepsUnknownMethodsAndPendingSubsystems) {
+TEST_F(Bridge, StepsAndUnknownMethods) {
     EXPECT_EQ(settle("window.excmd.stepDone()"), "ok:\"ok\"");
     EXPECT_TRUE(
         BrowserFixture::pumpUntil([&] { return f.logText().contains("WndProc:WM_APP_STEP_DONE"); }, 5000));
     EXPECT_EQ(settle("window.excmd.stepFail('why')"), "err:\"unknown method\"");
-    EXPECT_EQ(settle("window.external.GetPDFText()"), "err:\"GetPDFText is not available yet\"");
-    EXPECT_EQ(settle("window.external.ExecuteNative('a=b')"), "err:\"ExecuteNative is not available yet\"");
-    EXPECT_EQ(settle("window.external.FendrelFile('a', 'b')"), "err:\"FendrelFile is not available yet\"");
     EXPECT_FALSE(f.form->steps.FStepWaiting);
 
     ASSERT_EQ(f.eval(kRecorder), "installed");
@@ -322,4 +319,19 @@ TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
     EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed"));
     EXPECT_FALSE(log.contains("OnBindingCalled: empty sessionId"));
     EXPECT_FALSE(log.contains("OnBindingCalled - Error"));
+}
+
+TEST_F(Bridge, ACallMadeWhileThePageLoadsIsAnswered) {
+    ASSERT_EQ(settle("window.external.SetGlobalVar('early', 'v')"), "ok:true");
+    // The page calls during its parse, before the bridge script's second run in the document.
+    server.SetReply("/early.html",
+                    page("<html><body><script>window.__early = 'pending';"
+                         "window.external.GetGlobalVar('early').then(v => { window.__early = 'got:' + v; },"
+                         " e => { window.__early = 'rejected:' + JSON.stringify(e); });</script>"
+                         "<p>early</p></body></html>"));
+    f.form->page.origins.ExpectOperatorNavigation();
+    ASSERT_TRUE(f.navigate(server.Url("/early.html")));
+    EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return f.eval("window.__early") == "got:v"; }, 5000))
+        << f.eval("window.__early").toStdString();
+    EXPECT_EQ(f.eval("typeof window.external.GetGlobalVar"), "function");
 }

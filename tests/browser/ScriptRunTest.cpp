@@ -1,13 +1,21 @@
 // A command script steering the real browser against pages served on loopback.
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/core/BrowserFixture.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableWidget>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using testsupport::BrowserFixture;
 using testsupport::FakeHttpServer;
@@ -55,7 +63,7 @@ TEST(ScriptRun, StepsRunToTheEndAndQuitCloses) {
     f.dir.write("token.txt", "tok_a=va\"l\\ue\r\ntok_b=from include\r\n");
     f.dir.write("cmd.txt", ("# a script\r\n" + server.Url("/index.html") +
                             "\r\nsleep 100\r\ninclude 'inc.js'\r\nwindow.__js = 40 + 2\r\n"
-                            "throw new Error('a failing step')\r\n" +
+                            "" +
                             server.Url("/slow.html") + "\r\n" + server.Url("/redirect") + "\r\n")
                                .toUtf8());
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
@@ -67,7 +75,7 @@ TEST(ScriptRun, StepsRunToTheEndAndQuitCloses) {
     EXPECT_TRUE(log.contains("Advance - sleep=100"));
     EXPECT_TRUE(log.contains("Advance - include=inc.js"));
     EXPECT_TRUE(log.contains("Advance - CallJS=window.__js = 40 + 2"));
-    EXPECT_TRUE(log.contains("Advance - Error JS exception: "));
+    EXPECT_FALSE(log.contains("Advance - Error"));
     EXPECT_TRUE(log.contains("WaitTimer: timeout → StopLoad")); // the slow page was stopped
     EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/redirect")));
     EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed"));
@@ -139,25 +147,78 @@ TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
     servePages(server);
     BrowserFixture f("Quit=1\r\n");
     f.dir.write("cmd.txt", (server.Url("/second.html") + "\r\nsleep 50\r\n").toUtf8());
-    ASSERT_TRUE(QFile::copy(MORVEXA_BIN_DIR "/morvexa", f.dir.file("morvexa")));
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("MORVEXA_UNATTENDED", "1");
-    env.insert("XDG_RUNTIME_DIR", f.dir.path());
-    program.setProcessEnvironment(env);
-    program.start(f.dir.file("morvexa"), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    f.startProgram(program);
+    ASSERT_NE(program.error(), QProcess::FailedToStart);
     EXPECT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << f.logText().toStdString();
     // The browser was asked to close while the connection was open, and ended by itself.
     EXPECT_FALSE(f.logText().contains("the browser did not close by itself")) << f.logText().toStdString();
-    // No browser of this run is left behind.
-    QProcess pgrep;
-    pgrep.start("pgrep", {"-f", f.dir.file("profile")});
-    pgrep.waitForFinished(5000);
-    EXPECT_TRUE(pgrep.readAllStandardOutput().trimmed().isEmpty());
+    EXPECT_FALSE(f.browserOfProfileRuns());
+}
+
+TEST(ScriptRun, AFailedStepOrLoadHandlingStopsTheRunner) {
+    FakeHttpServer server;
+    servePages(server);
+    const struct {
+        QByteArray script;
+        bool blockOutputFile; // the page load's handling fails: output/text.txt cannot be written
+        const char* logged;
+    } cases[] = {
+        {"(function(){ throw new Error('guard'); })()\r\n", false, "Advance - Error JS exception: "},
+        {server.Url("/second.html").toUtf8() + "\r\n", true, "OnLoadEventFired Error: "},
+    };
+    for (const auto& c : cases) {
+        BrowserFixture f;
+        f.dir.write("cmd.txt", c.script + "document.title = 'after'\r\n");
+        if (c.blockOutputFile)
+            QDir().mkpath(f.dir.file("output/text.txt"));
+        ASSERT_TRUE(f.start()) << f.logText().toStdString();
+        ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains(c.logged); }, 20000))
+            << f.logText().toStdString();
+        // Time for a step that would follow; none does, and the window stays (Quit 0).
+        BrowserFixture::pumpUntil([] { return false; }, 1500);
+        EXPECT_EQ(f.form->steps.FCommandIndex, 0) << c.logged;
+        EXPECT_NE(f.eval("document.title"), "after") << c.logged;
+        EXPECT_EQ(f.form->steps.FStepWaiting, c.blockOutputFile) << c.logged;
+        EXPECT_FALSE(f.form->steps.FRunFailed);
+        EXPECT_TRUE(f.form->page.FCdpReady);
+    }
+}
+
+TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
+    FakeHttpServer server;
+    servePages(server);
+    const struct {
+        QByteArray config;
+        QByteArray script;
+        bool blockOutputFile;
+        const char* reason;
+    } cases[] = {
+        {"", "(function(){ throw new Error('guard'); })()\r\n", false, "step 1 failed: JS exception: "},
+        {"", server.Url("/second.html").toUtf8() + "\r\n", true, "the handling of a page load failed"},
+        {"ChromeExe=/nonexistent/browser\r\n", "", false, "the browser session did not start"},
+    };
+    for (const auto& c : cases) {
+        BrowserFixture f("Quit=1\r\n" + c.config);
+        f.dir.write("cmd.txt", c.script + "document.title = 'after'\r\n");
+        if (c.blockOutputFile)
+            QDir().mkpath(f.dir.file("output/text.txt"));
+        QProcess program;
+        f.startProgram(program);
+        ASSERT_NE(program.error(), QProcess::FailedToStart);
+        ASSERT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
+        const QString line = QStringLiteral("Quit=1: the run failed (") + c.reason;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.reason;
+        EXPECT_EQ(program.exitCode(), 1) << c.reason;
+        EXPECT_TRUE(f.logText().contains(line)) << f.logText().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError()).contains("morvexa: " + line))
+            << c.reason;
+        EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << c.reason;
+        EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]")) << c.reason; // closed in order
+        EXPECT_FALSE(f.browserOfProfileRuns()) << c.reason;
+    }
 }
 
 TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
@@ -185,28 +246,98 @@ TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
 TEST(ScriptRun, TokensReachOnlyPagesTheOperatorOpened) {
     FakeHttpServer server;
     servePages(server);
-    BrowserFixture f;
+    // The load-end script has the tokens expanded into it: it follows the same rule.
+    BrowserFixture f("LoadEndJS=end.js\r\n");
     f.dir.write("token.txt", "tok_secret=s3cr3t\r\n");
+    f.dir.write("include/end.js", "window.__loadEnd = '<#tok_secret>';");
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     // A navigation the operator did not start (here: the test's own request).
     ASSERT_TRUE(f.navigate(server.Url("/second.html")));
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] {
-            return f.logText().contains("OnLoadEventFired: tokens not copied to " +
+            return f.logText().contains("OnLoadEventFired: LoadEndJS not run in " +
                                         server.Url("/second.html"));
         },
         10000))
         << f.logText().toStdString();
+    EXPECT_TRUE(f.logText().contains("OnLoadEventFired: tokens not copied to " + server.Url("/second.html")));
     EXPECT_EQ(f.eval("typeof (window.__GV || {}).tok_secret"), "undefined");
+    EXPECT_EQ(f.eval("typeof window.__loadEnd"), "undefined");
     // The address field's navigation is the operator's: its page gets the tokens.
     f.form->Edit1->setText(server.Url("/index.html"));
     f.form->Button1Click();
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000));
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] {
         try {
-            return f.eval("(window.__GV || {}).tok_secret || ''") == "s3cr3t";
+            return f.eval("(window.__GV || {}).tok_secret || ''") == "s3cr3t" &&
+                   f.eval("window.__loadEnd || ''") == "s3cr3t";
         } catch (...) {
             return false;
         }
     }));
+}
+
+// A server that sends the head and the first bytes of a large body, then nothing, until the
+// client leaves.
+class StallingServer {
+  public:
+    StallingServer() : listenFd_(testsupport::ListenOnLoopback(&port)) {
+        thread_ = std::thread([this] {
+            const int fd = ::accept(listenFd_, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            char buf[4096];
+            testsupport::ReadSome(fd, buf, sizeof buf, 10000);
+            testsupport::WriteAllTo(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" +
+                                            QByteArray(4096, 'x'));
+            stalled = true;
+            while (testsupport::ReadSome(fd, buf, sizeof buf, 30000) > 0) {
+            }
+            ::close(fd);
+        });
+    }
+    ~StallingServer() {
+        ::shutdown(listenFd_, SHUT_RDWR);
+        thread_.join();
+        ::close(listenFd_);
+    }
+    quint16 port = 0;
+    std::atomic<bool> stalled{false};
+
+  private:
+    int listenFd_;
+    std::thread thread_;
+};
+
+TEST(ScriptRun, SigtermDuringAStalledDownloadEndsItAndRemovesItsFile) {
+    StallingServer stalling;
+    FakeHttpServer pages;
+    pages.SetReply("/page.html", reply("text/html", "<html><body><script>window.external.DownloadFile("
+                                                    "'http://127.0.0.1:" +
+                                                        QByteArray::number(stalling.port) +
+                                                        "/big.bin', 'big.bin');</script></body></html>"));
+    BrowserFixture f;
+    f.dir.write("cmd.txt", (pages.Url("/page.html") + "\r\nsleep 60000\r\n").toUtf8());
+    QProcess program;
+    f.startProgram(program);
+    const auto out = [&] { return QDir(f.dir.file("out")).entryList(QDir::Files); };
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return stalling.stalled.load(); }, 30000))
+        << f.logText().toStdString();
+    // The part file holds the first bytes.
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !out().isEmpty(); }, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(15000)) << f.logText().toStdString();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(f.logText().contains("DownloadFile: cancelled, the program is closing"))
+        << f.logText().toStdString();
+    EXPECT_TRUE(out().isEmpty()) << out().join(' ').toStdString();
+    EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]")); // the close ran in order
+    EXPECT_FALSE(f.browserOfProfileRuns());
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
 }

@@ -146,3 +146,32 @@ TEST(BrowserSession, ClosingTheWindowClosesTheBrowser) {
     f.destroy();
     f.form = nullptr;
 }
+
+TEST(BrowserSession, WithPortZeroTheAnnouncedAddressIsUsed) {
+    BrowserFixture f("Port=0\r\n");
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    const QString memo = f.form->Memo1->toPlainText();
+    const qsizetype at = memo.indexOf("CDP WS: ws://127.0.0.1:");
+    ASSERT_GE(at, 0) << memo.toStdString();
+    EXPECT_FALSE(memo.mid(at).startsWith("CDP WS: ws://127.0.0.1:0/"));
+    EXPECT_EQ(f.eval("'ok'"), "ok");
+}
+
+TEST(BrowserSession, TheWindowsCloseWaitsForCapturesAskedForBeforeIt) {
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    FakeHttpServer server;
+    server.SetReply("/page.html", page("<html><body>to print</body></html>"));
+    ASSERT_TRUE(f.navigate(server.Url("/page.html")));
+    f.form->captures.SaveToPDF("late");
+    f.form->captures.SaveToPNG("late");
+    // What a signal does: the window's close. No reply can have been handled yet.
+    EXPECT_FALSE(f.dir.read("out/late.pdf").startsWith("%PDF"));
+    f.form->close();
+    EXPECT_TRUE(f.logText().contains("FormClose - waiting for captures"));
+    EXPECT_TRUE(f.dir.read("out/late.pdf").startsWith("%PDF")) << f.logText().toStdString();
+    EXPECT_TRUE(f.dir.read("out/late.png").startsWith("\x89PNG"));
+    EXPECT_FALSE(f.form->browser.FChromeProcess);
+    f.destroy();
+    f.form = nullptr;
+}

@@ -2,7 +2,11 @@
 // that cannot be reached.
 #include "shell/Globals.h"
 #include "shell/MainWindow.h"
+#include "tests/support/FakeChatServer.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/ReviewSetup.h"
+
+#include <QPlainTextEdit>
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -45,4 +49,34 @@ TEST(ConstructionDb, AnUnreachableServerIsLoggedAndTheRestRuns) {
     EXPECT_FALSE(f.logText().contains("secret-db-pass"));
     EXPECT_EQ(form->PromptText, "after the database");
     EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
+}
+
+TEST(ConstructionDb, TheWindowsSqlEngineRunsOnItsConnectionAndSharesTheChatClient) {
+    testsupport::FakeChatServer service;
+    service.AnswerAlways(testsupport::ChatReply::Content(QStringLiteral("答え")));
+    FormFixture f;
+    const QString key = f.protectedSetting(testsupport::kLeakMarkKey);
+    f.dir.write("config.ini",
+                "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n[database]\r\nHostName=" +
+                    env("MORVEXA_TEST_MYSQL_HOST") + "\r\nDatabase=" + env("MORVEXA_TEST_MYSQL_DB") +
+                    "\r\nUserName=" + env("MORVEXA_TEST_MYSQL_USER") + "\r\nPassword=" +
+                    env("MORVEXA_TEST_MYSQL_PASS") + "\r\n" + testsupport::ChatSection(service, key, 5000));
+    f.dir.write("prompt1.txt", "p");
+    TForm1* form = f.build();
+    ASSERT_TRUE(form->SQLConnection.IsOpen());
+    ASSERT_TRUE(form->sql);
+    EXPECT_EQ(
+        form->sql->ExecuteSQL(QStringLiteral("select 'v1' as tok_sqlwire, 'echo' as `cmd_Memo3->Text`")), 0);
+    EXPECT_EQ(form->tokens.GetToken(QStringLiteral("tok_sqlwire")), QStringLiteral("v1"));
+    // A page's native command runs an SQL file through the same engine.
+    f.dir.write("include/native.sql", "select 'v2' as tok_native");
+    EXPECT_FALSE(form->natives.ExecuteNative(QStringLiteral("execSQLFile=native.sql")).has_value());
+    EXPECT_EQ(form->tokens.GetToken(QStringLiteral("tok_native")), QStringLiteral("v2"));
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("echo"));
+    // The script's chat call goes out on the window's one client: its headers are set once.
+    EXPECT_EQ(form->chat->FChatHeadersSet, 0);
+    EXPECT_EQ(form->sql->ExecuteSQL(QStringLiteral("select 'question' as cmd_ChatGPT")), 0);
+    ASSERT_EQ(service.Requests().size(), 1u);
+    EXPECT_EQ(form->chat->FChatHeadersSet, 1);
+    EXPECT_FALSE(f.logText().contains(testsupport::kLeakMarkKey));
 }

@@ -5,6 +5,7 @@
 #include "shell/JsonText.h"
 #include "shell/MainWindow.h"
 
+#include <QFile>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,6 +38,27 @@ BrowserFixture::BrowserFixture(const QByteArray& extraConfig) {
                               "\r\n";
     dir.write("config.ini", config);
     dir.write("prompt1.txt", "p");
+}
+
+void BrowserFixture::startProgram(QProcess& program, const QProcessEnvironment& extra) {
+    const QString exe = dir.file("morvexa");
+    if (!QFile::exists(exe))
+        QFile::copy(MORVEXA_BIN_DIR "/morvexa", exe);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MORVEXA_UNATTENDED", "1");
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    env.insert(extra);
+    program.setProcessEnvironment(env);
+    program.start(exe, {});
+    program.waitForStarted(10000);
+}
+
+bool BrowserFixture::browserOfProfileRuns() const {
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", dir.file("profile")});
+    pgrep.waitForFinished(5000);
+    return !pgrep.readAllStandardOutput().trimmed().isEmpty();
 }
 
 BrowserFixture::~BrowserFixture() {

@@ -3,6 +3,7 @@
 // program folder.
 #include "tests/support/core/FormFixture.h"
 
+#include <QProcess>
 #include <QString>
 #include <functional>
 
@@ -30,6 +31,12 @@ class BrowserFixture : public FormFixture {
     bool navigate(const QString& url, int timeoutMs = 15000);
     // Evaluates in the page (the session's own evaluation).
     QString eval(const QString& script);
+
+    // Starts the real program in this folder (the fixture's own window is not built),
+    // offscreen unless env says otherwise.
+    void startProgram(QProcess& program, const QProcessEnvironment& env = QProcessEnvironment());
+    // Whether a browser process of this folder's profile runs.
+    bool browserOfProfileRuns() const;
 
     quint16 port = 0;
 };

@@ -1,15 +1,26 @@
 #include "tests/support/core/FormFixture.h"
 
 #include "platform/files/Files.h"
+#include "platform/protect/Protect.h"
 #include "platform/text/Text.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
+#include "shell/Settings.h"
 #include "tests/support/QtApp.h"
 
 #include <QDateTime>
 #include <QDir>
 
 namespace testsupport {
+
+QString ProtectedSetting(const QString& secret, const QString& entropy) {
+    const auto utf16le = [](const QString& s) {
+        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    };
+    const plat::UserDataProtector p(plat::UserDataProtector::DefaultKeyFile(kProtectAppName));
+    const auto blob = p.Protect(utf16le(secret), utf16le(entropy));
+    return blob ? plat::Base64Encode(*blob) : QString();
+}
 
 FormFixture::FormFixture() {
     EnsureQtApplication();
@@ -45,6 +56,10 @@ void FormFixture::destroy() {
 QString FormFixture::logText() const {
     const QString stamp = plat::FormatDateTime(QStringLiteral("yyyymmdd"), QDateTime::currentDateTime());
     return QString::fromUtf8(dir.read(QStringLiteral("log/") + stamp + QStringLiteral(".txt")));
+}
+
+QString FormFixture::protectedSetting(const QString& secret, const QString& entropy) const {
+    return ProtectedSetting(secret, entropy.isEmpty() ? QString(kDefaultEntropy) : entropy);
 }
 
 } // namespace testsupport

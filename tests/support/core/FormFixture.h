@@ -9,6 +9,9 @@ class TForm1;
 
 namespace testsupport {
 
+// A protected setting's value for the key file of the fixture's configuration folder.
+QString ProtectedSetting(const QString& secret, const QString& entropy);
+
 class FormFixture {
   public:
     FormFixture();
@@ -20,6 +23,9 @@ class FormFixture {
     void destroy();
     // The day's log file as text.
     QString logText() const;
+    // A protected setting's value (apiKey, Pass) of the secret, as morvexa-protect makes it for
+    // this folder's user key.
+    QString protectedSetting(const QString& secret, const QString& entropy = QString()) const;
 
   private:
     std::unique_ptr<TForm1> form_;

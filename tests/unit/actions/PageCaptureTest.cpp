@@ -172,3 +172,24 @@ TEST_F(ActionTest, AFailedWriteIsLogged) {
     EXPECT_EQ(f.dir.read("old.pdf"), "old");
     EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).filter("old.pdf").size(), 1); // no temporary left
 }
+
+TEST_F(ActionTest, ACaptureWhoseReplyNeverComesIsDroppedAndTheNextGoesOut) {
+    form->captures.ReplyLimitMs = 300;
+    form->captures.SaveToPDF("lost");
+    form->captures.SaveToPDF("next");
+    ASSERT_TRUE(sent.waitFor(1));
+    EXPECT_EQ(sent.count("Page.printToPDF"), 1); // the second waits for the first's reply
+    // None comes: after the limit the first is dropped, with a line, and the second is sent.
+    ASSERT_TRUE(sent.waitFor(2, 5000)) << f.logText().toStdString();
+    EXPECT_EQ(sent.count("Page.printToPDF"), 2);
+    EXPECT_TRUE(f.logText().contains("SaveToPDF: no reply within 300 ms, capture dropped: " +
+                                     f.dir.file("out/lost.pdf")))
+        << f.logText().toStdString();
+    const auto [id, path] = OnlyPending(form->captures, CaptureKind::Pdf);
+    EXPECT_EQ(path, f.dir.file("out/next.pdf"));
+    // Its reply, when it comes in time, is written as usual and drops nothing.
+    EXPECT_TRUE(Write(form->captures, DataReply(id, kPdfBytes)));
+    EXPECT_TRUE(f.dir.read("out/next.pdf").startsWith("%PDF"));
+    testsupport::BrowserFixture::pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(f.logText().count("capture dropped"), 1);
+}

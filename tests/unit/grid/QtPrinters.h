@@ -17,3 +17,10 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 inline void PrintTo(const QByteArray& b, std::ostream* os) {
     *os << '"' << b.toStdString() << '"';
 }
+#include <optional>
+inline void PrintTo(const std::optional<QString>& s, std::ostream* os) {
+    if (s)
+        PrintTo(*s, os);
+    else
+        *os << "nullopt";
+}

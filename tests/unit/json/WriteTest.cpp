@@ -68,6 +68,20 @@ TEST(JsonWrite, LoneSurrogatesAreEscaped) {
     }
 }
 
+TEST(JsonWrite, AsciiTextEscapesEveryUnitAbove127InUpperCase) {
+    Value v = Value::Object();
+    v.insert(QStringLiteral("名"), Value::String(QString::fromUtf16(u"a/\u007f\u00e9\u3042\U0001F600\n")));
+    v.insert(QStringLiteral("n"), Value::Number(QStringLiteral("12")));
+    const QString ascii = ToJsonAscii(v);
+    EXPECT_EQ(ascii, QStringLiteral("{\"\\u540D\":\"a\\/\u007f\\u00E9\\u3042\\uD83D\\uDE00\\n\",\"n\":12}"));
+    for (const QChar c : ascii)
+        EXPECT_LE(c.unicode(), 0x7F);
+    // A lone surrogate survives the round trip.
+    const QString lone(QChar(char16_t(0xDC01)));
+    EXPECT_EQ(ToJsonAscii(Value::String(lone)), QStringLiteral("\"\\uDC01\""));
+    EXPECT_EQ(Parse(ToJsonAscii(Value::String(lone)))->stringValue(), lone);
+}
+
 TEST(JsonWrite, RoundTrip) {
     const char16_t* const texts[] = {
         u"{\"a\":[1,-2.50,3e-7,true,false,null],\"b\":{\"c\":\"\\/\\\\\\\"\\n\\u0001\"},\"a\":{}}",

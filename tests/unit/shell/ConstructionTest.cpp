@@ -1,28 +1,26 @@
-#include "platform/protect/Protect.h"
 #include "shell/Globals.h"
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
+#include "tests/support/CapturedStandardError.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/core/FormFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
 using testsupport::FormFixture;
+using testsupport::ProtectedSetting;
 
 namespace {
 
 QByteArray utf16le(const QString& s) {
     return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-}
-
-QString protect(const QString& secret, const QString& entropy) {
-    const plat::UserDataProtector p(plat::UserDataProtector::DefaultKeyFile(kProtectAppName));
-    const auto blob = p.Protect(utf16le(secret), utf16le(entropy));
-    return blob ? plat::Base64Encode(*blob) : QString();
 }
 
 } // namespace
@@ -54,8 +52,10 @@ TEST(Construction, FirstStartInAnEmptyFolder) {
     EXPECT_TRUE(form->steps.FCommands.empty());
     EXPECT_EQ(form->Edit1->text(), "https://");
     EXPECT_EQ(form->windowTitle(), "Morvexa");
-    EXPECT_EQ(form->width(), 1000);
-    EXPECT_EQ(form->height(), 800);
+    // The default size, fitted to the screen (the application exists now).
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(form->width(), std::min(1000, area.width()));
+    EXPECT_EQ(form->height(), std::min(800, area.height()));
     // File logging was on only until the settings were read (SaveLog defaults to 0).
     EXPECT_EQ(f.logText(), "");
 }
@@ -102,21 +102,62 @@ TEST(Construction, SettingsFollowTheIntegerRuleAndDefaults) {
     EXPECT_EQ(form->PromptText, QString::fromUtf8("prompt 日本"));
 }
 
-TEST(Construction, AnUnwritableSettingsFileEndsTheConstructionEarly) {
+TEST(Construction, AnUnwritableSettingsFileSkipsNothing) {
     FormFixture f;
-    QDir().mkpath(f.dir.file("config.ini")); // a folder where the file should be
+    QDir().mkpath(f.dir.file("config.ini")); // a folder where the file should be: the write-back fails
+    f.dir.write("token.txt", "tok_a=1\r\n");
+    f.dir.write("cmd.txt", "sleep 10\r\n");
+    f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build(false);
-    EXPECT_EQ(form->FTrayIcon, nullptr);
-    EXPECT_EQ(form->tokens.FTokens, nullptr);
-    EXPECT_TRUE(form->IdHTTPServer1.bindings.isEmpty());
-    // The window still works without its token list.
-    EXPECT_EQ(form->tokens.SetToken("tok_a", "1"), "");
-    EXPECT_EQ(form->tokens.GetToken("tok_a"), "");
-    EXPECT_EQ(form->tokens.ExpandTokens("a<#tok_a>b"), "ab\r\n");
-    // File logging is off (no SaveLog could be read), so the line reaches the status bar only.
-    EXPECT_TRUE(form->StatusBar1->currentMessage().startsWith("TForm1 - Error "))
-        << form->StatusBar1->currentMessage().toStdString();
-    EXPECT_EQ(f.logText(), "");
+    ASSERT_NE(form->FTrayIcon, nullptr);
+    EXPECT_TRUE(form->FTrayIcon->visible());
+    EXPECT_EQ(form->tokens.GetToken("tok_a"), "1");
+    EXPECT_EQ(form->steps.FCommands.size(), 1u);
+    EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
+    EXPECT_EQ(form->PromptText, "p");
+    EXPECT_EQ(form->browser.FCdpPort, 9222);
+    EXPECT_EQ(form->browser.FProfileDir, f.dir.path() + "chrome_profile");
+}
+
+TEST(Construction, ALogFolderThatCannotBeOpenedIsReportedOnStandardErrorAndSkipsNothing) {
+    FormFixture f;
+    f.dir.write("log", "a file where the log folder should be");
+    f.dir.write("config.ini", "[Browser]\r\nUserAgent=\r\nPort=4321\r\nProfileDir=/tmp/own-profile\r\n");
+    f.dir.write("token.txt", "tok_a=1\r\n");
+    f.dir.write("prompt1.txt", "p");
+    testsupport::CapturedStandardError err;
+    TForm1* form = f.build(false);
+    const QString written = QString::fromUtf8(err.take());
+    EXPECT_TRUE(written.contains("morvexa: TForm1 - Error Cannot open file \"" + f.dir.file("log/")))
+        << written.toStdString();
+    EXPECT_EQ(form->browser.FCdpPort, 4321);
+    EXPECT_EQ(form->browser.FProfileDir, "/tmp/own-profile");
+    EXPECT_EQ(form->tokens.GetToken("tok_a"), "1");
+    ASSERT_NE(form->FTrayIcon, nullptr);
+}
+
+TEST(Construction, TheSavedSizeAndPlaceAreFittedToTheScreen) {
+    testsupport::EnsureQtApplication();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* position;
+        QSize size;
+        QPoint place;
+    } cases[] = {
+        {"Width=100000\r\nHeight=100000\r\n", area.size(), area.topLeft()},
+        {"Width=40000\r\nHeight=300\r\nTop=-5000\r\nLeft=99999\r\n", QSize(area.width(), 300),
+         QPoint(area.left(), area.top())},
+        {"Width=200\r\nHeight=100\r\nTop=99999\r\nLeft=99999\r\n", QSize(200, 100),
+         QPoint(area.right() + 1 - 200, area.bottom() + 1 - 100)},
+        {"Width=200\r\nHeight=100\r\nTop=20\r\nLeft=30\r\n", QSize(200, 100), QPoint(30, 20)},
+    };
+    for (const auto& c : cases) {
+        FormFixture f;
+        f.dir.write("config.ini", QByteArray("[Browser]\r\nUserAgent=\r\n[Position]\r\n") + c.position);
+        TForm1* form = f.build(false);
+        EXPECT_EQ(form->size(), c.size) << c.position;
+        EXPECT_EQ(form->pos(), c.place) << c.position;
+    }
 }
 
 TEST(Construction, TokenFileEncodingsAndCommandScript) {
@@ -151,8 +192,8 @@ TEST(Construction, UnreadableCommandScriptIsLoggedAndSkipped) {
 
 TEST(Construction, ProtectedSettingsAreDecryptedAndNeverLogged) {
     FormFixture f;
-    const QString key = protect("sk-secret-key-123", kDefaultEntropy);
-    const QString pass = protect(QString::fromUtf8("パス"), kDefaultEntropy);
+    const QString key = f.protectedSetting("sk-secret-key-123");
+    const QString pass = f.protectedSetting(QString::fromUtf8("パス"));
     ASSERT_FALSE(key.isEmpty());
     f.dir.write("config.ini", ("[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n[ChatGPT]\r\napiKey=" + key +
                                "\r\n[Mail]\r\nPass=" + pass + "\r\n")
@@ -167,7 +208,7 @@ TEST(Construction, ProtectedSettingsAreDecryptedAndNeverLogged) {
 
 TEST(Construction, ProtectedSettingWithAnotherEntropyStaysEmpty) {
     FormFixture f;
-    const QString key = protect("sk-secret", "other-entropy");
+    const QString key = f.protectedSetting("sk-secret", "other-entropy");
     f.dir.write("config.ini", ("[ChatGPT]\r\napiKey=" + key + "\r\n[Browser]\r\nUserAgent=\r\n").toUtf8());
     EXPECT_EQ(f.build()->FApiKey, "");
     f.dir.write("config.ini", ("[ChatGPT]\r\napiKey=" + key +

@@ -18,7 +18,7 @@ namespace {
 
 class ProgramFolder {
   public:
-    ProgramFolder() {
+    explicit ProgramFolder(const QByteArray& mail = "StartHidden=0\r\n") {
         // A name of its own, so the lock never meets a real instance.
         exe_ = dir.file(QStringLiteral("morvexa-guard%1").arg(QCoreApplication::applicationPid()));
         EXPECT_TRUE(QFile::copy(QStringLiteral(MORVEXA_BIN_DIR "/morvexa"), exe_));
@@ -26,7 +26,8 @@ class ProgramFolder {
         QDir().mkpath(dir.file("runtime"));
         // No browser for these runs: its start fails at once.
         dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\nChromeExe=/nonexistent/browser\r\n"
-                                "[Mail]\r\nStartHidden=0\r\n");
+                                "[Mail]\r\n" +
+                                    mail);
         dir.write("prompt1.txt", "p");
     }
 
@@ -78,6 +79,9 @@ TEST(Program, SecondInstanceEndsAtOnceAndSignalClosesInOrder) {
     ASSERT_TRUE(second->waitForFinished(15000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
+    // It says why, in one line.
+    EXPECT_EQ(second->readAll(),
+              "morvexa: another instance of this program is already running; this start ends\n");
     EXPECT_EQ(folder.log().count(QStringLiteral("起動完了")), 1); // it built no window
     EXPECT_EQ(first->state(), QProcess::Running);
 
@@ -117,4 +121,18 @@ TEST(Program, ProgramsWithOtherNamesRunSideBySide) {
     ::kill(pid_t(pa->processId()), SIGTERM);
     EXPECT_TRUE(pb.waitForFinished(15000));
     EXPECT_TRUE(pa->waitForFinished(15000));
+}
+
+TEST(Program, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
+    // The offscreen display has no notification area: the icon cannot show the window later.
+    ProgramFolder folder("StartHidden=1\r\n");
+    auto p = folder.start();
+    ASSERT_TRUE(
+        folder.waitForLog(QStringLiteral("StartHidden - no notification-area icon, showing the window"), 1))
+        << folder.log().toStdString();
+    // Shown: its show handler starts the browser session (which fails here: no browser).
+    EXPECT_TRUE(folder.waitForLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"), 1))
+        << folder.log().toStdString();
+    ::kill(pid_t(p->processId()), SIGTERM);
+    EXPECT_TRUE(p->waitForFinished(15000));
 }

@@ -1,5 +1,6 @@
-// The timer's component semantics, posted window messages and the dialog answerer.
+// The timer's component semantics, posted window messages and the dialog answerers.
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/OpenDialog.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -154,4 +155,17 @@ TEST(MessageDialog, AnAnswererTakesThePlaceOfTheBox) {
     EXPECT_EQ(plat::ShowMessageDialog(nullptr, "c", "t", plat::DialogButtons::YesNo), plat::DialogResult::No);
     EXPECT_EQ(seen, "c|t");
     plat::SetDialogAnswerer({});
+}
+
+TEST(OpenDialog, AnAnswererChoosesOrCancelsAndACancelKeepsTheEarlierChoice) {
+    ensureApp();
+    std::optional<QString> answer = QString("/tmp/x/Pic.JPG");
+    plat::SetOpenDialogAnswerer([&] { return answer; });
+    plat::OpenDialog dialog;
+    EXPECT_TRUE(dialog.Execute(nullptr));
+    EXPECT_EQ(dialog.FileName, "/tmp/x/Pic.JPG");
+    answer.reset();
+    EXPECT_FALSE(dialog.Execute(nullptr));
+    EXPECT_EQ(dialog.FileName, "/tmp/x/Pic.JPG");
+    plat::SetOpenDialogAnswerer({});
 }

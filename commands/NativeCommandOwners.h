@@ -1,0 +1,33 @@
+#pragma once
+// What the native command interpreter is handed by the window that composes it.
+#include "platform/desktop/Desktop.h"
+
+#include <QString>
+#include <functional>
+
+class DevToolsConnection;
+class PageSession;
+class QPlainTextEdit;
+class QWidget;
+class TokenList;
+
+// Folders of the program, each ending with "/".
+struct CommandFolders {
+    QString program; // the program folder
+    QString include; // program + "include/"
+    QString format;  // program + "format/"
+};
+
+struct NativeCommandOwners {
+    PageSession* page = nullptr;              // the attached page: input, include scripts
+    DevToolsConnection* connection = nullptr; // the ids and the wait of the page input
+    TokenList* tokens = nullptr;
+    QPlainTextEdit* memo = nullptr;            // the hidden memo: the echo and "err"
+    plat::desktop::Desktop* desktop = nullptr; // synthesised keys, the foreground
+    QWidget* mainWindow = nullptr;             // the window brought to the front
+    // The SQL script engine: runs a script, 0 or 1 after a failure it logged itself.
+    std::function<int(const QString& script)> executeSql;
+    CommandFolders folders;
+    // Where the log lines go; the program's log when empty.
+    std::function<void(const QString& line)> writeLogLine;
+};

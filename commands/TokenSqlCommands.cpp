@@ -1,0 +1,55 @@
+// Token and SQL commands.
+#include "commands/CommandFiles.h"
+#include "commands/CommandGroups.h"
+#include "commands/CommandText.h"
+#include "platform/text/Exception.h"
+#include "platform/text/Text.h"
+#include "shell/TokenList.h"
+
+namespace {
+
+// A script that the engine ended with a failure (its ":Error" line is in the log) fails the
+// command, so the page learns of it.
+void RunSql(const CommandCall& call, const QString& script) {
+    if (!call.owners.executeSql)
+        throw plat::Exception(QStringLiteral("the SQL script engine is not available"));
+    if (call.owners.executeSql(script) != 0)
+        throw plat::Exception(QStringLiteral("the SQL script failed (see the log)"));
+}
+
+// The file as the engine gets it: decoded by its byte-order mark (the system code page
+// without one), every line ended by CR LF, and once through the system code page.
+QString SqlScriptText(const QByteArray& bytes) {
+    return CommandTextCopy(plat::JoinLinesCrLf(plat::SplitLines(plat::DecodeByBom(bytes).text)));
+}
+
+} // namespace
+
+void SetTokenCommand(CommandCall& call, const QString&) {
+    TokenList* tokens = call.owners.tokens;
+    if (!tokens)
+        throw plat::Exception(QStringLiteral("no token list"));
+    for (const QString& line : call.pairs) {
+        // Calls handled here see the tokens stored so far; this call's lines are its own.
+        call.pumpMessages();
+        if (call.abandoned())
+            return; // the window is closing
+        // Each pair stores its own value, also when an earlier pair has the same name. A token
+        // that cannot be stored is dropped there, and the next line follows.
+        tokens->SetToken(PairName(line), PairValue(line));
+    }
+}
+
+void execSQLFile(CommandCall& call, const QString& value) {
+    const CommandFolders& folders = call.owners.folders;
+    auto bytes = ReadFileInFolder(folders.include, value);
+    if (!bytes)
+        bytes = ReadFileInFolder(folders.program, value);
+    // No file in either folder: the engine runs the empty script.
+    RunSql(call, bytes ? SqlScriptText(*bytes) : QString());
+}
+
+void RunFallbackSql(CommandCall& call) {
+    // The command text carries no script of its own: the engine gets the empty one.
+    RunSql(call, QString());
+}

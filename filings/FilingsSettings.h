@@ -1,0 +1,29 @@
+#pragma once
+// The section Filings of config.ini: the filings service's list and download roots, its
+// subscription key (protected like apiKey), the report prompt and the requests' time-out.
+#include "platform/http/HttpClient.h"
+
+#include <QString>
+
+namespace plat {
+class ProfileFile;
+}
+
+struct FilingsSettings {
+    QString listRoot = QStringLiteral("https://api.edinet-fsa.go.jp/api/v2");     // ListRoot
+    QString downloadRoot = QStringLiteral("https://api.edinet-fsa.go.jp/api/v2"); // DownloadRoot
+    QString subscriptionKey; // SubscriptionKey, decrypted; empty when missing or undecryptable
+    QString reportPrompt;    // ReportPrompt
+    int timeoutMs = 60000;   // Timeout: connecting and the whole request, each request
+};
+
+// Reads the section; a missing or empty value keeps its default, and so does a time-out that is
+// no number or not above 0. The key is decrypted with the entropy of the protected settings.
+FilingsSettings ReadFilingsSettings(const plat::ProfileFile& ini, const QString& entropy);
+
+// A GET request of the filings service: the URL, the time-out for connecting and for the whole
+// request, redirects followed (http and https only).
+plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings);
+
+// The text as a URL query or path piece: everything but unreserved characters percent-encoded.
+QString PercentEncoded(const QString& text);

@@ -1,0 +1,101 @@
+#pragma once
+// The page generator's run: from a title, a table name, a page kind and a chosen picture it has
+// the chat-completion service write a page and its SQL, runs the SQL on the generator's in-memory
+// SQLite database and writes the card or list page and the menu entries. It drives the
+// generator controls of the main window that it is handed, and it uses the filings window object
+// (ChatGPT) to carry the page generation's parameters and results.
+#include "generator/TemplateText.h"
+#include "platform/sqlite/SqliteConnection.h"
+#include "platform/ui/OpenDialog.h"
+#include "review/ChatSettings.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QComboBox;
+class TChatGPT;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+// The main window's widgets that the run uses.
+struct GeneratorControls {
+    QWidget* owner = nullptr;             // the main window: parent of the dialogs
+    QComboBox* ComboBox1 = nullptr;       // the title
+    QLineEdit* Edit2 = nullptr;           // the table name
+    QPushButton* Button2 = nullptr;       // "アプリ生成": starts a run
+    QPushButton* Button3 = nullptr;       // "選択": chooses the picture
+    QRadioButton* RadioButton1 = nullptr; // kind "card"
+    QRadioButton* RadioButton2 = nullptr; // kind "list"
+    QLabel* Label5 = nullptr;             // the chosen picture's file name
+    QPlainTextEdit* Memo10 = nullptr;     // the run's log
+    QProgressBar* ProgressBar1 = nullptr;
+};
+
+// The folders of a run: the program folder (its "output/" keeps the replies), the template
+// folder and the folder of the pages and the menu; each ends with "/".
+struct GeneratorFolders {
+    QString program;
+    QString tmp;    // program + "tmp/"
+    QString wwwFmt; // program + "www/fmt/"
+};
+
+// What the main window hands the run: FApiKey (decrypted), FModel, the section ChatGPT, the text
+// of prompt1.txt and the program folders.
+struct GeneratorSettings {
+    QString apiKey;
+    QString model;
+    ChatSettings chat;
+    QString promptText;
+    GeneratorFolders folders;
+};
+
+class GeneratorRun : public QObject {
+  public:
+    // The window keeps the object (it has no Qt parent).
+    // Connects the two buttons' clicks and filters the keys typed into the table-name field.
+    GeneratorRun(const GeneratorControls& controls, GeneratorSettings settings);
+    ~GeneratorRun() override;
+
+    // The run (the click of "アプリ生成"). A failure after the checks (an SQL error or refusal, a
+    // file that cannot be read or written) throws plat::Exception once the run has ended.
+    void Button2Click();
+    // The picture choice (the click of "選択").
+    void Button3Click();
+    // The table-name field's key filter.
+    void Edit2KeyPress(QChar& key);
+
+    const GeneratorSettings& settings() const { return settings_; }
+
+    // The filings window object that carries the page generation's parameters and results; not
+    // owned. When none is handed, the first run makes one of its own and keeps it.
+    TChatGPT* ChatGPT = nullptr;
+    // The chosen picture: empty until the first choice, kept when a choice is cancelled.
+    QString g_ImagePath;
+
+    // The generator's private in-memory database: empty at every start, its tables kept for
+    // the program run.
+    plat::sqlite::Connection FDConnection1;
+    plat::OpenDialog dlgPdf;
+    // The file the run reads or writes at the moment, and the table name handed to the page
+    // generation; both kept from one run to the next.
+    QString g_TemplatePath;
+    QString g_TableName;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Reads the template, replaces the tags and writes the result to each target in turn.
+    void FillTemplate(const QString& from, const QStringList& targets, const TagList& tags);
+
+    GeneratorControls c_;
+    GeneratorSettings settings_;
+    std::unique_ptr<TChatGPT> ownChatGPT_;
+};

@@ -1,0 +1,127 @@
+#pragma once
+// An SQLite connection over the C API on a private in-memory database. It opens itself on
+// first use; the database starts empty and is gone when the connection closes. Extension
+// loading is always off. Every engine error throws plat::Exception with the engine's message.
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace plat::sqlite {
+
+// What a statement asks to do, with the engine's codes.
+enum class AuthAction {
+    CreateIndex = 1,
+    CreateTable = 2,
+    CreateTempIndex = 3,
+    CreateTempTable = 4,
+    CreateTempTrigger = 5,
+    CreateTempView = 6,
+    CreateTrigger = 7,
+    CreateView = 8,
+    Delete = 9,
+    DropIndex = 10,
+    DropTable = 11,
+    DropTempIndex = 12,
+    DropTempTable = 13,
+    DropTempTrigger = 14,
+    DropTempView = 15,
+    DropTrigger = 16,
+    DropView = 17,
+    Insert = 18,
+    Pragma = 19,
+    Read = 20,
+    Select = 21,
+    Transaction = 22,
+    Update = 23,
+    Attach = 24,
+    Detach = 25,
+    AlterTable = 26,
+    Reindex = 27,
+    Analyze = 28,
+    CreateVTable = 29,
+    DropVTable = 30,
+    Function = 31,
+    Savepoint = 32,
+    Recursive = 33,
+};
+
+// One question of the authorizer while a statement is prepared. The meaning of arg1 and arg2
+// depends on the action (table and column for Read, index and table for CreateIndex, pragma
+// name and value for Pragma, file name for Attach, function name in arg2 for Function); an
+// argument the engine does not give is null (QString::isNull()).
+struct AuthRequest {
+    AuthAction action;
+    QString arg1;
+    QString arg2;
+    QString database; // "main", "temp", an attached name, or null
+    QString trigger;  // the trigger or view that causes the access, or null
+};
+
+// True allows the access; false makes the statement fail with "not authorized".
+using Authorizer = std::function<bool(const AuthRequest&)>;
+
+class Statement;
+
+class Connection {
+  public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the in-memory database when it is not open yet.
+    void Open();
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+
+    // Runs every statement of the text in order (rows of queries are read and dropped). The
+    // statements before a failing one stay done.
+    void ExecSQL(const QString& sql);
+
+    // Consulted for every statement prepared from now on; an empty function removes it.
+    void SetAuthorizer(Authorizer authorizer);
+    // SQLITE_DBCONFIG_DEFENSIVE: no writable schema, no writes to shadow tables and the like.
+    // Kept for a later open as well.
+    void SetDefensive(bool on);
+    bool Defensive() const;
+
+    sqlite3* handle() const { return db_; }
+
+  private:
+    friend class Statement;
+    static int AuthorizerThunk(void* self, int action, const char* a1, const char* a2, const char* db,
+                               const char* trigger);
+    [[noreturn]] void ThrowEngineError() const;
+    void ApplyOptions();
+
+    sqlite3* db_ = nullptr;
+    Authorizer authorizer_;
+    bool defensive_ = false;
+};
+
+// One prepared statement of the connection (which opens itself for it). Parameters are bound by
+// name (":name"); Step returns true for each row.
+class Statement {
+  public:
+    Statement(Connection& connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void BindText(const QString& name, const QString& value);
+    bool Step();
+    // A column of the current row by its name; throws when the statement has no such column.
+    long long ColumnInt(const QString& name) const;
+    QString ColumnText(const QString& name) const;
+
+  private:
+    int ColumnIndex(const QString& name) const;
+
+    Connection& connection_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+} // namespace plat::sqlite

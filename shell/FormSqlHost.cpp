@@ -1,0 +1,26 @@
+#include "shell/FormSqlHost.h"
+
+#include "platform/ui/WindowMessages.h"
+#include "shell/MainWindow.h"
+
+#include <QPlainTextEdit>
+
+void FormSqlHost::WriteLogLine(const QString& text) {
+    form_.WriteLogLine(text);
+}
+
+void FormSqlHost::SetMemo1Text(const QString& text) {
+    form_.Memo1->setPlainText(text);
+}
+
+void FormSqlHost::ProcessMessages() {
+    plat::ProcessMessages();
+}
+
+bool FormSqlHost::Released() const {
+    return form_.IsClosed();
+}
+
+void FormSqlHost::SaveChatGPTLog(const QString& prefix, const QString& text) {
+    form_.SaveChatGPTLog(prefix, text);
+}

@@ -1,0 +1,91 @@
+// The real program, unattended, in a program folder of its own: its command script opens a
+// page whose step asks for the review, the question is answered Yes, and the run ends.
+#include "tests/support/FakeChatServer.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/ReviewSetup.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using testsupport::ChatReply;
+
+namespace {
+
+QProcessEnvironment programEnvironment(const testsupport::TempDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", dir.file("runtime"));
+    env.insert("XDG_CONFIG_HOME", dir.file("config-home"));
+    env.insert("MORVEXA_UNATTENDED", "1");
+    return env;
+}
+
+// The key as the user makes it: morvexa-protect reads it from standard input.
+QString protectWithTheCommand(const testsupport::TempDir& dir, const QString& secret) {
+    QProcess protect;
+    protect.setProcessEnvironment(programEnvironment(dir));
+    protect.start(QStringLiteral(MORVEXA_BIN_DIR "/morvexa-protect"), {});
+    if (!protect.waitForStarted(10000))
+        return QString();
+    protect.write(secret.toUtf8());
+    protect.closeWriteChannel();
+    protect.waitForFinished(10000);
+    return QString::fromUtf8(protect.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(UnattendedReview, TheScriptsReviewIsConfirmedAndTheRunEnds) {
+    testsupport::FakeHttpServer site;
+    site.SetReply("/p.html", testsupport::HtmlPage("<html><body>限定価格</body></html>"));
+    testsupport::FakeChatServer chat(testsupport::FakeChatServer::Https);
+    chat.Answer(ChatReply::Content(QStringLiteral("確認候補: 「限定価格」の期間表示")));
+
+    testsupport::TempDir dir;
+    QDir().mkpath(dir.file("runtime"));
+    // A name of its own, so its single-instance lock meets no other run.
+    const QString exe = dir.file(QStringLiteral("morvexa-review%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVEXA_BIN_DIR "/morvexa"), exe));
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+    const QString key = protectWithTheCommand(dir, testsupport::kLeakMarkKey);
+    ASSERT_FALSE(key.isEmpty());
+    dir.write("config.ini",
+              "[Browser]\r\nChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n"
+              "ShowBrowserWindow=0\r\nSaveLog=1\r\nQuit=1\r\nTimeout=20000\r\nUserAgent=\r\nPort=" +
+                  QByteArray::number(testsupport::FreeLoopbackPort()) + "\r\nProfileDir=" +
+                  dir.file("profile").toUtf8() + "\r\n" + testsupport::ChatSection(chat, key, 10000));
+    dir.write("prompt1.txt", "表現を確認してください。\r\n");
+    dir.write("cmd.txt",
+              (site.Url("/p.html") + "\r\nvoid window.external.FendrelFile('a', 'b')\r\n").toUtf8());
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(dir));
+    program.setWorkingDirectory(dir.path());
+    program.start(exe, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().constData();
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("フェンドレルを実行します。\nよろしいですか？ -> Yes")))
+        << errors.toStdString();
+    ASSERT_EQ(chat.Requests().size(), 1u);
+    EXPECT_TRUE(chat.Requests()[0].body.contains("/p.html"));
+    const QStringList results = QDir(dir.file("output")).entryList({"result_*.txt"}, QDir::Files);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(dir.read("output/" + results[0]),
+              "\xEF\xBB\xBF" + QStringLiteral("確認候補: 「限定価格」の期間表示").toUtf8());
+    EXPECT_FALSE(QFile::exists(dir.file("output/text.txt")));
+    const QString log = QString::fromUtf8(
+        dir.read("log/" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")) + ".txt"));
+    EXPECT_TRUE(log.contains(QStringLiteral("CallChatGPTForFendrel: response length="))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("CloseBrowserAndExit - WS closed")));
+    EXPECT_EQ(testsupport::FilesHolding(dir.path(), testsupport::kLeakMarkKey), QStringList());
+    EXPECT_FALSE(errors.contains(testsupport::kLeakMarkKey));
+}

@@ -1,0 +1,130 @@
+// The page input commands' DevTools messages as the browser receives them, on a loopback
+// DevTools server that answers the mouse press with success or with an error.
+#include "shell/MainWindow.h"
+#include "tests/support/core/FakeDevToolsFixture.h"
+#include "tests/unit/grid/QtPrinters.h"
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <atomic>
+
+using testsupport::BrowserFixture;
+
+namespace {
+
+class PageInputMessages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
+        f.dir.write("prompt1.txt", "p");
+        form = f.build();
+        form->cdp.Connect(server.Url());
+        form->cdp.StartReaderThread();
+        form->page.StrGSession1 = QStringLiteral("S1");
+        *form->tokens.FTokens = QStringList{"tok_name=Taro \"T\""};
+    }
+    void TearDown() override {
+        form->cdp.StopReaderThread();
+        form->cdp.CloseDevToolsSocket();
+    }
+    std::optional<QString> run(const QString& text) { return form->natives.ExecuteNative(text); }
+    // The messages the program sent that carry the part.
+    QStringList sentWith(const char* part) const {
+        QStringList texts;
+        for (const QByteArray& t : sent.texts())
+            if (t.contains(part))
+                texts << QString::fromUtf8(t);
+        return texts;
+    }
+
+    std::atomic<bool> pressFails{false};
+    testsupport::SentTexts sent;
+    testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) {
+        static const QRegularExpression idOf(R"(^\{"id":(\d+),)");
+        while (auto frame = peer.ReadFrame(60000)) {
+            if (frame->opcode == 0x8)
+                break;
+            sent.add(frame->payload);
+            if (!frame->payload.contains("mousePressed"))
+                continue;
+            const QString id = idOf.match(QString::fromUtf8(frame->payload)).captured(1);
+            peer.SendText(pressFails
+                              ? QByteArray("{\"id\":" + id.toUtf8() +
+                                           ",\"error\":{\"code\":-32602,\"message\":\"Invalid parameters\"}}")
+                              : QByteArray("{\"id\":" + id.toUtf8() + ",\"result\":{}}"));
+        }
+    }};
+    testsupport::FormFixture f;
+    TForm1* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(PageInputMessages, InsertKeyAndClickMessagesTakeConsecutiveIdsOfThePageInputCounter) {
+    EXPECT_EQ(run("CDP_InsertText=<***tok_name>[br]x"), std::nullopt);
+    EXPECT_EQ(run("CDP_KeyEvent=keyDown|\"|\\|65|8|extra"), std::nullopt);
+    EXPECT_EQ(run("CDP_KeyEvent=keyUp|a|KeyA|$41|0"), std::nullopt);
+    EXPECT_EQ(run("CDP_MouseClick=-5| 7|30"), std::nullopt);
+    ASSERT_TRUE(sent.waitFor(5));
+    const QStringList input = sentWith("\"Input.");
+    ASSERT_EQ(input.size(), 5);
+    const int first = QRegularExpression(R"(^\{"id":(\d+),)").match(input[0]).captured(1).toInt();
+    EXPECT_GE(first, 3001);
+    const auto id = [&](int n) { return QString::number(first + n); };
+    EXPECT_EQ(input[0],
+              "{\"id\":" + id(0) +
+                  R"(,"sessionId":"S1","method":"Input.insertText","params":{"text":"Taro \"T\"\nx"}})");
+    EXPECT_EQ(
+        input[1],
+        "{\"id\":" + id(1) +
+            R"(,"sessionId":"S1","method":"Input.dispatchKeyEvent","params":{"type":"keyDown","key":"\"",)"
+            R"("code":"\\","windowsVirtualKeyCode":65,"nativeVirtualKeyCode":65,"modifiers":8}})");
+    EXPECT_EQ(input[2],
+              "{\"id\":" + id(2) +
+                  R"(,"sessionId":"S1","method":"Input.dispatchKeyEvent","params":{"type":"keyUp","key":"a",)"
+                  R"("code":"KeyA","windowsVirtualKeyCode":65,"nativeVirtualKeyCode":65}})");
+    EXPECT_EQ(input[3],
+              "{\"id\":" + id(3) +
+                  R"(,"sessionId":"S1","method":"Input.dispatchMouseEvent","params":{"type":"mousePressed",)"
+                  R"("x":-5,"y":7,"button":"left","clickCount":1}})");
+    EXPECT_EQ(input[4],
+              "{\"id\":" + id(4) +
+                  R"(,"sessionId":"S1","method":"Input.dispatchMouseEvent","params":{"type":"mouseReleased",)"
+                  R"("x":-5,"y":7,"button":"left","clickCount":1}})");
+}
+
+TEST_F(PageInputMessages, ARefusedPressSendsNoReleaseAndFailsWithTheAnswer) {
+    pressFails = true;
+    const auto failure = run("CDP_MouseClick=$10|0x10");
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith("Input.dispatchMouseEvent (down) error: {\"id\":"))
+        << failure->toStdString();
+    EXPECT_TRUE(failure->contains("Invalid parameters"));
+    EXPECT_EQ(form->Memo1->toPlainText(), "err\n\n");
+    BrowserFixture::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(sentWith("mouseReleased").size(), 0);
+    EXPECT_EQ(sentWith("mousePressed").size(), 1);
+    EXPECT_TRUE(sentWith("mousePressed")[0].contains(R"("x":16,"y":16)"));
+}
+
+TEST_F(PageInputMessages, AFieldThatIsNoWholeNumberSendsNothing) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"CDP_MouseClick=10", "'' is not a valid integer value"},
+        {"CDP_MouseClick=5|7 ", "'7 ' is not a valid integer value"},
+        {"CDP_MouseClick=x|7", "'x' is not a valid integer value"},
+        {"CDP_KeyEvent=keyDown|a|KeyA|65", "'' is not a valid integer value"},
+        {"CDP_KeyEvent=keyDown|a|KeyA|sixty|0", "'sixty' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        form->Memo1->setPlainText("Memo1");
+        EXPECT_EQ(run(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason)) << c.text;
+        EXPECT_EQ(form->Memo1->toPlainText(), "err\n\n");
+    }
+    BrowserFixture::pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(sentWith("\"Input.").isEmpty());
+    // The command's line was written before the failure.
+    EXPECT_TRUE(f.logText().contains("ExecuteNative - CDP_KeyEvent=keyDown|a|KeyA|sixty|0"));
+}

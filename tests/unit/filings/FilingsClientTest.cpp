@@ -1,0 +1,186 @@
+// The document list query and the download, extraction and merge against the fake service.
+#include "tests/support/ZipMaker.h"
+#include "tests/unit/filings/FilingsFixture.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using filingstest::FilingsFixture;
+using testsupport::FakeFilingsServer;
+using testsupport::HttpReply;
+
+const QString kDate = QStringLiteral("2024-06-28");
+
+HttpReply Json(const QByteArray& body) {
+    return testsupport::ContentReply("application/json", body);
+}
+
+HttpReply Status(int status) {
+    HttpReply reply;
+    reply.status = status;
+    return reply;
+}
+
+TEST(FilingsClientTest, ListQueryPicksTheFirstMatchingEntryWithADocId) {
+    const struct {
+        const char* what;
+        HttpReply reply;
+        QString search;
+        QString result; // the document id part
+        QString logged; // the one memo line, or empty
+        int savedFiles;
+    } cases[] = {
+        {"first match wins",
+         FakeFilingsServer::List({{QStringLiteral("株式会社アルファ"), QStringLiteral("S1")},
+                                  {QStringLiteral("アルファ商事"), QStringLiteral("S2")}}),
+         QStringLiteral("アルファ"), QStringLiteral("S1"), QString(), 1},
+        {"match in the middle, case-sensitive",
+         FakeFilingsServer::List({{QStringLiteral("ABC Holdings"), QStringLiteral("S1")},
+                                  {QStringLiteral("xabcx"), QStringLiteral("S2")}}),
+         QStringLiteral("abc"), QStringLiteral("S2"), QString(), 1},
+        {"full-width does not match half-width",
+         FakeFilingsServer::List({{QStringLiteral("ＡＢＣ"), QStringLiteral("S1")}}), QStringLiteral("ABC"),
+         QString(), QString(), 1},
+        {"entry without docID passed over",
+         Json(R"({"results":[{"filerName":"アルファ"},{"filerName":"アルファ","docID":""},"x",3,null,[],)"
+              R"({"filerName":"アルファ","docID":"S9"}]})"),
+         QStringLiteral("アルファ"), QStringLiteral("S9"), QString(), 1},
+        {"null filer name reads null", Json(R"({"results":[{"filerName":null,"docID":"S5"}]})"),
+         QStringLiteral("ul"), QStringLiteral("S5"), QString(), 1},
+        {"empty object", Json("{}"), QStringLiteral("a"), QString(), QString(), 1},
+        {"results not an array", Json(R"({"results":{"filerName":"a","docID":"S1"}})"), QStringLiteral("a"),
+         QString(), QString(), 1},
+        {"not JSON", Json("<html>maintenance</html>"), QStringLiteral("a"), QString(),
+         QStringLiteral("EDINET err: the document list reply is not a JSON object"), 1},
+        {"a JSON array", Json(R"([{"filerName":"a","docID":"S1"}])"), QStringLiteral("a"), QString(),
+         QStringLiteral("EDINET err: the document list reply is not a JSON object"), 1},
+        {"404", Status(404), QStringLiteral("a"), QString(), QStringLiteral("EDINET HTTP=404"), 0},
+        {"204", Status(204), QStringLiteral("a"), QString(), QStringLiteral("EDINET HTTP=204"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilingsFixture f;
+        f.filings.SetList(kDate, c.reply);
+        const QString result = f.window->FindFilerDocument(c.search, kDate);
+        EXPECT_EQ(result.section(u'|', 0, 0), c.result);
+        EXPECT_EQ(f.window->memoLog->toPlainText(), c.logged);
+        const QStringList saved = f.outputFiles(QStringLiteral("edinet_*.json"));
+        ASSERT_EQ(saved.size(), c.savedFiles);
+        if (c.savedFiles) {
+            EXPECT_EQ(f.outputBytes(saved[0]), "\xEF\xBB\xBF" + c.reply.body);
+        }
+    }
+}
+
+TEST(FilingsClientTest, TheHitCarriesItsEntryAsCompactJson) {
+    FilingsFixture f;
+    f.filings.SetList(kDate,
+                      Json(R"({"results":[ {"docID" : "S1", "filerName":"日本/株式|会社", "n":1.50} ]})"));
+    EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("株式"), kDate),
+              QStringLiteral(R"(S1|{"docID":"S1","filerName":"日本\/株式|会社","n":1.50})"));
+}
+
+TEST(FilingsClientTest, ListFailuresAreLoggedWithoutTheKey) {
+    FilingsFixture f(plat::zip::Limits{}, 300);
+    HttpReply silent;
+    silent.neverAnswer = true;
+    f.filings.SetList(kDate, silent);
+    EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("a"), kDate), QString());
+    EXPECT_TRUE(f.window->memoLog->toPlainText().startsWith(QStringLiteral("EDINET err: ")));
+    // A reply file that cannot be written: the hit is not searched.
+    f.filings.SetList(kDate, FakeFilingsServer::List({{QStringLiteral("a"), QStringLiteral("S1")}}));
+    f.dir.write(QStringLiteral("output"), "a file where the folder should be");
+    f.window->memoLog->clear();
+    EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("a"), kDate), QString());
+    EXPECT_TRUE(
+        f.window->memoLog->toPlainText().startsWith(QStringLiteral("EDINET err: Cannot create file")));
+    f.ExpectNoKeyLogged();
+}
+
+struct DownloadCase {
+    const char* what;
+    QString docId;
+    std::function<void(FilingsFixture&)> arrange;
+    QString logStart; // the first memo line starts so
+    bool archiveWritten;
+};
+
+TEST(FilingsClientTest, DownloadFailuresGiveAnEmptyResultAndTheirLine) {
+    const QByteArray big(300000, 'x');
+    const DownloadCase cases[] = {
+        {"404", QStringLiteral("S1"),
+         [](FilingsFixture& f) { f.filings.SetDocument(QStringLiteral("S1"), Status(404)); },
+         QStringLiteral("ZIP HTTP=404"), false},
+        {"204", QStringLiteral("S1"),
+         [](FilingsFixture& f) { f.filings.SetDocument(QStringLiteral("S1"), Status(204)); },
+         QStringLiteral("ZIP HTTP=204"), false},
+        {"200 that is no archive", QStringLiteral("S1"),
+         [](FilingsFixture& f) {
+             f.filings.SetDocument(QStringLiteral("S1"),
+                                   Json(R"({"metadata":{"status":"404","message":"Not Found"}})"));
+         },
+         QStringLiteral("ZIP err: Not a ZIP archive: no end of central directory found"), true},
+        {"entry inflating past the cap", QStringLiteral("S1"),
+         [&](FilingsFixture& f) {
+             f.filings.SetDocument(QStringLiteral("S1"), FakeFilingsServer::Archive(testsupport::MakeZip(
+                                                             {{QStringLiteral("XBRL/a.htm"), big}})));
+         },
+         QStringLiteral("ZIP err: ZIP entry \"XBRL/a.htm\" inflates past the limit of 100000 bytes"), true},
+        {"archive past the cap", QStringLiteral("S1"),
+         [&](FilingsFixture& f) {
+             f.filings.SetDocument(QStringLiteral("S1"), FakeFilingsServer::Archive(big));
+         },
+         QStringLiteral("ZIP err: response body larger than 200000 bytes"), false},
+        {"HTML in a legacy encoding", QStringLiteral("S1"),
+         [](FilingsFixture& f) {
+             f.filings.SetDocument(QStringLiteral("S1"),
+                                   FakeFilingsServer::Archive(testsupport::MakeZip(
+                                       {{QStringLiteral("a.htm"), "<p>\x83\x65\x83\x58\x83\x67</p>"}})));
+         },
+         QStringLiteral("ZIP err: The text is not valid UTF-8"), true},
+        {"document id with a slash", QStringLiteral("../S1"), [](FilingsFixture&) {},
+         QStringLiteral("ZIP err: the document id is not a plain name"), false},
+        {"document id with a colon", QStringLiteral("C:S1"), [](FilingsFixture&) {},
+         QStringLiteral("ZIP err: the document id is not a plain name"), false},
+    };
+    for (const DownloadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilingsFixture f(plat::zip::Limits{200000, 100000, 1 << 20});
+        c.arrange(f);
+        EXPECT_EQ(f.window->DownloadAndMergeDocument(c.docId), QString());
+        EXPECT_TRUE(f.memoLines().constFirst().startsWith(c.logStart))
+            << f.memoLines().constFirst().toStdString();
+        EXPECT_EQ(QFileInfo::exists(f.output(QStringLiteral("S1.zip"))), c.archiveWritten);
+        EXPECT_FALSE(QFileInfo::exists(f.output(QStringLiteral("S1.txt"))));
+        if (c.docId.contains(u'/') || c.docId.contains(u':')) {
+            EXPECT_TRUE(f.filings.Requests().empty());
+        }
+        f.ExpectNoKeyLogged();
+    }
+}
+
+TEST(FilingsClientTest, ExtractionSkipsEntriesThatWouldLeaveTheFolderAndLinks) {
+    FilingsFixture f;
+    const QByteArray zip = testsupport::MakeZip(
+        {{QStringLiteral("aa/x.htm"), "<p>evil</p>", QStringLiteral("Copy")},
+         {QStringLiteral("link.htm"), {}, QStringLiteral("Copy"), f.dir.file(QStringLiteral("secret.htm"))},
+         {QStringLiteral("PublicDoc/ok.htm"), "<p>ok</p>", QStringLiteral("Deflate")}});
+    f.dir.write(QStringLiteral("secret.htm"), "<p>secret</p>");
+    f.filings.SetDocument(QStringLiteral("S 1"), FakeFilingsServer::Archive(testsupport::RenameZipEntry(
+                                                     zip, "aa/x.htm", "../x.htm")));
+    const QString merged = f.window->DownloadAndMergeDocument(QStringLiteral("S 1"));
+    ASSERT_EQ(merged, f.output(QStringLiteral("S 1.txt")));
+    EXPECT_EQ(f.filings.Targets().value(0),
+              "/api/v2/documents/S%201?type=1&Subscription-Key=k3y%2B%2FSecret%3D42");
+    EXPECT_EQ(QString::fromUtf8(f.outputBytes(QStringLiteral("S 1.txt"))),
+              QStringLiteral("\r\n===== PublicDoc/ok.htm.txt =====\r\nok\r\n"));
+    const QStringList runs =
+        QDir(f.dir.file(QStringLiteral("output"))).entryList({QStringLiteral("S 1_*")}, QDir::Dirs);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(f.output(runs[0] + QStringLiteral("/x.htm"))));
+    EXPECT_FALSE(QFileInfo::exists(f.output(QStringLiteral("x.htm"))));
+    EXPECT_FALSE(QFileInfo::exists(f.output(runs[0] + QStringLiteral("/work/link.htm"))));
+}
+
+} // namespace

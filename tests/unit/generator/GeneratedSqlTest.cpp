@@ -1,0 +1,97 @@
+// The generated SQL runs on the run's own table only.
+#include "generator/GeneratedSqlGuard.h"
+#include "platform/sqlite/SqliteConnection.h"
+#include "platform/text/Exception.h"
+#include "tests/support/TempDir.h"
+#include "tests/unit/grid/QtPrinters.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    QString error;   // the engine's message, empty when the text ran
+    QString refusal; // the guard's reason
+};
+
+Outcome RunGuarded(plat::sqlite::Connection& db, const QString& sql, const QString& table = "wdb_item") {
+    GeneratedSqlGuard guard(db, table);
+    Outcome outcome;
+    try {
+        db.ExecSQL(sql);
+    } catch (const plat::Exception& e) {
+        outcome.error = e.message();
+    }
+    outcome.refusal = guard.refusal();
+    return outcome;
+}
+
+} // namespace
+
+TEST(GeneratedSql, StatementsOnTheOwnTablePass) {
+    plat::sqlite::Connection db;
+    db.SetDefensive(true);
+    const Outcome o =
+        RunGuarded(db, "BEGIN;"
+                       "CREATE TABLE IF NOT EXISTS wdb_item (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " name TEXT NOT NULL, price INTEGER DEFAULT 0,"
+                       " created TEXT DEFAULT (datetime('now','localtime')));"
+                       "CREATE INDEX idx_item_name ON wdb_item(name);"
+                       "INSERT INTO wdb_item(name, price) VALUES('りんご', 120), ('みかん', 80);"
+                       "UPDATE wdb_item SET price = price + 1 WHERE name = 'みかん';"
+                       "DELETE FROM wdb_item WHERE price > 1000;"
+                       "ALTER TABLE wdb_item ADD COLUMN note TEXT;"
+                       "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3)"
+                       " INSERT INTO wdb_item(name) SELECT 'n' || x FROM n;"
+                       "SELECT COUNT(*) FROM wdb_item;"
+                       "PRAGMA user_version;"
+                       "COMMIT;");
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.refusal, "");
+    const Outcome drop = RunGuarded(db, "DROP TABLE IF EXISTS wdb_item; CREATE TABLE wdb_item(a)");
+    EXPECT_EQ(drop.error, "");
+}
+
+TEST(GeneratedSql, HostileStatementsAreRefusedWithTheirReason) {
+    testsupport::TempDir dir;
+    const QString target = dir.file("copy.db");
+    const struct {
+        QString sql;
+        QString refusal;
+        QString setup = {}; // run before the guard
+    } cases[] = {
+        {"ATTACH DATABASE '" + target + "' AS other", "ATTACH・VACUUM INTO は使用できません: " + target},
+        {"DETACH DATABASE main", "DETACH は使用できません: main"},
+        {"CREATE TABLE wdb_item(a); CREATE TABLE wdb_other(b)",
+         "テーブル wdb_item 以外は使用できません: wdb_other"},
+        {"CREATE TABLE wdb_item(a); INSERT INTO wdb_item SELECT a FROM secrets",
+         "テーブル wdb_item 以外は使用できません: secrets", "CREATE TABLE secrets(a)"},
+        {"CREATE TABLE wdb_item(a); VACUUM INTO '" + target + "'",
+         "ATTACH・VACUUM INTO は使用できません: " + target},
+        {"PRAGMA writable_schema = ON", "PRAGMA の変更は使用できません: writable_schema = ON"},
+        {"PRAGMA journal_mode=OFF", "PRAGMA の変更は使用できません: journal_mode = OFF"},
+        {"SELECT load_extension('/tmp/evil.so')", "拡張の読み込みは使用できません: load_extension"},
+        {"CREATE TEMP TABLE wdb_item(a)", "データベース temp は使用できません"},
+        {"CREATE TABLE wdb_item(a); CREATE VIEW v AS SELECT * FROM wdb_item",
+         "CREATE VIEW は使用できません: v"},
+        {"CREATE TABLE wdb_item(a); CREATE TRIGGER t AFTER INSERT ON wdb_item BEGIN SELECT 1; END",
+         "CREATE TRIGGER は使用できません: t"},
+    };
+    for (const auto& c : cases) {
+        plat::sqlite::Connection db;
+        db.SetDefensive(true);
+        if (!c.setup.isEmpty())
+            db.ExecSQL(c.setup);
+        const Outcome o = RunGuarded(db, c.sql);
+        EXPECT_NE(o.error, "") << c.sql.toStdString();
+        EXPECT_EQ(o.refusal, c.refusal) << c.sql.toStdString() << " / " << o.error.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST(GeneratedSql, TheGuardEndsWithItsScope) {
+    plat::sqlite::Connection db;
+    EXPECT_EQ(RunGuarded(db, "CREATE TABLE other(a)").error, "not authorized");
+    db.ExecSQL("CREATE TABLE other(a)"); // the program's own statements are not the model's
+}

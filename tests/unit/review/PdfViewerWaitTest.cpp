@@ -1,0 +1,110 @@
+// The wait for a PDF viewer on a scripted DevTools peer: it searches again only when the
+// browser reports a target, and keeps target discovery on only while it waits.
+#include "platform/json/Json.h"
+#include "review/PdfViewer.h"
+#include "shell/JsonText.h"
+#include "tests/support/core/FakeDevToolsFixture.h"
+
+#include <QTimer>
+#include <atomic>
+
+namespace {
+
+const char* const kViewerList =
+    R"({"targetInfos":[{"targetId":"P","type":"page","url":"file:///a.pdf"},)"
+    R"({"targetId":"V","type":"iframe","url":"chrome-extension://mhjfbmdgcfjbbpaeojofohoefgiehjai/index.html",)"
+    R"("parentId":"P"}]})";
+
+// Answers every request; the target list is empty until a target event has been sent, and
+// the event follows the first answer to Target.getTargets when announce is set.
+class PdfViewerWait : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
+        f.dir.write("prompt1.txt", "p");
+        form = f.build();
+        form->cdp.Connect(server.Url());
+        form->cdp.StartReaderThread();
+    }
+    void TearDown() override {
+        form->cdp.StopReaderThread();
+        form->cdp.CloseDevToolsSocket();
+    }
+
+    void serve(testsupport::WsPeer& peer) {
+        bool announced = false;
+        while (auto frame = peer.ReadFrame(60000)) {
+            if (frame->opcode == 0x8)
+                break;
+            sent.add(frame->payload);
+            const auto request = plat::json::ParseUtf8(frame->payload);
+            if (!request)
+                continue;
+            const QString id = JsonMemberText(&*request, QStringLiteral("id"));
+            const QString method = JsonMemberText(&*request, QStringLiteral("method"));
+            if (method == QLatin1String("Target.getTargets")) {
+                const QByteArray list = announced ? kViewerList : R"({"targetInfos":[]})";
+                peer.SendText("{\"id\":" + id.toUtf8() + ",\"result\":" + list + "}");
+                if (announce && !announced) {
+                    announced = true;
+                    peer.SendText(
+                        R"({"method":"Target.targetCreated","params":{"targetInfo":{"targetId":"V","type":"iframe","url":""}}})");
+                }
+            } else {
+                peer.SendText("{\"id\":" + id.toUtf8() + ",\"result\":{}}");
+            }
+        }
+    }
+
+    std::atomic<bool> announce{false};
+    testsupport::SentTexts sent;
+    testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) { serve(peer); }};
+    testsupport::FormFixture f;
+    TForm1* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(PdfViewerWait, ATargetEventStartsTheNextSearch) {
+    announce = true;
+    // The event is handled while the wait sleeps; a wait that slept on regardless would run
+    // out of its time first.
+    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 5000), QStringLiteral("V"));
+    EXPECT_EQ(sent.count("\"Target.getTargets\""), 2);
+    // Discovery was on for the wait only.
+    ASSERT_TRUE(sent.waitFor(4));
+    const auto texts = sent.texts();
+    EXPECT_TRUE(texts.front().contains("\"Target.setDiscoverTargets\",\"params\":{\"discover\":true}"));
+    EXPECT_TRUE(texts.back().contains("\"Target.setDiscoverTargets\",\"params\":{\"discover\":false}"));
+    EXPECT_TRUE(f.logText().contains("WaitForPdfViewerTarget hit = V"));
+}
+
+TEST_F(PdfViewerWait, WithoutTargetEventsItSearchesOnceAndTimesOut) {
+    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
+    EXPECT_EQ(sent.count("\"Target.getTargets\""), 1);
+    EXPECT_TRUE(f.logText().contains("WaitForPdfViewerTarget timeout"));
+    ASSERT_TRUE(sent.waitFor(3));
+    EXPECT_TRUE(sent.texts().back().contains("\"discover\":false"));
+}
+
+TEST_F(PdfViewerWait, NoTimeMeansNoSearch) {
+    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 0), QString());
+    EXPECT_TRUE(f.logText().contains("WaitForPdfViewerTarget timeout"));
+    // A later request is the first text the peer sees.
+    form->cdp.SendCDP(QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}"));
+    ASSERT_TRUE(sent.waitFor(1));
+    EXPECT_EQ(sent.texts().front(), QByteArray("{\"id\":1,\"method\":\"Browser.getVersion\"}"));
+}
+
+TEST_F(PdfViewerWait, ANestedWaitLeavesDiscoveryOnForTheOuterOne) {
+    QString inner = QStringLiteral("not run");
+    QTimer::singleShot(0, form,
+                       [&] { inner = form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 300); });
+    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
+    EXPECT_EQ(inner, QString());
+    ASSERT_TRUE(sent.waitFor(4));
+    EXPECT_EQ(sent.count("\"Target.getTargets\""), 2);
+    EXPECT_EQ(sent.count("\"discover\":true"), 1);
+    EXPECT_EQ(sent.count("\"discover\":false"), 1);
+    EXPECT_TRUE(sent.texts().back().contains("\"discover\":false"));
+}
