@@ -5,6 +5,7 @@
 #include "shell/JsonText.h"
 #include "shell/MainWindow.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -73,7 +74,19 @@ bool BrowserFixture::start() {
 }
 
 bool BrowserFixture::pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    return condition() || plat::ProcessEventsUntil(condition, timeoutMs);
+    // A test's condition may change with no event to wake the wait (a fake server's thread,
+    // a file the browser writes): it is looked at again every 10 ms as well.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (condition())
+            return true;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        if (plat::ProcessEventsUntil(condition, int(qMin<qint64>(10, left))))
+            return true;
+    }
 }
 
 QString BrowserFixture::eval(const QString& script) {
