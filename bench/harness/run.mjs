@@ -32,8 +32,10 @@ function exeName(pid) {
 // the wrappers (shell scripts) have handed over to the browser itself.
 function browserProcess(rootPid) {
   for (const p of descendants(rootPid)) {
-    const args = cmdline(p);
     if (!exeName(p).includes('chrom')) continue;
+    const args = cmdline(p);
+    // A script's command line starts with its interpreter; the browser's with itself.
+    if (!path.basename(args[0] ?? '').includes('chrom') || !exeName(p).includes('chrom')) continue;
     if (args.some((a) => a.startsWith('--remote-debugging-port=')) && !args.some((a) => a.startsWith('--type=')))
       return { pid: p, args };
   }
@@ -119,6 +121,8 @@ export async function runSide(server, { label, side, command, args, env, folder 
   });
   clearInterval(flagsProbe);
   clearInterval(browserWatch);
+  // The browser ended within the last look: no later than the program.
+  if (record.marks.has('quit') && browser && processEnded(browser.pid)) record.mark('browser-ended', exit.at);
   memory.stop();
   endLeftovers(memory.seen);
   server.run = null;
