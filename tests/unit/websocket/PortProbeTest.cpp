@@ -44,9 +44,10 @@ TEST(PortProbe, APortListenedOnAtEitherLoopbackAddressIsTaken) {
                 ::close(fd);
             continue; // this machine has no such loopback address
         }
+        // (Whether the port is free again once closed is not asked: on a shared machine another
+        // process may take it at once.)
         EXPECT_TRUE(plat::LoopbackPortTaken(port)) << family;
         ::close(fd);
-        EXPECT_FALSE(plat::LoopbackPortTaken(port)) << family;
     }
     EXPECT_FALSE(plat::LoopbackPortTaken(0));
 }
