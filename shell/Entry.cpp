@@ -116,6 +116,11 @@ int ProgramEntry(int argc, char** argv) {
             plat::TrySetStyle(QStringLiteral("Windows10 SlateGray"), true);
 
             form = std::make_unique<TForm1>();
+            // SIGTERM, SIGINT and SIGHUP close the main window as its close command does. Set
+            // before the create handler logs the start, so a signal sent on that line is never
+            // taken by the default action; it is handled once the message loop runs.
+            TForm1* main = form.get();
+            plat::OnTerminationSignal([main] { main->close(); });
             try {
                 form->FormCreate();
             } catch (const plat::Exception& e) {
@@ -131,9 +136,6 @@ int ProgramEntry(int argc, char** argv) {
             report = std::make_unique<TChatGPT>(nullptr, std::move(setup));
             form->SetReportWindow(report.get());
 
-            // SIGTERM and SIGINT close the main window as its close command does.
-            TForm1* main = form.get();
-            plat::OnTerminationSignal([main] { main->close(); });
             // A lost display ends the process from inside the display layer (exit status 1):
             // what must not outlive it is closed first.
             plat::OnDisplayLost([main](const QString& why) { main->DisplayLost(why); });
