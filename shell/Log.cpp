@@ -4,6 +4,7 @@
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 #include "shell/Globals.h"
+#include "shell/MemoLines.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -30,7 +31,10 @@ bool onMainThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-void showInStatusBar(const QString& text) {
+// The status bar shows one line: a long one (a page's payload, say) as its head and its length,
+// so laying it out never costs more than a short line. The log file gets the whole line.
+void showInStatusBar(const QString& fullText) {
+    const QString text = MemoLine(fullText);
     if (onMainThread()) {
         if (g_statusBar)
             g_statusBar->showMessage(text);

@@ -1,5 +1,7 @@
 #include "shell/Globals.h"
+#include "shell/Log.h"
 #include "shell/MainWindow.h"
+#include "shell/MemoLines.h"
 #include "shell/Settings.h"
 #include "tests/support/CapturedStandardError.h"
 #include "tests/support/QtApp.h"
@@ -278,4 +280,15 @@ TEST(WindowEvents, ShowingStartsTheSessionAndAFailedStartIsRetriedOnTheNextShowi
     EXPECT_FALSE(form->FTrayIcon->visible());
     EXPECT_EQ(form->FIni, nullptr);
     EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]"));
+}
+
+TEST(Construction, ALongLogLineIsShownShortInTheStatusBarAndWholeInTheLog) {
+    FormFixture f;
+    f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
+    TForm1* form = f.build();
+    const QString line = QStringLiteral("payload ") + QString(200000, u'x');
+    WriteLog(line);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), MemoLine(line));
+    EXPECT_LT(form->StatusBar1->currentMessage().size(), 2000);
+    EXPECT_TRUE(f.logText().contains(line));
 }
