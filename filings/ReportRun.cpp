@@ -130,14 +130,7 @@ void TChatGPT::btnRunClick() {
             return;
         }
 
-        plat::http::Request request;
-        request.url = ChatCompletionsUrl(FChat);
-        request.caFile = FChat.caFile;
-        request.connectTimeoutMs = FChat.connectTimeoutMs;
-        request.totalTimeoutMs = FChat.responseTimeoutMs;
-        request.headers = {{"Content-Type", "application/json"},
-                           {"Accept", "application/json"},
-                           {"Authorization", "Bearer " + FReportApiKey.toUtf8()}};
+        const plat::http::Request request = ChatRequest(FChat, FReportApiKey);
         const plat::http::Response response =
             plat::http::Post(request, ReportRequestBody(g_ReportPrompt, text).toUtf8());
         if (!response.ok())

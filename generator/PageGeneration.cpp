@@ -68,14 +68,7 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
         return QStringLiteral("[ERROR] 画像のBase64変換に失敗しました");
     WriteGeneratorLog(QStringLiteral("画像Base64変換完了"));
 
-    plat::http::Request request;
-    request.url = ChatCompletionsUrl(chat_);
-    request.caFile = chat_.caFile;
-    request.headers = {{"Content-Type", "application/json"},
-                       {"Accept", "application/json"},
-                       {"Authorization", "Bearer " + key.toUtf8()}};
-    request.connectTimeoutMs = chat_.connectTimeoutMs;
-    request.totalTimeoutMs = chat_.responseTimeoutMs;
+    const plat::http::Request request = ChatRequest(chat_, key);
 
     WriteGeneratorLog(QStringLiteral("JSON組立開始"));
     QString model = plat::TrimControl(window_.FModelName);

@@ -30,10 +30,7 @@ QString ChatErrorMessage(const QByteArray& body) {
 
 ChatCompletionClient::ChatCompletionClient(ChatSettings settings, QString apiKey, LogFunction log)
     : settings_(std::move(settings)), apiKey_(std::move(apiKey)), log_(std::move(log)) {
-    request_.url = ChatCompletionsUrl(settings_);
-    request_.caFile = settings_.caFile;
-    request_.connectTimeoutMs = settings_.connectTimeoutMs;
-    request_.totalTimeoutMs = settings_.responseTimeoutMs;
+    request_ = ChatRequest(settings_);
 }
 
 void ChatCompletionClient::InitChatHeadersOnce() {

@@ -36,3 +36,20 @@ QString ChatCompletionsUrl(const ChatSettings& settings) {
         base.chop(1);
     return base + QStringLiteral("/v1/chat/completions");
 }
+
+plat::http::Request ChatRequest(const ChatSettings& settings) {
+    plat::http::Request request;
+    request.url = ChatCompletionsUrl(settings);
+    request.caFile = settings.caFile;
+    request.connectTimeoutMs = settings.connectTimeoutMs;
+    request.totalTimeoutMs = settings.responseTimeoutMs;
+    return request;
+}
+
+plat::http::Request ChatRequest(const ChatSettings& settings, const QString& bearerKey) {
+    plat::http::Request request = ChatRequest(settings);
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Accept", "application/json"},
+                       {"Authorization", "Bearer " + bearerKey.toUtf8()}};
+    return request;
+}

@@ -1,5 +1,7 @@
 #pragma once
 // Where and how the chat-completion calls connect: the section ChatGPT of config.ini.
+#include "platform/http/HttpClient.h"
+
 #include <QString>
 
 namespace plat {
@@ -21,3 +23,9 @@ ChatSettings ReadChatSettings(const plat::ProfileFile& ini);
 
 // The endpoint: the base URL without trailing "/" followed by "/v1/chat/completions".
 QString ChatCompletionsUrl(const ChatSettings& settings);
+
+// A request to the endpoint with the settings' CA file and time-outs.
+plat::http::Request ChatRequest(const ChatSettings& settings);
+// The same with the JSON content type, the JSON accept value and "Authorization: Bearer <key>"
+// (the key as it is), for the calls that set their headers themselves.
+plat::http::Request ChatRequest(const ChatSettings& settings, const QString& bearerKey);
