@@ -3,6 +3,7 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Application.h"
 #include "scripts/SqlChatCall.h"
 #include "scripts/SqlScriptHost.h"
 #include "scripts/SqlScriptText.h"
@@ -14,6 +15,19 @@ const QString kTimer2Column = QStringLiteral("cmd_Timer2->Enabled");
 const QString kTimer3Column = QStringLiteral("cmd_Timer3->Enabled");
 const QString kMemoColumn = QStringLiteral("cmd_Memo3->Text");
 const QString kChatColumn = QStringLiteral("cmd_ChatGPT");
+const QString kStopped = QStringLiteral("the script was stopped by the termination request");
+
+// A termination request ends the run where it stands: no further piece, row or column.
+void StopIfTerminating() {
+    if (plat::TerminationRequested())
+        throw plat::Exception(kStopped);
+}
+
+// Asked just before each statement is sent, so a request that came after the last look is
+// still seen.
+bool Terminating() {
+    return plat::TerminationRequested();
+}
 
 // A cell as the script sees it: through the system code page (characters it lacks
 // are lost), a NULL as empty text, trimmed.
@@ -38,9 +52,11 @@ QString SqlScriptEngine::Expand(const QString& text) {
 }
 
 void SqlScriptEngine::Pump() {
+    StopIfTerminating();
     host_.ProcessMessages();
     if (host_.Released())
         throw plat::Exception(QStringLiteral("the main window has closed"));
+    StopIfTerminating();
 }
 
 int SqlScriptEngine::ExecuteSQL(const QString& script) {
@@ -50,6 +66,9 @@ int SqlScriptEngine::ExecuteSQL(const QString& script) {
                            text);
         return 1;
     }
+    // The statement that runs when the request comes is ended on the server; the main
+    // thread waits inside it, so the watch does it from its own thread.
+    const plat::TerminationWatch watch([this] { connection_.CancelRunningQuery(); });
     try {
         host_.WriteLogLine(QStringLiteral("MySQL1->ExecuteSQL:Start"));
         text = ReplaceHashSeparators(text);
@@ -62,7 +81,8 @@ int SqlScriptEngine::ExecuteSQL(const QString& script) {
                 continue;
             if (HasSqlPrefix(text, QLatin1StringView("select"))) {
                 text = Expand(text);
-                plat::MySqlResult rows = connection_.Query(text);
+                plat::MySqlResult rows = connection_.Query(text, Terminating);
+                StopIfTerminating();
                 if (ReadRows(rows) == RowsEnd::Stop)
                     break;
                 continue;
@@ -76,13 +96,16 @@ int SqlScriptEngine::ExecuteSQL(const QString& script) {
                 break;
             if (HasSqlPrefix(text, QLatin1StringView("notexec_")))
                 continue;
-            connection_.Execute(text);
+            connection_.Execute(text, Terminating);
+            StopIfTerminating();
         }
         host_.WriteLogLine(QStringLiteral("MySQL1->ExecuteSQL:End"));
         return 0;
     } catch (const plat::Exception& e) {
-        host_.WriteLogLine(QStringLiteral("MySQL1->ExecuteSQL:Error ") + e.message() +
-                           QStringLiteral(" SQL=") + text);
+        // A statement the request ended fails with the server's own words: the log says why.
+        const QString message = plat::TerminationRequested() ? kStopped : e.message();
+        host_.WriteLogLine(QStringLiteral("MySQL1->ExecuteSQL:Error ") + message + QStringLiteral(" SQL=") +
+                           text);
         return 1;
     }
 }

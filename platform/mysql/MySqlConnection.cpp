@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <mysql.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace plat {
@@ -16,6 +17,9 @@ constexpr unsigned kConnectTimeoutSeconds = 10;
 // server cannot hang a query for ever; long statements still have ample time.
 constexpr unsigned kReadTimeoutSeconds = 600;
 constexpr unsigned kWriteTimeoutSeconds = 600;
+// The second connection that kills a running statement gives up soon: the socket is then
+// shut instead.
+constexpr unsigned kCancelTimeoutSeconds = 5;
 
 void InitLibraryOnce() {
     // mysql_init would do this itself, but not thread-safely.
@@ -73,6 +77,58 @@ MySqlHostPort SplitMySqlHostName(const QString& hostName) {
     return out;
 }
 
+namespace {
+
+QString ValueOf(const QStringList& lines, const QString& name) {
+    const qsizetype at = IndexOfName(lines, name);
+    if (at < 0)
+        return QString();
+    const QString& line = lines[at];
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+// A connection made with the four parameters (UTF-8 character set); throws plat::Exception
+// with the driver's message when the server cannot be reached or refuses the login.
+MYSQL* Connect(const QStringList& params, unsigned connectTimeout, unsigned readTimeout,
+               unsigned writeTimeout) {
+    const MySqlHostPort target = SplitMySqlHostName(ValueOf(params, QStringLiteral("HostName")));
+    const QByteArray host = target.host.toUtf8();
+    const QByteArray database = ValueOf(params, QStringLiteral("Database")).toUtf8();
+    const QByteArray user = ValueOf(params, QStringLiteral("User_Name")).toUtf8();
+    QByteArray password = ValueOf(params, QStringLiteral("Password")).toUtf8();
+
+    InitLibraryOnce();
+    MYSQL* db = mysql_init(nullptr);
+    if (!db)
+        throw Exception(QStringLiteral("Out of memory for the MySQL connection"));
+    // Always TCP: a host named "localhost" must not silently mean the local socket,
+    // which would ignore the port.
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_options(db, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_options(db, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(db, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_options(db, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+    mysql_options(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+
+    const bool connected =
+        mysql_real_connect(db, host.isEmpty() ? nullptr : host.constData(), user.constData(),
+                           password.constData(), database.isEmpty() ? nullptr : database.constData(),
+                           target.port, nullptr, 0) != nullptr;
+    password.fill('\0');
+    if (!connected) {
+        // The driver's text names the user and host, never the password.
+        QString message = QString::fromUtf8(mysql_error(db));
+        if (message.isEmpty())
+            message = QStringLiteral("Cannot connect to the MySQL server at %1").arg(target.host);
+        mysql_close(db);
+        throw Exception(message);
+    }
+    return db;
+}
+
+} // namespace
+
 MySqlConnection::MySqlConnection() = default;
 
 MySqlConnection::~MySqlConnection() {
@@ -94,57 +150,55 @@ void MySqlConnection::SetParam(const QString& name, const QString& value) {
 }
 
 QString MySqlConnection::Param(const QString& name) const {
-    const qsizetype at = IndexOfName(params_, name);
-    if (at < 0)
-        return QString();
-    const QString& line = params_[at];
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : line.mid(eq + 1);
+    return ValueOf(params_, name);
 }
 
 void MySqlConnection::Open() {
     if (db_)
         return;
-    const MySqlHostPort target = SplitMySqlHostName(Param(QStringLiteral("HostName")));
-    const QByteArray host = target.host.toUtf8();
-    const QByteArray database = Param(QStringLiteral("Database")).toUtf8();
-    const QByteArray user = Param(QStringLiteral("User_Name")).toUtf8();
-    QByteArray password = Param(QStringLiteral("Password")).toUtf8();
-
-    InitLibraryOnce();
-    MYSQL* db = mysql_init(nullptr);
-    if (!db)
-        throw Exception(QStringLiteral("Out of memory for the MySQL connection"));
-    // Always TCP: a host named "localhost" must not silently mean the local socket,
-    // which would ignore the port.
-    const unsigned protocol = MYSQL_PROTOCOL_TCP;
-    mysql_options(db, MYSQL_OPT_PROTOCOL, &protocol);
-    mysql_options(db, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
-    mysql_options(db, MYSQL_OPT_READ_TIMEOUT, &kReadTimeoutSeconds);
-    mysql_options(db, MYSQL_OPT_WRITE_TIMEOUT, &kWriteTimeoutSeconds);
-    mysql_options(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-
-    const bool connected =
-        mysql_real_connect(db, host.isEmpty() ? nullptr : host.constData(), user.constData(),
-                           password.constData(), database.isEmpty() ? nullptr : database.constData(),
-                           target.port, nullptr, 0) != nullptr;
-    password.fill('\0');
-    if (!connected) {
-        // The driver's text names the user and host, never the password.
-        QString message = QString::fromUtf8(mysql_error(db));
-        if (message.isEmpty())
-            message = QStringLiteral("Cannot connect to the MySQL server at %1").arg(target.host);
-        mysql_close(db);
-        throw Exception(message);
-    }
+    MYSQL* db = Connect(params_, kConnectTimeoutSeconds, kReadTimeoutSeconds, kWriteTimeoutSeconds);
+    std::lock_guard guard(lock_);
     db_ = db;
+    openParams_ = params_;
+    threadId_ = mysql_thread_id(db);
+    socket_ = int(mysql_get_socket(db));
 }
 
 void MySqlConnection::Close() {
     if (!db_)
         return;
+    std::lock_guard guard(lock_);
     mysql_close(db_);
     db_ = nullptr;
+    openParams_.clear();
+    threadId_ = 0;
+    socket_ = -1;
+}
+
+void MySqlConnection::CancelRunningQuery() {
+    QStringList params;
+    unsigned long threadId = 0;
+    {
+        std::lock_guard guard(lock_);
+        if (!running_)
+            return;
+        params = openParams_;
+        threadId = threadId_;
+    }
+    bool killed = false;
+    try {
+        MYSQL* killer = Connect(params, kCancelTimeoutSeconds, kCancelTimeoutSeconds, kCancelTimeoutSeconds);
+        const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(threadId));
+        killed = mysql_real_query(killer, kill.constData(), static_cast<unsigned long>(kill.size())) == 0;
+        mysql_close(killer);
+    } catch (const Exception&) {
+    }
+    if (killed)
+        return;
+    // The server cannot be asked: the blocked call at least returns.
+    std::lock_guard guard(lock_);
+    if (running_ && socket_ >= 0 && threadId_ == threadId)
+        ::shutdown(socket_, SHUT_RDWR);
 }
 
 void MySqlConnection::RequireOpen() const {
@@ -159,10 +213,18 @@ void MySqlConnection::ThrowServerError() const {
     throw Exception(message);
 }
 
-void MySqlConnection::Send(const QString& sql) {
+void MySqlConnection::Send(const QString& sql, const std::function<bool()>& refuse) {
     RequireOpen();
     const QByteArray bytes = sql.toUtf8();
-    if (mysql_real_query(db_, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+    {
+        std::lock_guard guard(lock_);
+        if (refuse && refuse())
+            throw Exception(QStringLiteral("the statement was refused before it was sent"));
+        if (mysql_send_query(db_, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+            ThrowServerError();
+        running_ = true;
+    }
+    if (mysql_read_query_result(db_) != 0)
         ThrowServerError();
 }
 
@@ -182,12 +244,20 @@ void MySqlConnection::DropRemainingResults() {
     }
 }
 
-void MySqlConnection::Execute(const QString& sql) {
-    Query(sql);
+void MySqlConnection::Execute(const QString& sql, const std::function<bool()>& refuse) {
+    Query(sql, refuse);
 }
 
-MySqlResult MySqlConnection::Query(const QString& sql) {
-    Send(sql);
+MySqlResult MySqlConnection::Query(const QString& sql, const std::function<bool()>& refuse) {
+    // From the send to the last result set a cancel may end the statement.
+    struct RunningEnd {
+        MySqlConnection& c;
+        ~RunningEnd() {
+            std::lock_guard guard(c.lock_);
+            c.running_ = false;
+        }
+    } runningEnd{*this};
+    Send(sql, refuse);
     MYSQL_RES* stored = mysql_store_result(db_);
     if (!stored && mysql_field_count(db_) != 0)
         ThrowServerError();

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <mutex>
 
 struct st_mysql;
 
@@ -43,12 +45,19 @@ class MySqlConnection {
 
     // Runs one statement. Result sets it returns are read and dropped, so the next
     // statement finds the connection ready. Throws plat::Exception with the server's
-    // message on failure or when the connection is not open.
-    void Execute(const QString& sql);
+    // message on failure or when the connection is not open. refuse, when given, is asked
+    // just before the statement is sent, under the lock CancelRunningQuery takes: true
+    // throws and sends nothing, so a cancel that made it true can miss no statement.
+    void Execute(const QString& sql, const std::function<bool()>& refuse = {});
     // Runs one statement and returns its first result set, fetched whole (no columns
     // for a statement that returns none); further result sets are dropped. Throws as
     // Execute does.
-    MySqlResult Query(const QString& sql);
+    MySqlResult Query(const QString& sql, const std::function<bool()>& refuse = {});
+    // Ends the statement running on this connection now; callable from any thread. The
+    // server is asked over a second connection to kill it; when that cannot be done the
+    // socket is shut down, so the waiting call returns either way (with an error). Does
+    // nothing when no statement runs.
+    void CancelRunningQuery();
     // The text escaped for a quoted string literal by the connection's own rules
     // (character set and SQL mode). Throws when the connection is not open.
     QString Escape(const QString& text) const;
@@ -56,11 +65,18 @@ class MySqlConnection {
   private:
     void RequireOpen() const;
     [[noreturn]] void ThrowServerError() const;
-    void Send(const QString& sql);
+    void Send(const QString& sql, const std::function<bool()>& refuse);
     void DropRemainingResults();
 
     QStringList params_;
     st_mysql* db_ = nullptr;
+    // What CancelRunningQuery reads from another thread, under lock_: whether a statement
+    // runs, and the parameters, server thread id and socket of the open connection.
+    std::mutex lock_;
+    bool running_ = false;
+    QStringList openParams_;
+    unsigned long threadId_ = 0;
+    int socket_ = -1;
 };
 
 } // namespace plat

@@ -3,6 +3,7 @@
 // standard exception display and the message loop goes on.
 #include <QApplication>
 #include <functional>
+#include <thread>
 
 namespace plat {
 
@@ -17,5 +18,24 @@ void OnTerminationSignal(std::function<void()> handler);
 // True once such a signal has arrived (set in the signal handler itself, so work that blocks
 // the main thread, a transfer say, can see it and stop).
 bool TerminationRequested();
+// Raises the termination request as the signals do: the flag, the main-thread handler and
+// every TerminationWatch. For callers that must end the program as a signal would.
+void RequestTermination();
+
+// Runs a handler on a thread of its own the moment the termination request arrives (at
+// once when it came before), so work that blocks the main thread can be ended from outside
+// it. The handler runs at most once; the watch's end wakes the thread and joins it, after
+// the handler when that is running.
+class TerminationWatch {
+  public:
+    explicit TerminationWatch(std::function<void()> onRequest);
+    ~TerminationWatch();
+    TerminationWatch(const TerminationWatch&) = delete;
+    TerminationWatch& operator=(const TerminationWatch&) = delete;
+
+  private:
+    int stopFd_ = -1;
+    std::thread thread_;
+};
 
 } // namespace plat
