@@ -1,9 +1,9 @@
 // Token and SQL commands.
-#include "commands/CommandFiles.h"
 #include "commands/CommandGroups.h"
 #include "commands/CommandText.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "shell/FolderFiles.h"
 #include "shell/TokenList.h"
 
 namespace {
