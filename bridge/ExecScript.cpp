@@ -3,6 +3,7 @@
 #include "bridge/PageBridge.h"
 #include "browser/PageSession.h"
 #include "platform/text/Exception.h"
+#include "shell/FolderFiles.h"
 #include "shell/Globals.h"
 #include "shell/Log.h"
 #include "shell/TextFiles.h"
@@ -15,16 +16,14 @@ QString PageBridge::execScript(const QString& name) {
         WriteLog(QStringLiteral("execScript ") + name);
         if (name.isEmpty())
             return {};
-        const QString relative = IncludeRelativeName(name);
-        if (!IncludeNameAllowed(relative))
-            return QStringLiteral("path not allowed: ") + name;
-        const QString path = g_IncludeDir + relative;
-        const QFileInfo file(path);
-        if (!file.isFile())
+        // The guard of the native commands: a name that leaves the include folder, a link
+        // out of it included, is refused with the same text.
+        const auto path = FileInFolder(g_IncludeDir, name);
+        if (!path)
             return QStringLiteral("script file not found: ") + name;
-        const QString text = ReadTextFile(path);
+        const QString text = ReadTextFile(*path);
         // Nothing came out of a file that has bytes: unreadable, or not UTF-8.
-        if (text.isEmpty() && file.size() > 0)
+        if (text.isEmpty() && QFileInfo(*path).size() > 0)
             return QStringLiteral("script file not readable: ") + name;
         // The tags are expanded before the evaluation waits, so calls handled during
         // the wait cannot change this script.

@@ -2,22 +2,7 @@
 
 #include "platform/json/Json.h"
 
-#include <QStringList>
-
 using plat::json::Value;
-
-QString IncludeRelativeName(const QString& name) {
-    QString relative = name;
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return relative;
-}
-
-bool IncludeNameAllowed(const QString& relativeName) {
-    if (relativeName.contains(QLatin1Char(':')) || relativeName.startsWith(QLatin1Char('/')))
-        return false;
-    const QStringList segments = relativeName.split(QLatin1Char('/'));
-    return !segments.contains(QStringLiteral(".."));
-}
 
 QString ScriptErrorMessage(const QString& failureMessage) {
     static const QString prefix = QStringLiteral("JS exception: ");

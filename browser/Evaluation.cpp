@@ -4,6 +4,7 @@
 #include "browser/PageSession.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
+#include "shell/FolderFiles.h"
 #include "shell/Globals.h"
 #include "shell/JsonText.h"
 #include "shell/Log.h"
@@ -90,7 +91,16 @@ void PageSession::IncludeJS(const QString& name) {
         WriteLog(QStringLiteral("IncludeJS ") + name);
         if (name.isEmpty())
             return;
-        const QString script = tokens_.ExpandTokens(ReadTextFile(g_IncludeDir + name));
+        std::optional<QString> path;
+        try {
+            path = FileInFolder(g_IncludeDir, name);
+        } catch (const plat::Exception& e) {
+            // A name that leaves the include folder, or no regular file: nothing runs.
+            WriteLog(QStringLiteral("IncludeJS error: ") + e.message());
+            return;
+        }
+        // A missing file runs as the empty script.
+        const QString script = tokens_.ExpandTokens(path ? ReadTextFile(*path) : QString());
         EvalJS(script);
     } catch (const plat::Exception&) {
         // A failing include file is dropped; its caller goes on.

@@ -34,6 +34,8 @@ void SaveGridAsTsv(QTableWidget* grid, const QString& path) {
     QString text;
     for (int r = 0; r < grid->rowCount(); ++r) {
         QString line;
+        // A TAB before every cell but the first, empty leading cells included: each cell stays
+        // in its column.
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 line += QLatin1Char('\t');

@@ -1,10 +1,9 @@
 // Clipboard, include and timer-script commands.
-#include "bridge/IncludeScript.h"
 #include "browser/PageSession.h"
-#include "commands/CommandFiles.h"
 #include "commands/CommandGroups.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/Clipboard.h"
+#include "shell/FolderFiles.h"
 #include "shell/TextFiles.h"
 
 void Clipboard1SetText(CommandCall&, const QString& value) {

@@ -1,7 +1,7 @@
 // Log and housekeeping commands: they leave a trace in the log and do little else.
-#include "commands/CommandFiles.h"
 #include "commands/CommandGroups.h"
 #include "platform/text/IntegerText.h"
+#include "shell/FolderFiles.h"
 #include "shell/TextFiles.h"
 
 namespace {

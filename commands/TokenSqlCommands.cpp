@@ -1,9 +1,9 @@
 // Token and SQL commands.
-#include "commands/CommandFiles.h"
 #include "commands/CommandGroups.h"
 #include "commands/CommandText.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "shell/FolderFiles.h"
 #include "shell/TokenList.h"
 
 namespace {
@@ -50,6 +50,9 @@ void execSQLFile(CommandCall& call, const QString& value) {
 }
 
 void RunFallbackSql(CommandCall& call) {
-    // The command text carries no script of its own: the engine gets the empty one.
-    RunSql(call, QString());
+    if (!call.owners.executeSql)
+        throw plat::Exception(QStringLiteral("the SQL script engine is not available"));
+    // The command text carries no script of its own: the engine gets the empty one. Its result
+    // is not looked at (a failure is in the log), and the fallback's echo follows.
+    call.owners.executeSql(QString());
 }

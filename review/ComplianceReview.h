@@ -40,7 +40,8 @@ class ComplianceReview {
 
   private:
     // The review of the button; the failure's reason, empty when it succeeded or was declined.
-    QString RunReview();
+    // Without an input file the waiting step is released only when releaseWithoutInput is set.
+    QString RunReview(bool releaseWithoutInput);
 
     ReviewWindow& window_;
     ChatCompletionClient& client_;

@@ -41,17 +41,17 @@ void CopyReplacing(const QString& from, const QString& to) {
 } // namespace
 
 void ComplianceReview::BtnRecv1Click() {
-    RunReview();
+    RunReview(false);
 }
 
 void ComplianceReview::FendrelFile() {
     window_.SetStepWaiting();
-    const QString failure = RunReview();
+    const QString failure = RunReview(true);
     if (!failure.isEmpty())
         throw plat::Exception(failure);
 }
 
-QString ComplianceReview::RunReview() {
+QString ComplianceReview::RunReview(bool releaseWithoutInput) {
     window_.SetProgressRange(0, 100);
     window_.SetProgressPosition(0);
     window_.ProcessMessages();
@@ -61,8 +61,10 @@ QString ComplianceReview::RunReview() {
     if (!QFileInfo(inputPath).isFile()) {
         window_.ShowDialog(QStringLiteral("URLを入力しブラウザにページを表示してください。"),
                            plat::DialogButtons::Ok);
-        // A script that asked for the review must not wait for ever.
-        window_.ReleaseStep();
+        // A script whose page asked for the review must not wait for ever; a click leaves a
+        // waiting step (a page still loading) as it is.
+        if (releaseWithoutInput)
+            window_.ReleaseStep();
         return QStringLiteral("review input not found: ") + inputPath;
     }
     if (window_.ShowDialog(QStringLiteral("フェンドレルを実行します。\nよろしいですか？"),

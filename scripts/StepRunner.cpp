@@ -108,8 +108,8 @@ void StepRunner::OpenUrlStep(const QString& url) {
 void StepRunner::SetTimeout() {
     WriteLog(QStringLiteral("SetTimeout:") + QString::number(FTimeout));
     if (FTimeout > 0) {
-        // Every wait gets its own full time-out: a running watchdog starts again.
-        WaitTimer.setEnabled(false);
+        // A watchdog that still runs keeps its countdown: the same interval and switching it on
+        // again restart nothing. A released step has switched it off already.
         WaitTimer.setInterval(FTimeout);
         WaitTimer.setEnabled(true);
     }

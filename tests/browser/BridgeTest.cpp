@@ -2,6 +2,7 @@
 #include "shell/JsonText.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/core/BrowserFixture.h"
 
 #include <QFile>
@@ -250,6 +251,30 @@ TEST_F(Bridge, IncludeScriptsStayInTheirFolder) {
         EXPECT_EQ(settle(QStringLiteral("window.external.execScript('") + c.name + "')"), c.answer) << c.name;
     EXPECT_EQ(f.eval("typeof window.__escaped"), "undefined");
     EXPECT_TRUE(f.logText().contains("execScript ../outside.js"));
+}
+
+TEST_F(Bridge, ALinkOutOfTheIncludeFolderIsRefusedWhoeverNamesIt) {
+    testsupport::TempDir elsewhere;
+    elsewhere.write("x.js", "window.__escaped = 1;\n");
+    f.dir.write("include/in.js", "window.__inside = (window.__inside || 0) + 1;\n");
+    ASSERT_TRUE(QFile::link(elsewhere.file("x.js"), f.dir.file("include/lout.js")));
+    ASSERT_TRUE(QFile::link(f.dir.file("include/in.js"), f.dir.file("include/lin.js")));
+    // The bridge's method and the native command give the same refusal.
+    EXPECT_EQ(settle("window.external.execScript('lout.js')"), "err:\"path not allowed: lout.js\"");
+    EXPECT_EQ(settle("window.external.ExecuteNative('execScript=lout.js')"),
+              "err:\"path not allowed: lout.js\"");
+    // An include step (and the load-end script) runs nothing and says why.
+    f.form->page.IncludeJS("lout.js");
+    EXPECT_TRUE(f.logText().contains("IncludeJS error: path not allowed: lout.js"))
+        << f.logText().toStdString();
+    f.form->page.IncludeJS("../outside.js");
+    EXPECT_TRUE(f.logText().contains("IncludeJS error: path not allowed: ../outside.js"));
+    EXPECT_EQ(f.eval("typeof window.__escaped"), "undefined");
+    // A link that stays inside runs, by each way.
+    EXPECT_EQ(settle("window.external.execScript('lin.js')"), "ok:\"ok\"");
+    EXPECT_EQ(settle("window.external.ExecuteNative('execScript=lin.js')"), "ok:\"ok\"");
+    f.form->page.IncludeJS("lin.js");
+    EXPECT_EQ(f.eval("window.__inside"), "3");
 }
 
 TEST(BridgeOrigins, CallsFromUntrustedDocumentsAreRefused) {

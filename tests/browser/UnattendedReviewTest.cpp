@@ -1,5 +1,6 @@
 // The real program, unattended, in a program folder of its own: its command script opens a
 // page whose step asks for the review, the question is answered Yes, and the run ends.
+#include "tests/support/DayLog.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -7,7 +8,6 @@
 #include "tests/support/core/ReviewSetup.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -55,11 +55,11 @@ TEST(UnattendedReview, TheScriptsReviewIsConfirmedAndTheRunEnds) {
     QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
     const QString key = protectWithTheCommand(dir, testsupport::kLeakMarkKey);
     ASSERT_FALSE(key.isEmpty());
-    dir.write("config.ini",
-              "[Browser]\r\nChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n"
-              "ShowBrowserWindow=0\r\nSaveLog=1\r\nQuit=1\r\nTimeout=20000\r\nUserAgent=\r\nPort=" +
-                  QByteArray::number(testsupport::FreeLoopbackPort()) + "\r\nProfileDir=" +
-                  dir.file("profile").toUtf8() + "\r\n" + testsupport::ChatSection(chat, key, 10000));
+    dir.write(
+        "config.ini",
+        "[Browser]\r\nChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n"
+        "ShowBrowserWindow=0\r\nSaveLog=1\r\nQuit=1\r\nTimeout=20000\r\nUserAgent=\r\nPort=0\r\nProfileDir=" +
+            dir.file("profile").toUtf8() + "\r\n" + testsupport::ChatSection(chat, key, 10000));
     dir.write("prompt1.txt", "表現を確認してください。\r\n");
     dir.write("cmd.txt",
               (site.Url("/p.html") + "\r\nvoid window.external.FendrelFile('a', 'b')\r\n").toUtf8());
@@ -82,8 +82,7 @@ TEST(UnattendedReview, TheScriptsReviewIsConfirmedAndTheRunEnds) {
     EXPECT_EQ(dir.read("output/" + results[0]),
               "\xEF\xBB\xBF" + QStringLiteral("確認候補: 「限定価格」の期間表示").toUtf8());
     EXPECT_FALSE(QFile::exists(dir.file("output/text.txt")));
-    const QString log = QString::fromUtf8(
-        dir.read("log/" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")) + ".txt"));
+    const QString log = testsupport::DayLogText(dir.path());
     EXPECT_TRUE(log.contains(QStringLiteral("CallChatGPTForFendrel: response length="))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("CloseBrowserAndExit - WS closed")));
     EXPECT_EQ(testsupport::FilesHolding(dir.path(), testsupport::kLeakMarkKey), QStringList());

@@ -1,8 +1,8 @@
 // The end of the desktop session with the real program and a real headless browser on a
 // display of its own: the display going away, and SIGHUP.
+#include "tests/support/DayLog.h"
 #include "tests/support/core/BrowserFixture.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -35,7 +35,7 @@ class OwnDisplay {
 };
 
 QString logOf(const BrowserFixture& f) {
-    return QString::fromUtf8(f.dir.read("log/" + QDateTime::currentDateTime().toString("yyyyMMdd") + ".txt"));
+    return testsupport::DayLogText(f.dir.path());
 }
 
 bool waitForLog(const BrowserFixture& f, const QString& text, int ms = 30000) {

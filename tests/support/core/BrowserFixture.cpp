@@ -1,5 +1,6 @@
 #include "tests/support/core/BrowserFixture.h"
 
+#include "browser/BrowserLaunch.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
 #include "shell/JsonText.h"
@@ -7,36 +8,16 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace testsupport {
 
-quint16 FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
 BrowserFixture::BrowserFixture(const QByteArray& extraConfig) {
-    port = FreeLoopbackPort();
-    // The first of two equal keys counts, so extra lines come first.
+    // The first of two equal keys counts, so extra lines come first. With Port=0 the browser
+    // takes a free port itself and announces it: no other test can take it in between.
     const QByteArray config = "[Browser]\r\n" + extraConfig +
                               "ChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n"
-                              "ShowBrowserWindow=0\r\nSaveLog=1\r\nUserAgent=\r\nPort=" +
-                              QByteArray::number(port) + "\r\nProfileDir=" + dir.file("profile").toUtf8() +
-                              "\r\n";
+                              "ShowBrowserWindow=0\r\nSaveLog=1\r\nUserAgent=\r\nPort=0\r\nProfileDir=" +
+                              dir.file("profile").toUtf8() + "\r\n";
     dir.write("config.ini", config);
     dir.write("prompt1.txt", "p");
 }
@@ -70,7 +51,9 @@ BrowserFixture::~BrowserFixture() {
 
 bool BrowserFixture::start() {
     form = build();
-    return form->page.InitCDPOnce();
+    const bool started = form->page.InitCDPOnce();
+    port = quint16(PortOfWsUrl(form->cdp.WsUrl));
+    return started;
 }
 
 bool BrowserFixture::pumpUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -1,5 +1,5 @@
 #pragma once
-// The main window with a real headless browser on a free port, in a temporary
+// The main window with a real headless browser on a port it picks itself, in a temporary
 // program folder.
 #include "tests/support/core/FormFixture.h"
 
@@ -10,9 +10,6 @@
 class TForm1;
 
 namespace testsupport {
-
-// A port on 127.0.0.1 that was free a moment ago.
-quint16 FreeLoopbackPort();
 
 class BrowserFixture : public FormFixture {
   public:
@@ -38,6 +35,7 @@ class BrowserFixture : public FormFixture {
     // Whether a browser process of this folder's profile runs.
     bool browserOfProfileRuns() const;
 
+    // The DevTools port the browser announced once start() has run; 0 before.
     quint16 port = 0;
 };
 

@@ -2,13 +2,12 @@
 
 #include "platform/files/Files.h"
 #include "platform/protect/Protect.h"
-#include "platform/text/Text.h"
 #include "shell/Log.h"
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
+#include "tests/support/DayLog.h"
 #include "tests/support/QtApp.h"
 
-#include <QDateTime>
 #include <QDir>
 
 namespace testsupport {
@@ -54,8 +53,7 @@ void FormFixture::destroy() {
 }
 
 QString FormFixture::logText() const {
-    const QString stamp = plat::FormatDateTime(QStringLiteral("yyyymmdd"), QDateTime::currentDateTime());
-    return QString::fromUtf8(dir.read(QStringLiteral("log/") + stamp + QStringLiteral(".txt")));
+    return DayLogText(dir.path());
 }
 
 QString FormFixture::protectedSetting(const QString& secret, const QString& entropy) const {

@@ -85,5 +85,20 @@ TEST_F(SqlFileCommands, AScriptTheEngineEndsWithAFailureFailsTheCommand) {
     NativeCommandInterpreter failing(o);
     EXPECT_EQ(failing.ExecuteNative("execSQLFile=bad.sql"), "the SQL script failed (see the log)");
     EXPECT_TRUE(MemoShowsErr(memo));
-    EXPECT_EQ(failing.ExecuteNative("cmd=execSQL"), "the SQL script failed (see the log)");
+}
+
+TEST_F(SqlFileCommands, TheFallbacksRunIgnoresTheEnginesResultAndEchoes) {
+    // The engine without a connection logs its error and ends with a failure.
+    NativeCommandOwners o = owners();
+    o.executeSql = [this](const QString& script) {
+        sqlScripts << script;
+        return 1;
+    };
+    NativeCommandInterpreter failing(o);
+    EXPECT_EQ(failing.ExecuteNative("cmd=execSQL"), std::nullopt);
+    EXPECT_EQ(sqlScripts, QStringList{QString()});
+    EXPECT_FALSE(MemoShowsErr(memo));
+    EXPECT_TRUE(memo.toPlainText().endsWith("\ncmd=execSQL")) << memo.toPlainText().toStdString();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().endsWith(" cmd=execSQL")) << log.last().toStdString();
 }

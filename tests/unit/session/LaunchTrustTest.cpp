@@ -102,7 +102,7 @@ TEST(LaunchTrust, AnEndpointAnsweringAnotherAddressThanTheAnnouncedOneIsRefused)
     f.dir.write("browser.sh",
                 "#!/bin/sh\necho 'DevTools listening on " + announced.toUtf8() + "' >&2\nexec sleep 60\n");
     QFile::setPermissions(f.dir.file("browser.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    writeConfig(f, f.dir.file("browser.sh").toUtf8(), testsupport::FreeLoopbackPort());
+    writeConfig(f, f.dir.file("browser.sh").toUtf8(), 0);
     TForm1* form = f.build();
 
     EXPECT_FALSE(form->page.InitCDPOnce());
@@ -121,7 +121,7 @@ TEST(LaunchTrust, AnEndpointAnsweringAnotherAddressThanTheAnnouncedOneIsRefused)
 
 TEST(LaunchTrust, ABrowserThatEndsWithoutAnnouncingIsNotWaitedFor) {
     FormFixture f;
-    writeConfig(f, "/bin/true", testsupport::FreeLoopbackPort());
+    writeConfig(f, "/bin/true", 0);
     TForm1* form = f.build();
     EXPECT_FALSE(form->page.InitCDPOnce());
     EXPECT_TRUE(f.logText().contains("InitCDPOnce: the launched browser announced no DevTools address"));

@@ -1,9 +1,9 @@
 // The real program in a program folder of its own: the single-instance guard, a
 // signal that closes the window in order, and the position written at close.
+#include "tests/support/DayLog.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,10 +46,7 @@ class ProgramFolder {
         return p;
     }
 
-    QString log() const {
-        const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd");
-        return QString::fromUtf8(dir.read("log/" + stamp + ".txt"));
-    }
+    QString log() const { return testsupport::DayLogText(dir.path()); }
 
     bool waitForLog(const QString& text, int count, int ms = 20000) const {
         QElapsedTimer t;

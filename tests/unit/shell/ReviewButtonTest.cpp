@@ -208,6 +208,17 @@ TEST_F(ReviewButton, WithoutInputOrConsentNothingIsSent) {
     expectReset();
 }
 
+TEST_F(ReviewButton, AClickWithoutInputLeavesAWaitingStepWaiting) {
+    QFile::remove(f.dir.file("output/text.txt"));
+    form->steps.FStepWaiting = true; // a URL step waits for its page
+    form->BtnRecv1->click();
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("URLを入力しブラウザにページを表示してください。")});
+    EXPECT_TRUE(form->steps.FStepWaiting);
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_TRUE(chat.Requests().empty());
+}
+
 TEST_F(ReviewButton, AFileErrorIsShownInTheExceptionBoxOnceTheWindowIsReset) {
     // The input vanishes at the review's first message pump, before its copy is taken.
     dialogs.onShow = [this] {

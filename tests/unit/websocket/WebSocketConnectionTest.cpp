@@ -1,9 +1,11 @@
 #include "platform/websocket/WsConnection.h"
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/ThreadState.h"
 #include "tests/unit/websocket/WsTestHelpers.h"
 #include <QFile>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -346,8 +348,13 @@ TEST_P(UnblockTest, BlockedReceiveReturnsEmptyText) {
     plat::WsConnection conn = plat::ConnectWebSocket(server.Url());
     std::promise<QString> received;
     std::future<QString> result = received.get_future();
-    std::thread reader([&] { received.set_value(plat::WS_Recv(conn)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the reader block
+    std::atomic<int> readerId{0};
+    std::thread reader([&] {
+        readerId = testsupport::CurrentThreadId();
+        received.set_value(plat::WS_Recv(conn));
+    });
+    // The receive waits for the socket before it is ended.
+    EXPECT_TRUE(testsupport::WaitUntilThreadPolls(readerId, 10000));
     if (closeRecord)
         plat::CloseWebSocket(conn);
     else

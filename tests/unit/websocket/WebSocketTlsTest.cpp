@@ -1,9 +1,11 @@
 #include "platform/websocket/WsConnection.h"
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/ThreadState.h"
 #include "tests/unit/websocket/WsTestHelpers.h"
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -82,8 +84,13 @@ TEST(WebSocketTlsTest, ClosingFromAnotherThreadUnblocksATlsReceive) {
     plat::WsConnection conn = plat::ConnectWebSocket(SecureUrl(QStringLiteral("127.0.0.1"), server));
     std::promise<QString> received;
     std::future<QString> result = received.get_future();
-    std::thread reader([&] { received.set_value(plat::WS_Recv(conn)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<int> readerId{0};
+    std::thread reader([&] {
+        readerId = testsupport::CurrentThreadId();
+        received.set_value(plat::WS_Recv(conn));
+    });
+    // The receive waits for the socket before it is ended.
+    EXPECT_TRUE(testsupport::WaitUntilThreadPolls(readerId, 10000));
     plat::CloseWebSocket(conn);
     const bool returned = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     reader.join();

@@ -1,10 +1,10 @@
-#include "commands/CommandFiles.h"
+#include "shell/FolderFiles.h"
 
-#include "bridge/IncludeScript.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -13,6 +13,19 @@ namespace {
 }
 
 } // namespace
+
+QString IncludeRelativeName(const QString& name) {
+    QString relative = name;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return relative;
+}
+
+bool IncludeNameAllowed(const QString& relativeName) {
+    if (relativeName.contains(QLatin1Char(':')) || relativeName.startsWith(QLatin1Char('/')))
+        return false;
+    const QStringList segments = relativeName.split(QLatin1Char('/'));
+    return !segments.contains(QStringLiteral(".."));
+}
 
 std::optional<QString> FileInFolder(const QString& folder, const QString& name) {
     const QString relative = IncludeRelativeName(name);
