@@ -2,16 +2,21 @@
 BUILD ?= build
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test fuzz clean
+.PHONY: deps configure build run test fuzz clean
 
 deps:
 	tools/install-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja
+
+# Everything: the program, its tools, the tests and the benchmarks' targets.
+build: configure
 	ninja -C $(BUILD)
 
-run: build
+# Only what the sample run needs: the program and morvexa-protect.
+run: configure
+	ninja -C $(BUILD) morvexa morvexa-protect
 	tools/run-sample $(BUILD)
 
 test: build

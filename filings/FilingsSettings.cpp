@@ -35,6 +35,7 @@ FilingsSettings ReadFilingsSettings(const plat::ProfileFile& ini, const QString&
     const int timeout = ini.ReadInteger(kSection, QStringLiteral("Timeout"), settings.timeoutMs);
     if (timeout > 0)
         settings.timeoutMs = timeout;
+    settings.showWindow = ini.ReadBool(kSection, QStringLiteral("ShowWindow"), false);
     return settings;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The section Filings of config.ini: the filings service's list and download roots, its
-// subscription key (protected like apiKey), the report prompt and the requests' time-out.
+// subscription key (protected like apiKey), the report prompt, the requests' time-out and whether
+// the window comes on screen at start.
 #include "platform/http/HttpClient.h"
 
 #include <QString>
@@ -15,6 +16,7 @@ struct FilingsSettings {
     QString subscriptionKey; // SubscriptionKey, decrypted; empty when missing or undecryptable
     QString reportPrompt;    // ReportPrompt
     int timeoutMs = 60000;   // Timeout: connecting and the whole request, each request
+    bool showWindow = false; // ShowWindow: the window comes on screen with the main window
 };
 
 // Reads the section; a missing or empty value keeps its default, and so does a time-out that is

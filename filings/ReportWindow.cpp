@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 
 const QString kReportPlaceholder = QStringLiteral("提出者／発行者／ファンド／証券コード");
@@ -116,6 +117,13 @@ bool TChatGPT::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TChatGPT::BringToFront() {
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
 void TChatGPT::showEvent(QShowEvent* event) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -140,6 +148,8 @@ void TChatGPT::WriteReportLog(const QString& text) {
     QCoreApplication::processEvents();
     const QString line = WithoutSecrets(text);
     memoLog->appendPlainText(line);
+    // The newest line stays in view, wherever the memo's cursor stands.
+    memoLog->verticalScrollBar()->setValue(memoLog->verticalScrollBar()->maximum());
     sb->showMessage(line);
     if (g_ReportLogStream && g_ReportLogStream->IsOpen())
         g_ReportLogStream->Append(FormatLogLine(line));

@@ -1,5 +1,6 @@
 #pragma once
-// The filings report window: created hidden at start and never shown by the program. Its run
+// The filings report window: created hidden at start, brought on screen by the main window (its
+// shortcut, or the setting that shows it at start). Its run
 // button finds a filer's newest filing on the filings service's lists of today and the three
 // days before, downloads and merges its text and has it summarised by the chat-completion
 // service. Its members also carry the page generator's parameters and results.
@@ -41,6 +42,8 @@ class TChatGPT : public QWidget {
     // Secrets the window holds are masked first.
     void WriteReportLog(const QString& text);
     void SetLogMemo(QPlainTextEdit* memo) { FLogMemo = memo; }
+    // Shows the window (restored when minimised) in front of the others, with the input focus.
+    void BringToFront();
 
     // The report run (the click handler of btnRun) and its steps.
     void btnRunClick();

@@ -9,6 +9,8 @@
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 #include "platform/ui/WindowMessages.h"
+#include "review/ChatCompletionClient.h"
+#include "shell/Log.h"
 #include "shell/TextFiles.h"
 
 #include <QDateTime>
@@ -25,6 +27,24 @@ QString JoinPath(const QString& folder, const QString& name) {
 void WriteUtf8FileOrThrow(const QString& path, const QString& text) {
     if (!WriteTextFile(path, text))
         throw plat::Exception(QStringLiteral("Cannot create file \"%1\".").arg(path));
+}
+
+// A failed request's error text as one log line: its first line, then the service's own message
+// when a reply follows (an error status). The key never reaches it.
+QString FailureReason(const QString& errorText, const QString& key) {
+    const qsizetype lineEnd = errorText.indexOf(QLatin1Char('\n'));
+    QString reason = errorText;
+    if (lineEnd >= 0) {
+        const QString message = ChatErrorMessage(errorText.mid(lineEnd + 1).toUtf8());
+        reason = errorText.left(lineEnd);
+        if (!message.isEmpty())
+            reason += QStringLiteral(": ") + message;
+    }
+    for (const QString& secret : {key, key.trimmed()}) {
+        if (!secret.isEmpty())
+            reason.replace(secret, QStringLiteral("***"));
+    }
+    return reason;
 }
 
 } // namespace
@@ -114,8 +134,11 @@ bool PageGeneration::GeneratePageFromImage(const QString& imagePath, const QStri
         WriteGeneratorLog(QStringLiteral("プロンプト作成完了"));
 
         const QString reply = RequestPageFromImage(imagePath, promptText, templatePath, tableName);
-        if (reply.startsWith(QLatin1String("[ERROR]")) || reply.startsWith(QLatin1String("[Chat Error]")))
+        if (reply.startsWith(QLatin1String("[ERROR]")) || reply.startsWith(QLatin1String("[Chat Error]"))) {
+            // The window's lines stay as they are; the reason goes to the program's log.
+            WriteLog(QStringLiteral("GeneratePageFromImage - ") + FailureReason(reply, window_.FChatApiKey));
             return false;
+        }
 
         WriteGeneratorLog(QStringLiteral("応答解析開始"));
         const QString answer = ExtractReplyContent(reply);
@@ -166,6 +189,8 @@ bool PageGeneration::GeneratePageFromImage(const QString& imagePath, const QStri
         return true;
     } catch (const plat::Exception& e) {
         WriteGeneratorLog(QStringLiteral("例外: ") + e.message());
+        WriteLog(QStringLiteral("GeneratePageFromImage - 例外: ") +
+                 FailureReason(e.message(), window_.FChatApiKey));
         return false;
     }
 }

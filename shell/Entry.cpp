@@ -86,6 +86,19 @@ bool MustShowAtStart(bool startHidden, const plat::TrayIcon* icon) {
     return false;
 }
 
+std::unique_ptr<TChatGPT> BuildReportWindow(TForm1& form) {
+    // The filings window gets its own settings and the chat-completion service's.
+    ReportSetup setup;
+    if (form.FIni) {
+        setup.filings = ReadFilingsSettings(*form.FIni, form.FEntropy);
+        setup.chat = ReadChatSettings(*form.FIni);
+    }
+    setup.chatApiKey = form.FApiKey;
+    auto report = std::make_unique<TChatGPT>(nullptr, std::move(setup));
+    form.SetReportWindow(report.get());
+    return report;
+}
+
 int ProgramEntry(int argc, char** argv) {
     // Closed standard streams are reopened on /dev/null, so no file the program opens
     // later takes their place.
@@ -126,15 +139,7 @@ int ProgramEntry(int argc, char** argv) {
             } catch (const plat::Exception& e) {
                 plat::ShowExceptionMessage(e.message());
             }
-            // The filings window gets its own settings and the chat-completion service's.
-            ReportSetup setup;
-            if (form->FIni) {
-                setup.filings = ReadFilingsSettings(*form->FIni, form->FEntropy);
-                setup.chat = ReadChatSettings(*form->FIni);
-            }
-            setup.chatApiKey = form->FApiKey;
-            report = std::make_unique<TChatGPT>(nullptr, std::move(setup));
-            form->SetReportWindow(report.get());
+            report = BuildReportWindow(*form);
 
             // A lost display ends the process from inside the display layer (exit status 1):
             // what must not outlive it is closed first.

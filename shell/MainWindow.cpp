@@ -12,6 +12,7 @@
 #include "shell/MemoLines.h"
 #include "shell/WindowMessageIds.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -25,8 +26,17 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// The top bar's height: the address row alone, and with the page generator's rows below it.
+constexpr int kPanelHeight = 33;
+constexpr int kPanelHeightWithGenerator = 124;
+
+} // namespace
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::MainWindow>()) {
     // The window is reachable through Form1 before its construction runs, so that the
@@ -46,6 +56,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     Timer2->onTimer = [this] { Timer2Timer(); };
     plat::MessageTarget::Set(this);
     setAttribute(Qt::WA_QuitOnClose, false);
+    buildShortcuts();
     construct();
     buildGenerator();
 }
@@ -145,6 +156,46 @@ void TForm1::buildGenerator() {
     settings.folders = {g_ExeDir, g_TmpDir, g_WwwFmtDir};
     generator = std::make_unique<GeneratorRun>(controls, std::move(settings));
     generator->ChatGPT = FReportWindow;
+    if (FIni && FIni->ReadBool(QStringLiteral("Generator"), QStringLiteral("ShowControls"), false))
+        ShowGeneratorControls(true);
+}
+
+void TForm1::buildShortcuts() {
+    FReportWindowAction = new QAction(this);
+    FReportWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QObject::connect(FReportWindowAction, &QAction::triggered, this, [this] { ShowReportWindow(); });
+    addAction(FReportWindowAction);
+    FGeneratorAction = new QAction(this);
+    FGeneratorAction->setCheckable(true);
+    FGeneratorAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    QObject::connect(FGeneratorAction, &QAction::toggled, this,
+                     [this](bool checked) { ShowGeneratorControls(checked); });
+    addAction(FGeneratorAction);
+}
+
+void TForm1::ShowReportWindow() {
+    if (FReportWindow)
+        FReportWindow->BringToFront();
+}
+
+void TForm1::ShowGeneratorControls(bool shown) {
+    if (shown == generatorShown_)
+        return;
+    generatorShown_ = shown;
+    FGeneratorAction->setChecked(shown);
+    // The title and table-name fields stay where the layout has them, below the bar's visible
+    // area when it is low; the picture's name would peek out under the address field once a
+    // picture is chosen, so it goes with the controls then.
+    for (QWidget* control : std::initializer_list<QWidget*>{Label2, Label3, Label6, RadioButton1,
+                                                            RadioButton2, Button2, Button3})
+        control->setVisible(shown);
+    Label5->setVisible(shown || Label5->text().isEmpty());
+    const int height = shown ? kPanelHeightWithGenerator : kPanelHeight;
+    Panel1->setMinimumHeight(height);
+    Panel1->setMaximumHeight(height);
+    layoutPanel1();
+    if (shown)
+        ComboBox1->setFocus();
 }
 
 void TForm1::SetReportWindow(TChatGPT* window) {
@@ -159,6 +210,13 @@ void TForm1::layoutPanel1() {
     BtnRecv1->move(w - BtnRecv1->width() - 4, 5);
     Edit1->setGeometry(4, 7, std::max(40, w - BtnRecv1->width() - 16), 20);
     Label1->setGeometry(4, 40, std::max(40, w - 8), 16);
+    // The picture's name stands beside "選択" while the generator's controls show, else where
+    // the layout puts it.
+    if (generatorShown_)
+        Label5->setGeometry(Button3->x() + Button3->width() + 12, Button3->y() + 4,
+                            std::max(40, w - Button3->x() - Button3->width() - 16), 16);
+    else
+        Label5->setGeometry(4, 28, 282, 16);
 }
 
 void TForm1::resizeEvent(QResizeEvent* e) {
@@ -183,8 +241,19 @@ bool TForm1::event(QEvent* e) {
 
 void TForm1::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
+    if (e->spontaneous())
+        return;
+    FormShow();
+    // [Filings] ShowWindow: the filings window comes on screen with the main window's first
+    // showing, once that is on screen, so it stands in front.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (FReportWindow && FReportWindow->FFilings.showWindow)
+            QTimer::singleShot(0, this, [this] {
+                if (!closed_)
+                    ShowReportWindow();
+            });
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

@@ -93,6 +93,13 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     // page generator.
     void SetReportWindow(TChatGPT* window);
 
+    // What a person opens from the window: Ctrl+Shift+F brings the filings report window on
+    // screen and to the front; Ctrl+Shift+G shows or hides the page generator's controls in a
+    // taller top bar. [Filings] ShowWindow and [Generator] ShowControls ask for them at start.
+    void ShowReportWindow();
+    void ShowGeneratorControls(bool shown);
+    bool GeneratorControlsShown() const { return generatorShown_; }
+
     // Helpers that belong to the window.
     QString ReadTextFile(const QString& path);
     QString GetDelimitedField(const QString& text, const QString& delimiter, int n);
@@ -185,9 +192,11 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     plat::TrayIcon* FTrayIcon = nullptr;
     QAction* FTrayShowItem = nullptr;
     QAction* FTrayExitItem = nullptr;
-    QString FEntropy;   // associated data of the protected settings
-    QString PromptText; // the text of prompt1.txt
-    HtmlSettings Html;  // the section HTML of config.ini
+    QAction* FReportWindowAction = nullptr; // Ctrl+Shift+F
+    QAction* FGeneratorAction = nullptr;    // Ctrl+Shift+G, checked while the controls show
+    QString FEntropy;                       // associated data of the protected settings
+    QString PromptText;                     // the text of prompt1.txt
+    HtmlSettings Html;                      // the section HTML of config.ini
     // Top, Left, Height and Width of the section Browser (kept, nothing depends on them).
     int BrowserTop = 0, BrowserLeft = 0, BrowserHeight = 0, BrowserWidth = 0;
     // The dormant mail monitor's status.
@@ -212,10 +221,13 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void restoreWindowPlace();
     void buildTrayIcon();
     void buildGenerator();
+    void buildShortcuts();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     bool closing_ = false;
     bool closed_ = false;
+    bool generatorShown_ = false;
+    bool shownOnce_ = false;
 };
 
 // The one main window; set before its constructor body runs.
