@@ -1,7 +1,7 @@
 #include "generator/GeneratorRun.h"
 
 #include "filings/ReportWindow.h"
-#include "generator/GeneratedSqlGuard.h"
+#include "generator/GeneratedSqlRun.h"
 #include "generator/PageGeneration.h"
 #include "generator/TableChecks.h"
 #include "generator/TemplateText.h"
@@ -234,18 +234,20 @@ void GeneratorRun::Button2Click() {
         return;
     }
 
-    {
-        GeneratedSqlGuard guard(FDConnection1, table);
-        try {
-            FDConnection1.ExecSQL(ChatGPT->FGeneratedSql);
-        } catch (const plat::Exception&) {
-            if (guard.refusal().isEmpty())
-                throw;
-            const QString refused = QStringLiteral("SQL拒否: ") + guard.refusal();
-            memoLine(refused);
-            WriteLog(QStringLiteral("Button2Click ") + refused);
-            throw plat::Exception(refused);
-        }
+    const GeneratedSqlResult sqlRun =
+        RunGeneratedSql(FDConnection1, table, ChatGPT->FGeneratedSql, settings_.sqlBudget);
+    if (sqlRun.terminated) {
+        // The program is closing: no error box holds it up.
+        const QString ended = QStringLiteral("SQL中断: プログラムの終了要求");
+        memoLine(ended);
+        WriteLog(QStringLiteral("Button2Click ") + ended);
+        return;
+    }
+    if (!sqlRun.refusal.isEmpty()) {
+        const QString refused = QStringLiteral("SQL拒否: ") + sqlRun.refusal;
+        memoLine(refused);
+        WriteLog(QStringLiteral("Button2Click ") + refused);
+        throw plat::Exception(refused);
     }
 
     g_TemplatePath = listTemplate;

@@ -4,6 +4,7 @@
 // SQLite database and writes the card or list page and the menu entries. It drives the
 // generator controls of the main window that it is handed, and it uses the filings window object
 // (ChatGPT) to carry the page generation's parameters and results.
+#include "generator/GeneratedSqlRun.h"
 #include "generator/TemplateText.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/ui/OpenDialog.h"
@@ -47,13 +48,14 @@ struct GeneratorFolders {
 };
 
 // What the main window hands the run: FApiKey (decrypted), FModel, the section ChatGPT, the text
-// of prompt1.txt and the program folders.
+// of prompt1.txt, the program folders and the budget of the model's SQL.
 struct GeneratorSettings {
     QString apiKey;
     QString model;
     ChatSettings chat;
     QString promptText;
     GeneratorFolders folders;
+    GeneratedSqlBudget sqlBudget;
 };
 
 class GeneratorRun : public QObject {
@@ -64,7 +66,8 @@ class GeneratorRun : public QObject {
     ~GeneratorRun() override;
 
     // The run (the click of "アプリ生成"). A failure after the checks (an SQL error or refusal, a
-    // file that cannot be read or written) throws plat::Exception once the run has ended.
+    // file that cannot be read or written) throws plat::Exception once the run has ended. A
+    // termination request that ends the model's SQL ends the run with a log line.
     void Button2Click();
     // The picture choice (the click of "選択").
     void Button3Click();

@@ -150,8 +150,10 @@ void TForm1::buildGenerator() {
     GeneratorSettings settings;
     settings.apiKey = FApiKey;
     settings.model = FModel;
-    if (FIni)
+    if (FIni) {
         settings.chat = ReadChatSettings(*FIni);
+        settings.sqlBudget.timeLimitMs = ReadGeneratorSqlTimeLimit(*FIni);
+    }
     settings.promptText = PromptText;
     settings.folders = {g_ExeDir, g_TmpDir, g_WwwFmtDir};
     generator = std::make_unique<GeneratorRun>(controls, std::move(settings));

@@ -3,7 +3,9 @@
 #include "platform/text/Exception.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <sqlite3.h>
+#include <string>
 
 namespace plat::sqlite {
 
@@ -13,7 +15,33 @@ QString FromUtf8OrNull(const char* text) {
     return text ? QString::fromUtf8(text) : QString();
 }
 
+Failure FailureOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_INTERRUPT:
+        return Failure::Interrupted;
+    case SQLITE_FULL:
+        return Failure::DatabaseFull;
+    case SQLITE_NOMEM:
+        return Failure::OutOfMemory;
+    case SQLITE_TOOBIG:
+        return Failure::TooBig;
+    default:
+        return Failure::Other;
+    }
+}
+
 } // namespace
+
+ScopedHeapLimit::ScopedHeapLimit(long long bytes)
+    : hard_(sqlite3_hard_heap_limit64(-1)), soft_(sqlite3_soft_heap_limit64(-1)) {
+    sqlite3_hard_heap_limit64(std::max(0LL, bytes));
+}
+
+ScopedHeapLimit::~ScopedHeapLimit() {
+    // Setting the hard limit lowers the soft one: both go back.
+    sqlite3_hard_heap_limit64(hard_);
+    sqlite3_soft_heap_limit64(soft_);
+}
 
 Connection::Connection() = default;
 
@@ -32,10 +60,18 @@ void Connection::Open() {
         const QString message =
             db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw Exception(message);
+        throw Error(message, FailureOf(rc));
     }
     db_ = db;
-    ApplyOptions();
+    try {
+        defaultLengthLimit_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1);
+        defaultMaxPageCount_ = PragmaValue("PRAGMA max_page_count");
+        ApplyOptions();
+    } catch (...) {
+        // No connection without all of its options.
+        Close();
+        throw;
+    }
 }
 
 void Connection::Close() {
@@ -47,7 +83,41 @@ void Connection::Close() {
 
 void Connection::ApplyOptions() {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    ApplyDefensive();
+    ApplyAuthorizer();
+    ApplyProgressCheck();
+    ApplyLengthLimit();
+    ApplyMaxDatabaseSize();
+    ApplyTempStore();
+}
+
+void Connection::ApplyDefensive() {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, defensive_ ? 1 : 0, nullptr);
+}
+
+void Connection::ApplyLengthLimit() {
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, lengthLimit_ > 0 ? lengthLimit_ : defaultLengthLimit_);
+}
+
+void Connection::ApplyMaxDatabaseSize() {
+    const long long pageSize = std::max(1LL, PragmaValue("PRAGMA page_size"));
+    const long long pages =
+        maxDatabaseSize_ > 0 ? std::max(1LL, maxDatabaseSize_ / pageSize) : defaultMaxPageCount_;
+    Pragma(("PRAGMA max_page_count = " + std::to_string(pages)).c_str());
+}
+
+void Connection::ApplyTempStore() {
+    Pragma(tempInMemory_ ? "PRAGMA temp_store = MEMORY" : "PRAGMA temp_store = DEFAULT");
+}
+
+void Connection::ApplyProgressCheck() {
+    if (progressCheck_)
+        sqlite3_progress_handler(db_, 1000, &Connection::ProgressThunk, this);
+    else
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+void Connection::ApplyAuthorizer() {
     if (authorizer_)
         sqlite3_set_authorizer(db_, &Connection::AuthorizerThunk, this);
     else
@@ -57,13 +127,60 @@ void Connection::ApplyOptions() {
 void Connection::SetAuthorizer(Authorizer authorizer) {
     authorizer_ = std::move(authorizer);
     if (db_)
-        ApplyOptions();
+        ApplyAuthorizer();
 }
 
 void Connection::SetDefensive(bool on) {
     defensive_ = on;
     if (db_)
-        ApplyOptions();
+        ApplyDefensive();
+}
+
+void Connection::SetProgressCheck(std::function<bool()> stop) {
+    progressCheck_ = std::move(stop);
+    if (db_)
+        ApplyProgressCheck();
+}
+
+void Connection::SetLengthLimit(int bytes) {
+    lengthLimit_ = std::max(0, bytes);
+    if (db_)
+        ApplyLengthLimit();
+}
+
+void Connection::SetMaxDatabaseSize(long long bytes) {
+    maxDatabaseSize_ = std::max(0LL, bytes);
+    if (db_)
+        ApplyMaxDatabaseSize();
+}
+
+void Connection::SetTempStoreInMemory(bool on) {
+    tempInMemory_ = on;
+    if (db_)
+        ApplyTempStore();
+}
+
+void Connection::Pragma(const char* sql) {
+    const Unchecked unchecked(*this);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    if (rc != SQLITE_OK)
+        throw Error(text, FailureOf(rc));
+}
+
+long long Connection::PragmaValue(const char* sql) {
+    const Unchecked unchecked(*this);
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &raw, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
+    if (rc != SQLITE_OK)
+        ThrowEngineError(rc);
+    rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW)
+        ThrowEngineError(rc);
+    return sqlite3_column_int64(stmt.get(), 0);
 }
 
 bool Connection::Defensive() const {
@@ -89,8 +206,28 @@ int Connection::AuthorizerThunk(void* self, int action, const char* a1, const ch
     }
 }
 
-void Connection::ThrowEngineError() const {
-    throw Exception(QString::fromUtf8(sqlite3_errmsg(db_)));
+Connection::Unchecked::Unchecked(Connection& connection) : connection_(connection) {
+    sqlite3_set_authorizer(connection_.db_, nullptr, nullptr);
+    sqlite3_progress_handler(connection_.db_, 0, nullptr, nullptr);
+}
+
+Connection::Unchecked::~Unchecked() {
+    connection_.ApplyProgressCheck();
+    connection_.ApplyAuthorizer();
+}
+
+int Connection::ProgressThunk(void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    try {
+        return connection->progressCheck_ && connection->progressCheck_() ? 1 : 0;
+    } catch (...) {
+        // Nothing may unwind through the engine; a failing check stops.
+        return 1;
+    }
+}
+
+void Connection::ThrowEngineError(int rc) const {
+    throw Error(QString::fromUtf8(sqlite3_errmsg(db_)), FailureOf(rc));
 }
 
 void Connection::ExecSQL(const QString& sql) {
@@ -101,27 +238,35 @@ void Connection::ExecSQL(const QString& sql) {
     while (next < end) {
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db_, next, int(end - next), &raw, &tail) != SQLITE_OK)
-            ThrowEngineError();
+        int rc = sqlite3_prepare_v2(db_, next, int(end - next), &raw, &tail);
+        if (rc != SQLITE_OK)
+            ThrowEngineError(rc);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
-        next = tail ? tail : end;
+        const char* const after = tail ? tail : end;
+        if (!stmt && after <= next) {
+            // The engine reads no further than a NUL character: the text cannot go on.
+            if (*next == '\0')
+                throw Error(QStringLiteral("the SQL text holds a NUL character"), Failure::NulInText);
+            throw Error(QStringLiteral("the SQL text cannot be read on"), Failure::Other);
+        }
+        next = after;
         if (!stmt) // only blanks or comments were left
             continue;
-        int rc;
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
-            ThrowEngineError();
+            ThrowEngineError(rc);
     }
 }
 
 Statement::Statement(Connection& connection, const QString& sql) : connection_(connection) {
     connection_.Open();
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(connection_.db_, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK)
-        connection_.ThrowEngineError();
+    const int rc = sqlite3_prepare_v2(connection_.db_, utf8.constData(), int(utf8.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK)
+        connection_.ThrowEngineError(rc);
     if (!stmt_)
-        throw Exception(QStringLiteral("empty statement"));
+        throw Error(QStringLiteral("empty statement"), Failure::Other);
 }
 
 Statement::~Statement() {
@@ -131,10 +276,11 @@ Statement::~Statement() {
 void Statement::BindText(const QString& name, const QString& value) {
     const int index = sqlite3_bind_parameter_index(stmt_, (QLatin1Char(':') + name).toUtf8().constData());
     if (index == 0)
-        throw Exception(QStringLiteral("no parameter :") + name);
+        throw Error(QStringLiteral("no parameter :") + name, Failure::Other);
     const QByteArray utf8 = value.toUtf8();
-    if (sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        connection_.ThrowEngineError();
+    const int rc = sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        connection_.ThrowEngineError(rc);
 }
 
 bool Statement::Step() {
@@ -143,7 +289,7 @@ bool Statement::Step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    connection_.ThrowEngineError();
+    connection_.ThrowEngineError(rc);
 }
 
 int Statement::ColumnIndex(const QString& name) const {
@@ -152,7 +298,7 @@ int Statement::ColumnIndex(const QString& name) const {
         if (QString::fromUtf8(sqlite3_column_name(stmt_, i)).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
-    throw Exception(QStringLiteral("no column ") + name);
+    throw Error(QStringLiteral("no column ") + name, Failure::Other);
 }
 
 long long Statement::ColumnInt(const QString& name) const {

@@ -1,7 +1,9 @@
 #pragma once
 // An SQLite connection over the C API on a private in-memory database. It opens itself on
 // first use; the database starts empty and is gone when the connection closes. Extension
-// loading is always off. Every engine error throws plat::Exception with the engine's message.
+// loading is always off. Every engine error throws plat::sqlite::Error with the engine's message.
+#include "platform/text/Exception.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -63,6 +65,41 @@ struct AuthRequest {
 // True allows the access; false makes the statement fail with "not authorized".
 using Authorizer = std::function<bool(const AuthRequest&)>;
 
+// Why a statement failed, as far as the caller's limits tell it.
+enum class Failure {
+    Other,        // any other error of the engine
+    Interrupted,  // the progress check asked to stop
+    DatabaseFull, // the database reached its size cap
+    OutOfMemory,  // the heap limit (or the machine) refused memory
+    TooBig,       // a text, blob or row above the length limit
+    NulInText,    // the SQL text holds a NUL character, where the engine stops reading
+};
+
+// The exception of every failure of the connection.
+class Error : public Exception {
+  public:
+    Error(QString message, Failure failure) : Exception(std::move(message)), failure_(failure) {}
+    Failure failure() const { return failure_; }
+
+  private:
+    Failure failure_;
+};
+
+// While it lives, the most memory the engine may hold at once, for every connection of the
+// process together (their in-memory databases included): above it an allocation fails
+// (Failure::OutOfMemory). The limits that were set before come back at its end.
+class ScopedHeapLimit {
+  public:
+    explicit ScopedHeapLimit(long long bytes);
+    ~ScopedHeapLimit();
+    ScopedHeapLimit(const ScopedHeapLimit&) = delete;
+    ScopedHeapLimit& operator=(const ScopedHeapLimit&) = delete;
+
+  private:
+    long long hard_;
+    long long soft_;
+};
+
 class Statement;
 
 class Connection {
@@ -78,7 +115,7 @@ class Connection {
     bool IsOpen() const { return db_ != nullptr; }
 
     // Runs every statement of the text in order (rows of queries are read and dropped). The
-    // statements before a failing one stay done.
+    // statements before a failing one stay done; a NUL character fails where it stands.
     void ExecSQL(const QString& sql);
 
     // Consulted for every statement prepared from now on; an empty function removes it.
@@ -88,18 +125,56 @@ class Connection {
     void SetDefensive(bool on);
     bool Defensive() const;
 
+    // The limits below are kept for a later open as well.
+    // Asked every thousand steps of the engine while a statement runs; true ends the statement
+    // (Failure::Interrupted). An empty function removes it. Neither this nor SetAuthorizer throws.
+    void SetProgressCheck(std::function<bool()> stop);
+    // The largest text, blob or row in bytes (Failure::TooBig above it); 0 for the engine's own.
+    void SetLengthLimit(int bytes);
+    // The largest size of the database in bytes, in whole pages (Failure::DatabaseFull when it is
+    // reached); 0 for the engine's own. A cap below the present size holds the present size.
+    void SetMaxDatabaseSize(long long bytes);
+    // Temporary tables and the sorts of large results in memory, under the heap limit, instead of
+    // temporary files. This and SetMaxDatabaseSize throw when the engine refuses the change.
+    void SetTempStoreInMemory(bool on);
+
     sqlite3* handle() const { return db_; }
 
   private:
     friend class Statement;
     static int AuthorizerThunk(void* self, int action, const char* a1, const char* a2, const char* db,
                                const char* trigger);
-    [[noreturn]] void ThrowEngineError() const;
+    static int ProgressThunk(void* self);
+    [[noreturn]] void ThrowEngineError(int rc) const;
     void ApplyOptions();
+    void ApplyDefensive();
+    void ApplyLengthLimit();
+    void ApplyMaxDatabaseSize();
+    void ApplyTempStore();
+    void ApplyProgressCheck();
+    void ApplyAuthorizer();
+    // The program's own statements: neither the authorizer nor the progress check sees them.
+    void Pragma(const char* sql);
+    long long PragmaValue(const char* sql);
+    class Unchecked {
+      public:
+        explicit Unchecked(Connection& connection);
+        ~Unchecked();
+
+      private:
+        Connection& connection_;
+    };
 
     sqlite3* db_ = nullptr;
     Authorizer authorizer_;
     bool defensive_ = false;
+    std::function<bool()> progressCheck_;
+    int lengthLimit_ = 0;
+    long long maxDatabaseSize_ = 0;
+    bool tempInMemory_ = false;
+    // The engine's own values, read at the open.
+    int defaultLengthLimit_ = 0;
+    long long defaultMaxPageCount_ = 0;
 };
 
 // One prepared statement of the connection (which opens itself for it). Parameters are bound by

@@ -1,12 +1,21 @@
-// The generated SQL runs on the run's own table only.
+// The generated SQL runs on the run's own table only, within its budget.
 #include "generator/GeneratedSqlGuard.h"
+#include "generator/GeneratedSqlRun.h"
+#include "platform/ini/ProfileFile.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/grid/QtPrinters.h"
 
 #include <QFileInfo>
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -94,4 +103,74 @@ TEST(GeneratedSql, TheGuardEndsWithItsScope) {
     plat::sqlite::Connection db;
     EXPECT_EQ(RunGuarded(db, "CREATE TABLE other(a)").error, "not authorized");
     db.ExecSQL("CREATE TABLE other(a)"); // the program's own statements are not the model's
+}
+
+TEST(GeneratedSql, TheTimeLimitSettingKeepsItsDefaultUnlessItIsAPositiveNumber) {
+    const struct {
+        QByteArray file;
+        int limit;
+    } cases[] = {
+        {"", 5000},
+        {"[Generator]\nSqlTimeLimit=250\n", 250},
+        {"[Generator]\nSqlTimeLimit=\n", 5000},
+        {"[Generator]\nSqlTimeLimit=soon\n", 5000},
+        {"[Generator]\nSqlTimeLimit=0\n", 5000},
+        {"[Generator]\nSqlTimeLimit=-5\n", 5000},
+        {"[Other]\nSqlTimeLimit=250\n", 5000},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir dir;
+        dir.write("config.ini", c.file);
+        EXPECT_EQ(ReadGeneratorSqlTimeLimit(plat::ProfileFile(dir.file("config.ini"))), c.limit)
+            << c.file.toStdString();
+    }
+}
+
+TEST(GeneratedSql, ABudgetedRunLeavesTheHeapLimitAsItWasAndKeepsTheSizeCaps) {
+    const long long hardBefore = sqlite3_hard_heap_limit64(-1);
+    plat::sqlite::Connection db;
+    db.SetDefensive(true);
+    GeneratedSqlBudget budget;
+    budget.databaseBytes = 2 << 20;
+    const GeneratedSqlResult ran =
+        RunGeneratedSql(db, "wdb_item", "CREATE TABLE wdb_item(a); INSERT INTO wdb_item VALUES (1)", budget);
+    EXPECT_EQ(ran.refusal, "");
+    EXPECT_FALSE(ran.terminated);
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), hardBefore);
+    // The guard is gone, the caps stay: the program's own statements run under them.
+    db.ExecSQL("CREATE TABLE other(a)");
+    try {
+        db.ExecSQL("INSERT INTO other VALUES (zeroblob(3000000))");
+        ADD_FAILURE() << "no cap";
+    } catch (const plat::sqlite::Error& e) {
+        EXPECT_EQ(e.failure(), plat::sqlite::Failure::DatabaseFull);
+    }
+    // An engine error that no check or limit explains passes to the caller.
+    EXPECT_THROW(RunGeneratedSql(db, "wdb_item", "CREATE TABLE wdb_item(", budget), plat::Exception);
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), hardBefore);
+}
+
+TEST(GeneratedSqlDeathTest, ATerminationRequestEndsTheRunningStatement) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a child process of its own: the termination flag, once set, stays set.
+    EXPECT_EXIT(
+        {
+            testsupport::EnsureQtApplication();
+            plat::OnTerminationSignal([] {});
+            plat::sqlite::Connection db;
+            GeneratedSqlBudget budget;
+            budget.timeLimitMs = 120000;
+            std::thread signal([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ::kill(::getpid(), SIGTERM);
+            });
+            const GeneratedSqlResult result =
+                RunGeneratedSql(db, "wdb_item",
+                                "WITH RECURSIVE wdb_item(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM wdb_item) "
+                                "SELECT count(*) FROM wdb_item",
+                                budget);
+            signal.join();
+            std::_Exit(result.terminated && result.refusal.isEmpty() ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/OpenDialog.h"
 #include "shell/Globals.h"
 #include "shell/Log.h"
+#include "tests/support/Watchdog.h"
 #include "tests/unit/generator/GeneratorFixture.h"
 
 #include <QApplication>
@@ -310,6 +311,45 @@ TEST(GeneratorRun, HostileSqlIsRefusedWithAClearLineAndNothingAfterIt) {
         EXPECT_FALSE(QFileInfo::exists(target));
         EXPECT_TRUE(f.start->isEnabled());
         EXPECT_EQ(f.progress->value(), 0);
+    }
+}
+
+TEST(GeneratorRun, SqlThatPassesItsBudgetEndsPromptlyAndIsRefusedLikeAForbiddenStatement) {
+    const testsupport::Watchdog watchdog(std::chrono::seconds(120), "the model's SQL beyond its budget");
+    const QString nul(QChar(0));
+    QString doubling = "CREATE TABLE wdb_item(a); INSERT INTO wdb_item VALUES (zeroblob(1000000));";
+    for (int i = 0; i < 40; ++i)
+        doubling += "INSERT INTO wdb_item SELECT a FROM wdb_item;";
+    const struct {
+        const char* name;
+        QString sql;
+        QString refusal;
+        bool tableMade; // the statement before the refused one stays done
+    } cases[] = {
+        {"a NUL alone", nul, "SQL に NUL 文字は使用できません", false},
+        {"a NUL after a statement", "CREATE TABLE wdb_item(a);" + nul, "SQL に NUL 文字は使用できません",
+         true},
+        {"an endless query named after the table",
+         "WITH RECURSIVE wdb_item(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM wdb_item) SELECT count(*) FROM "
+         "wdb_item",
+         "実行時間の上限 5000 ミリ秒を超えました", false},
+        {"a doubling table", doubling, "データベースの大きさの上限 128 MiB を超えました", true},
+        {"a huge value", "CREATE TABLE wdb_item(a); INSERT INTO wdb_item VALUES (zeroblob(100000000))",
+         "値の大きさの上限 16 MiB を超えました", true},
+    };
+    for (const auto& c : cases) {
+        RunFixture f;
+        f.Inputs("T", "item");
+        f.chat.Answer(ChatReply::Content(Answer("<p>x</p>", c.sql)));
+        const QString refused = "SQL拒否: " + c.refusal;
+        EXPECT_EQ(f.Click(), refused) << c.name;
+        EXPECT_EQ(f.Memo10Lines().last(), refused) << c.name;
+        EXPECT_TRUE(f.Text("log.txt").contains("Button2Click " + refused)) << c.name;
+        EXPECT_EQ(f.TableExists("wdb_item"), c.tableMade) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(f.dir.file("www/fmt/itemlist.html"))) << c.name;
+        EXPECT_FALSE(f.Text("www/fmt/menu.html").contains("item.html")) << c.name;
+        EXPECT_TRUE(f.start->isEnabled()) << c.name;
+        EXPECT_EQ(f.progress->value(), 0) << c.name;
     }
 }
 

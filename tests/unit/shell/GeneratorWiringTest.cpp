@@ -53,6 +53,7 @@ void StageSampleFolder(const FormFixture& f, const testsupport::FakeChatServer& 
     set("model", "gpt-wired");
     set("BaseURL", chat.baseUrl());
     set("CAFile", chat.caFile());
+    set("SqlTimeLimit", "4321");
     f.dir.write("config.ini", config.toUtf8());
 }
 
@@ -99,6 +100,7 @@ TEST(GeneratorWiring, TheWindowsControlsWriteThePageAndTheMenuEntry) {
     form->SetReportWindow(&report);
     ASSERT_NE(form->generator, nullptr);
     EXPECT_EQ(form->generator->ChatGPT, &report);
+    EXPECT_EQ(form->generator->settings().sqlBudget.timeLimitMs, 4321);
 
     // The controls as the layout has them: the buttons hidden, the fields below the panel's
     // visible 33 pixels.
@@ -183,6 +185,7 @@ TEST(GeneratorWiring, AWindowWhoseSettingsAreMissingStillHasItsGenerator) {
     ASSERT_NE(form->generator, nullptr);
     EXPECT_EQ(form->generator->settings().apiKey, "");
     EXPECT_EQ(form->generator->settings().chat.baseUrl, "https://api.openai.com");
+    EXPECT_EQ(form->generator->settings().sqlBudget.timeLimitMs, 5000);
     EXPECT_EQ(form->generator->settings().folders.tmp, f.dir.file("tmp/"));
     EXPECT_EQ(form->generator->settings().folders.wwwFmt, f.dir.file("www/fmt/"));
     EXPECT_EQ(form->generator->ChatGPT, nullptr);

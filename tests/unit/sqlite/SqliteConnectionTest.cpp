@@ -1,12 +1,17 @@
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/text/Exception.h"
+#include "tests/support/Watchdog.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <vector>
 
+using namespace std::chrono_literals;
 using plat::sqlite::AuthAction;
 using plat::sqlite::AuthRequest;
 using plat::sqlite::Connection;
+using plat::sqlite::Failure;
 using plat::sqlite::Statement;
 
 namespace {
@@ -17,6 +22,29 @@ long long CountTables(Connection& db, const QString& name) {
     EXPECT_TRUE(q.Step());
     return q.ColumnInt("cnt");
 }
+
+struct Failed {
+    QString message; // empty when the text ran
+    Failure failure = Failure::Other;
+};
+
+Failed FailureOf(Connection& db, const QString& sql) {
+    try {
+        db.ExecSQL(sql);
+    } catch (const plat::sqlite::Error& e) {
+        return {e.message(), e.failure()};
+    }
+    return {};
+}
+
+long long DatabaseBytes(Connection& db) {
+    Statement q(db, "SELECT page_count * page_size AS bytes FROM pragma_page_count, pragma_page_size");
+    EXPECT_TRUE(q.Step());
+    return q.ColumnInt("bytes");
+}
+
+const QString kEndless =
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
 
 QString ErrorOf(Connection& db, const QString& sql) {
     try {
@@ -101,4 +129,112 @@ TEST(SqliteConnection, DefensiveModeIsKeptForTheOpenAndBlocksSchemaWrites) {
 TEST(SqliteConnection, ExtensionLoadingIsOff) {
     Connection db;
     EXPECT_EQ(ErrorOf(db, "SELECT load_extension('/nonexistent/ext')"), "not authorized");
+}
+
+TEST(SqliteConnection, ANulCharacterFailsWhereItStandsInsteadOfSpinning) {
+    const testsupport::Watchdog watchdog(60s, "a NUL character in the SQL text");
+    const struct {
+        QString sql;
+        bool tableBefore; // the statement before the NUL ran
+    } cases[] = {
+        {QString(QChar(0)), false},
+        {"CREATE TABLE t(a);" + QString(QChar(0)), true},
+        {"CREATE TABLE t(a); " + QString(QChar(0)) + " CREATE TABLE u(a)", true},
+        {"CREATE TABLE t(a)" + QString(QChar(0)) + "CREATE TABLE u(a)", true},
+        {"-- note" + QString(QChar(0)) + "\nCREATE TABLE u(a)", false},
+    };
+    for (const auto& c : cases) {
+        Connection db;
+        const Failed f = FailureOf(db, c.sql);
+        EXPECT_EQ(f.message, "the SQL text holds a NUL character") << c.sql.toStdString();
+        EXPECT_EQ(f.failure, Failure::NulInText);
+        EXPECT_EQ(CountTables(db, "t"), c.tableBefore ? 1 : 0);
+        EXPECT_EQ(CountTables(db, "u"), 0);
+    }
+}
+
+TEST(SqliteConnection, TheProgressCheckEndsARunningStatementAndCanBeRemoved) {
+    const testsupport::Watchdog watchdog(60s, "an endless recursive query");
+    Connection db;
+    int asked = 0;
+    db.SetProgressCheck([&] { return ++asked >= 50; });
+    const Failed f = FailureOf(db, "CREATE TABLE t(a); " + kEndless);
+    EXPECT_EQ(f.message, "interrupted");
+    EXPECT_EQ(f.failure, Failure::Interrupted);
+    EXPECT_EQ(asked, 50);
+    EXPECT_EQ(CountTables(db, "t"), 1);
+
+    db.SetProgressCheck({});
+    EXPECT_EQ(ErrorOf(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
+                          "SELECT count(*) FROM c"),
+              "");
+    EXPECT_EQ(asked, 50);
+
+    // A check that throws stops the statement; nothing unwinds through the engine.
+    db.SetProgressCheck([]() -> bool { throw plat::Exception("boom"); });
+    EXPECT_EQ(FailureOf(db, kEndless).failure, Failure::Interrupted);
+}
+
+TEST(SqliteConnection, TheLengthLimitRefusesLargerValuesAndIsKeptForALaterOpen) {
+    Connection db;
+    db.SetLengthLimit(1 << 20);
+    const Failed f = FailureOf(db, "SELECT zeroblob(2000000)");
+    EXPECT_EQ(f.message, "string or blob too big");
+    EXPECT_EQ(f.failure, Failure::TooBig);
+    EXPECT_EQ(ErrorOf(db, "SELECT zeroblob(1000000)"), "");
+    db.Close();
+    EXPECT_EQ(FailureOf(db, "SELECT randomblob(2000000)").failure, Failure::TooBig);
+    db.SetLengthLimit(0);
+    EXPECT_EQ(ErrorOf(db, "SELECT zeroblob(2000000)"), "");
+}
+
+TEST(SqliteConnection, TheDatabaseSizeCapStopsGrowthWhateverTheAuthorizerAllows) {
+    const testsupport::Watchdog watchdog(60s, "a doubling table");
+    Connection db;
+    db.ExecSQL("CREATE TABLE t(a); INSERT INTO t VALUES (zeroblob(100000))");
+    // The cap is the program's own statement: an authorizer that refuses setting a PRAGMA does not
+    // see it.
+    db.SetAuthorizer([](const AuthRequest& r) { return r.action != AuthAction::Pragma || r.arg2.isNull(); });
+    db.SetMaxDatabaseSize(4 << 20);
+    QString doubling;
+    for (int i = 0; i < 40; ++i)
+        doubling += "INSERT INTO t SELECT a FROM t;";
+    const Failed f = FailureOf(db, doubling);
+    EXPECT_EQ(f.message, "database or disk is full");
+    EXPECT_EQ(f.failure, Failure::DatabaseFull);
+    EXPECT_LE(DatabaseBytes(db), 4 << 20);
+    EXPECT_EQ(ErrorOf(db, "PRAGMA max_page_count = 100000000"), "not authorized");
+
+    db.SetAuthorizer({});
+    db.SetMaxDatabaseSize(0);
+    EXPECT_EQ(ErrorOf(db, "INSERT INTO t SELECT a FROM t"), "");
+    EXPECT_GT(DatabaseBytes(db), 4 << 20);
+}
+
+TEST(SqliteConnection, TheHeapLimitHoldsForItsScopeAndSortsStayInMemoryUnderIt) {
+    const testsupport::Watchdog watchdog(60s, "a large sort");
+    const long long hardBefore = sqlite3_hard_heap_limit64(-1);
+    const long long softBefore = sqlite3_soft_heap_limit64(-1);
+    Connection db;
+    db.SetTempStoreInMemory(true);
+    db.ExecSQL("CREATE TABLE t(a)");
+    {
+        const long long bound = sqlite3_memory_used() + (16 << 20);
+        const plat::sqlite::ScopedHeapLimit limit(bound);
+        EXPECT_EQ(sqlite3_hard_heap_limit64(-1), bound);
+        // 200 MB to sort: without temporary files it meets the limit.
+        const Failed sort = FailureOf(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                          "LIMIT 200000) SELECT x FROM c ORDER BY randomblob(1000)");
+        EXPECT_EQ(sort.message, "out of memory");
+        EXPECT_EQ(sort.failure, Failure::OutOfMemory);
+        const Failed insert =
+            FailureOf(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 100) "
+                          "INSERT INTO t SELECT zeroblob(1000000) FROM c");
+        EXPECT_EQ(insert.failure, Failure::OutOfMemory);
+    }
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), hardBefore);
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), softBefore);
+    EXPECT_EQ(ErrorOf(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 30) "
+                          "INSERT INTO t SELECT zeroblob(1000000) FROM c"),
+              "");
 }
