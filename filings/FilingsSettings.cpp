@@ -35,16 +35,26 @@ FilingsSettings ReadFilingsSettings(const plat::ProfileFile& ini, const QString&
     const int timeout = ini.ReadInteger(kSection, QStringLiteral("Timeout"), settings.timeoutMs);
     if (timeout > 0)
         settings.timeoutMs = timeout;
+    const int maxList = ini.ReadInteger(kSection, QStringLiteral("MaxListBytes"), settings.maxListBytes);
+    if (maxList > 0)
+        settings.maxListBytes = maxList;
     return settings;
 }
 
-plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings) {
+plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings, bool keyed) {
     plat::http::Request request;
     request.url = url;
     request.connectTimeoutMs = settings.timeoutMs;
     request.totalTimeoutMs = settings.timeoutMs;
     request.followRedirects = true;
+    request.carriesSecret = keyed;
     return request;
+}
+
+QString RequestFailureText(const plat::http::Response& response) {
+    return response.error == plat::http::Error::Cancelled
+               ? QStringLiteral("cancelled, the program is closing")
+               : response.errorText;
 }
 
 QString PercentEncoded(const QString& text) {
