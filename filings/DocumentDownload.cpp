@@ -43,11 +43,12 @@ QString TChatGPT::DownloadAndMergeDocument(const QString& docId) {
         plat::http::Request request =
             FilingsRequest(FFilings.downloadRoot + QStringLiteral("/documents/") + PercentEncoded(docId) +
                                QStringLiteral("?type=1&Subscription-Key=") + PercentEncoded(g_EdinetKey),
-                           FFilings);
+                           FFilings, !g_EdinetKey.isEmpty());
+        // The archive is held in memory until it is written: no larger than the extraction takes.
         request.maxBodyBytes = static_cast<std::size_t>(FZipLimits.maxArchiveBytes);
-        const plat::http::Response response = plat::http::Get(request);
+        const plat::http::Response response = plat::http::Get(request, FCancelled);
         if (!response.ok())
-            throw plat::Exception(response.errorText);
+            throw plat::Exception(RequestFailureText(response));
         if (response.status != 200) {
             WriteReportLog(QStringLiteral("ZIP HTTP=") + QString::number(response.status));
             return {};

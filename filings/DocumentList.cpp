@@ -36,11 +36,12 @@ QString TChatGPT::FindFilerDocument(const QString& searchText, const QString& da
         plat::http::Request request = FilingsRequest(
             FFilings.listRoot + QStringLiteral("/documents.json?date=") + PercentEncoded(dateText) +
                 QStringLiteral("&type=2&Subscription-Key=") + PercentEncoded(g_EdinetKey),
-            FFilings);
+            FFilings, !g_EdinetKey.isEmpty());
         request.userAgent = "EDINET-DEMO/1.0";
-        const plat::http::Response response = plat::http::Get(request);
+        request.maxBodyBytes = static_cast<std::size_t>(FFilings.maxListBytes);
+        const plat::http::Response response = plat::http::Get(request, FCancelled);
         if (!response.ok())
-            throw plat::Exception(response.errorText);
+            throw plat::Exception(RequestFailureText(response));
         if (response.status != 200) {
             WriteReportLog(QStringLiteral("EDINET HTTP=") + QString::number(response.status));
             return {};

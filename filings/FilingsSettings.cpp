@@ -36,16 +36,26 @@ FilingsSettings ReadFilingsSettings(const plat::ProfileFile& ini, const QString&
     if (timeout > 0)
         settings.timeoutMs = timeout;
     settings.showWindow = ini.ReadBool(kSection, QStringLiteral("ShowWindow"), false);
+    const int maxList = ini.ReadInteger(kSection, QStringLiteral("MaxListBytes"), settings.maxListBytes);
+    if (maxList > 0)
+        settings.maxListBytes = maxList;
     return settings;
 }
 
-plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings) {
+plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings, bool keyed) {
     plat::http::Request request;
     request.url = url;
     request.connectTimeoutMs = settings.timeoutMs;
     request.totalTimeoutMs = settings.timeoutMs;
     request.followRedirects = true;
+    request.carriesSecret = keyed;
     return request;
+}
+
+QString RequestFailureText(const plat::http::Response& response) {
+    return response.error == plat::http::Error::Cancelled
+               ? QStringLiteral("cancelled, the program is closing")
+               : response.errorText;
 }
 
 QString PercentEncoded(const QString& text) {

@@ -13,19 +13,25 @@ class ProfileFile;
 struct FilingsSettings {
     QString listRoot = QStringLiteral("https://api.edinet-fsa.go.jp/api/v2");     // ListRoot
     QString downloadRoot = QStringLiteral("https://api.edinet-fsa.go.jp/api/v2"); // DownloadRoot
-    QString subscriptionKey; // SubscriptionKey, decrypted; empty when missing or undecryptable
-    QString reportPrompt;    // ReportPrompt
-    int timeoutMs = 60000;   // Timeout: connecting and the whole request, each request
-    bool showWindow = false; // ShowWindow: the window comes on screen with the main window
+    QString subscriptionKey;     // SubscriptionKey, decrypted; empty when missing or undecryptable
+    QString reportPrompt;        // ReportPrompt
+    int timeoutMs = 60000;       // Timeout: connecting and the whole request, each request
+    bool showWindow = false;     // ShowWindow: the window comes on screen with the main window
+    int maxListBytes = 16 << 20; // MaxListBytes: a longer document list reply is refused
 };
 
-// Reads the section; a missing or empty value keeps its default, and so does a time-out that is
-// no number or not above 0. The key is decrypted with the entropy of the protected settings.
+// Reads the section; a missing or empty value keeps its default, and so does a time-out or cap
+// that is no number or not above 0. The key is decrypted with the entropy of the protected settings.
 FilingsSettings ReadFilingsSettings(const plat::ProfileFile& ini, const QString& entropy);
 
 // A GET request of the filings service: the URL, the time-out for connecting and for the whole
-// request, redirects followed (http and https only).
-plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings);
+// request, redirects followed (http and https only). With a key in the URL (keyed) it goes only
+// over https or to a loopback host.
+plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings, bool keyed);
+
+// Why a request failed, as the filings window and the page generator log it: the transport's
+// text, or a note that the program is closing for a cancelled request.
+QString RequestFailureText(const plat::http::Response& response);
 
 // The text as a URL query or path piece: everything but unreserved characters percent-encoded.
 QString PercentEncoded(const QString& text);

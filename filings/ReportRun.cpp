@@ -103,9 +103,11 @@ void TChatGPT::btnRunClick() {
                 WriteReportLog(QString::fromUtf8(attempt.fallBackLine));
             g_QueryDate = attempt.date();
             result = FindFilerDocument(searchText, g_QueryDate);
-            if (!result.isEmpty())
+            if (!result.isEmpty() || (FCancelled && FCancelled()))
                 break;
         }
+        if (FCancelled && FCancelled())
+            return; // the program is closing: the failed request said so
         if (result.isEmpty()) {
             WriteReportLog(QStringLiteral("該当開示が見つかりませんでした"));
             return;
@@ -114,6 +116,8 @@ void TChatGPT::btnRunClick() {
         const QString docId = result.section(u'|', 0, 0);
         WriteReportLog(QStringLiteral("docID=") + docId);
         const QString mergedPath = DownloadAndMergeDocument(docId);
+        if (FCancelled && FCancelled())
+            return;
         if (!mergedPath.isEmpty())
             WriteReportLog(QStringLiteral("ZIP保存: ") + mergedPath);
         WriteReportLog(QStringLiteral("ChatGPT_Prompt"));
@@ -132,9 +136,9 @@ void TChatGPT::btnRunClick() {
 
         const plat::http::Request request = ChatRequest(FChat, FReportApiKey);
         const plat::http::Response response =
-            plat::http::Post(request, ReportRequestBody(g_ReportPrompt, text).toUtf8());
+            plat::http::Post(request, ReportRequestBody(g_ReportPrompt, text).toUtf8(), FCancelled);
         if (!response.ok())
-            throw plat::Exception(response.errorText);
+            throw plat::Exception(RequestFailureText(response));
 
         const QString replyText = QString::fromUtf8(response.body);
         if (response.status != 200) {

@@ -5,6 +5,7 @@
 // days before, downloads and merges its text and has it summarised by the chat-completion
 // service. Its members also carry the page generator's parameters and results.
 #include "filings/FilingsSettings.h"
+#include "platform/ui/Application.h"
 #include "platform/zip/ZipReader.h"
 #include "review/ChatSettings.h"
 
@@ -89,6 +90,9 @@ class TChatGPT : public QWidget {
     ChatSettings FChat;
     QString FReportApiKey;
     plat::zip::Limits FZipLimits;
+    // Asked by every transfer of the window and the page generator: true ends it (by default
+    // once the program is asked to end).
+    plat::http::CancelCheck FCancelled = plat::TerminationRequested;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

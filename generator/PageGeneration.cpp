@@ -100,10 +100,10 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
     const QByteArray body = PageRequestBody(model, prompt, dataUrl).toUtf8();
 
     WriteGeneratorLog(QStringLiteral("API送信開始"));
-    const plat::http::Response response = plat::http::Post(request, body);
+    const plat::http::Response response = plat::http::Post(request, body, window_.FCancelled);
     if (!response.ok()) {
         // The transport's text; the key stays out of it whatever the text holds.
-        QString message = QStringLiteral("HTTP: ") + response.errorText;
+        QString message = QStringLiteral("HTTP: ") + RequestFailureText(response);
         throw plat::Exception(message.replace(key, QStringLiteral("***")));
     }
     if (response.status == 0)

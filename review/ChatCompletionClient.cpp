@@ -28,8 +28,10 @@ QString ChatErrorMessage(const QByteArray& body) {
     return text.trimmed();
 }
 
-ChatCompletionClient::ChatCompletionClient(ChatSettings settings, QString apiKey, LogFunction log)
-    : settings_(std::move(settings)), apiKey_(std::move(apiKey)), log_(std::move(log)) {
+ChatCompletionClient::ChatCompletionClient(ChatSettings settings, QString apiKey, LogFunction log,
+                                           plat::http::CancelCheck cancelled)
+    : settings_(std::move(settings)), apiKey_(std::move(apiKey)), log_(std::move(log)),
+      cancelled_(std::move(cancelled)) {
     request_ = ChatRequest(settings_);
 }
 
@@ -41,6 +43,7 @@ void ChatCompletionClient::InitChatHeadersOnce() {
     request_.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     request_.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
     request_.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + apiKey_.toUtf8())));
+    request_.carriesSecret = !apiKey_.isEmpty();
     FChatHeadersSet = 1;
 }
 
@@ -56,7 +59,9 @@ QString ChatCompletionClient::WithoutKey(QString text) const {
 }
 
 QString ChatCompletionClient::PostChatCompletion(const QString& requestText) {
-    const plat::http::Response response = plat::http::Post(request_, requestText.toUtf8());
+    const plat::http::Response response = plat::http::Post(request_, requestText.toUtf8(), cancelled_);
+    if (response.error == plat::http::Error::Cancelled)
+        throw plat::Exception(QStringLiteral("cancelled, the program is closing"));
     if (!response.ok())
         throw plat::Exception(WithoutKey(response.errorText));
     if (response.status >= 400) {

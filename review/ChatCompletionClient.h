@@ -4,6 +4,7 @@
 // request text posted as UTF-8 and the reply body returned as text. The API key goes only into
 // the Authorization header: it never reaches the log, an exception's message or a file.
 #include "platform/http/HttpClient.h"
+#include "platform/ui/Application.h"
 #include "review/ChatSettings.h"
 
 #include <QString>
@@ -13,16 +14,21 @@ class ChatCompletionClient {
   public:
     using LogFunction = std::function<void(const QString& line)>;
 
-    // The key as stored (not trimmed); log takes this client's own trace lines.
-    ChatCompletionClient(ChatSettings settings, QString apiKey, LogFunction log);
+    // The key as stored (not trimmed); log takes this client's own trace lines; cancelled ends a
+    // post that runs (by default once the program is asked to end).
+    ChatCompletionClient(ChatSettings settings, QString apiKey, LogFunction log,
+                         plat::http::CancelCheck cancelled = plat::TerminationRequested);
 
     // Sets the user agent, "Content-Type: application/json", "Accept: application/json" and one
-    // "Authorization: Bearer <key>" line, unless FChatHeadersSet says they are set already.
+    // "Authorization: Bearer <key>" line, unless FChatHeadersSet says they are set already. A key
+    // that is not empty goes only over https or to a loopback host.
     void InitChatHeadersOnce();
     // Posts the request text and returns the reply body (UTF-8, a leading byte-order mark
     // dropped). Throws plat::Exception when the post fails: the transport's text for a failed
-    // connection, TLS check or time-out, and the status line for a status of 400 or more, whose
-    // body never reaches the caller; that body's error message is logged (without the key).
+    // connection, TLS check, time-out, a reply over the cap or a key refused over plain http, a
+    // note for a post cancelled as the program ends, and the status line for a status of 400 or
+    // more, whose body never reaches the caller; that body's error message is logged (without the
+    // key).
     QString PostChatCompletion(const QString& requestText);
 
     const ChatSettings& settings() const { return settings_; }
@@ -38,6 +44,7 @@ class ChatCompletionClient {
     ChatSettings settings_;
     QString apiKey_;
     LogFunction log_;
+    plat::http::CancelCheck cancelled_;
     plat::http::Request request_; // IdHTTP2's request: URL, time-outs, CA file, headers
 };
 

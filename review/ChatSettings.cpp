@@ -27,6 +27,7 @@ ChatSettings ReadChatSettings(const plat::ProfileFile& ini) {
     settings.connectTimeoutMs = PositiveOr(ini, QStringLiteral("ConnectTimeout"), settings.connectTimeoutMs);
     settings.responseTimeoutMs =
         PositiveOr(ini, QStringLiteral("ResponseTimeout"), settings.responseTimeoutMs);
+    settings.maxReplyBytes = PositiveOr(ini, QStringLiteral("MaxReplyBytes"), settings.maxReplyBytes);
     return settings;
 }
 
@@ -43,6 +44,7 @@ plat::http::Request ChatRequest(const ChatSettings& settings) {
     request.caFile = settings.caFile;
     request.connectTimeoutMs = settings.connectTimeoutMs;
     request.totalTimeoutMs = settings.responseTimeoutMs;
+    request.maxBodyBytes = static_cast<std::size_t>(settings.maxReplyBytes);
     return request;
 }
 
@@ -51,5 +53,6 @@ plat::http::Request ChatRequest(const ChatSettings& settings, const QString& bea
     request.headers = {{"Content-Type", "application/json"},
                        {"Accept", "application/json"},
                        {"Authorization", "Bearer " + bearerKey.toUtf8()}};
+    request.carriesSecret = !bearerKey.isEmpty();
     return request;
 }

@@ -71,6 +71,18 @@ bool IsLoopbackHost(std::string host) {
     return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
+bool MaySendSecret(const std::string& scheme, const std::string& host) {
+    return scheme == "https" || (scheme == "http" && IsLoopbackHost(host));
+}
+
+QString InsecureText(const QString& url) {
+    std::string scheme, host;
+    SplitUrl(url, &scheme, &host);
+    return QStringLiteral("refused to send a key over plain http to %1: use https (plain http only to a "
+                          "loopback address)")
+        .arg(QString::fromStdString(host));
+}
+
 Error ErrorOf(CURLcode code) {
     switch (code) {
     case CURLE_OK:
@@ -85,6 +97,10 @@ Error ErrorOf(CURLcode code) {
         return Error::Connect;
     case CURLE_OPERATION_TIMEDOUT:
         return Error::Timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return Error::Cancelled;
+    case CURLE_FILESIZE_EXCEEDED:
+        return Error::TooLarge;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -102,6 +118,10 @@ Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* stora
     if (!SplitUrl(request.url, &scheme, &host) || (scheme != "http" && scheme != "https")) {
         *error = QStringLiteral("not an http or https URL: ") + request.url;
         return Error::BadUrl;
+    }
+    if (request.carriesSecret && !MaySendSecret(scheme, host)) {
+        *error = InsecureText(request.url);
+        return Error::Insecure;
     }
     storage->url = request.url.toUtf8();
     storage->userAgent = request.userAgent;
@@ -126,7 +146,7 @@ Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* stora
 
     curl_easy_setopt(easy, CURLOPT_URL, storage->url.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, request.carriesSecret ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -136,6 +156,7 @@ Error ConfigureRequest(CURL* easy, const Request& request, RequestStorage* stora
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, AddCaFile);
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &storage->caFile);
     }
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max(request.connectTimeoutMs, 0)));

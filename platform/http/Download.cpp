@@ -146,7 +146,9 @@ DownloadResult Download(const Request& request, const QString& targetPath,
     QString setupError;
     if (const Error setup = ConfigureRequest(easy.get(), request, &storage, &setupError);
         setup != Error::None)
-        return Failure(setup == Error::BadUrl ? DownloadError::Request : DownloadError::Setup, setupError);
+        return Failure(setup == Error::BadUrl || setup == Error::Insecure ? DownloadError::Request
+                                                                          : DownloadError::Setup,
+                       setupError);
     if (targetPath.isEmpty())
         return Failure(DownloadError::File, ErrnoText(ENOENT));
 
@@ -154,6 +156,7 @@ DownloadResult Download(const Request& request, const QString& targetPath,
     FileSink sink{&file};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0)); // the file has no cap
     curl_easy_setopt(easy.get(), CURLOPT_FAILONERROR, 1L); // a status of 400 or more ends before the body
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);

@@ -2,6 +2,7 @@
 
 #include "platform/http/CurlEasy.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <string>
 
@@ -43,8 +44,19 @@ Response Failure(Error error, QString text) {
     return response;
 }
 
-// Runs the request on a handle whose method the caller has set; the body is kept in memory.
-Response Perform(const Request& request, CURL* easy, const QList<QByteArray>& extraHeaders = {}) {
+int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelled = static_cast<const CancelCheck*>(user);
+    return (*cancelled)() ? 1 : 0; // not 0: libcurl ends the transfer
+}
+
+QString TooLargeText(std::size_t limit) {
+    return QStringLiteral("response body larger than %1 bytes").arg(limit);
+}
+
+// Runs the request once on a handle whose method the caller has set; the body is kept in memory.
+// redirectUrl, when given, receives the absolute URL of the Location of a redirect not followed.
+Response PerformOnce(const Request& request, CURL* easy, const QList<QByteArray>& extraHeaders,
+                     const CancelCheck& cancelled, QString* redirectUrl = nullptr) {
     RequestStorage storage;
     QString setupError;
     if (const Error setup = ConfigureRequest(easy, request, &storage, &setupError, extraHeaders);
@@ -59,23 +71,84 @@ Response Perform(const Request& request, CURL* easy, const QList<QByteArray>& ex
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &response.statusLine);
+    if (cancelled) {
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &cancelled);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(easy);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr); // the buffer dies with this call
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
-    if (code == CURLE_OK)
+    if (code == CURLE_OK) {
+        char* location = nullptr;
+        if (redirectUrl && curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            *redirectUrl = QString::fromUtf8(location);
         return response;
+    }
 
     response.error = sink.overflow ? Error::TooLarge : ErrorOf(code);
-    response.errorText = sink.overflow
-                             ? QStringLiteral("response body larger than %1 bytes").arg(request.maxBodyBytes)
-                             : QString::fromUtf8(curl_easy_strerror(code));
-    if (!sink.overflow && errorBuffer[0] != '\0')
-        response.errorText += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
+    if (response.error == Error::TooLarge)
+        response.errorText = TooLargeText(request.maxBodyBytes);
+    else if (response.error == Error::Cancelled)
+        response.errorText = QStringLiteral("cancelled");
+    else {
+        response.errorText = QString::fromUtf8(curl_easy_strerror(code));
+        if (errorBuffer[0] != '\0')
+            response.errorText += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
+    }
     response.body.clear();
     return response;
+}
+
+bool IsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Scheme, host and port, the way credentials are kept to one site across redirects.
+QString SiteOf(const QString& url) {
+    const QUrl parsed(url);
+    return parsed.scheme().toLower() + QStringLiteral("://") + parsed.host().toLower() + u':' +
+           QString::number(
+               parsed.port(parsed.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80));
+}
+
+// Runs the request; a request that carries a secret follows its redirects here, each hop checked
+// before it is made, and drops Authorization and Cookie headers once the site changes as libcurl does.
+Response Perform(Request request, CURL* easy, const QList<QByteArray>& extraHeaders,
+                 const CancelCheck& cancelled, bool post) {
+    if (!request.carriesSecret || !request.followRedirects)
+        return PerformOnce(request, easy, extraHeaders, cancelled);
+    constexpr int kMaxRedirects = 10; // as libcurl's CURLOPT_MAXREDIRS above
+    request.followRedirects = false;
+    const QString site = SiteOf(request.url);
+    for (int redirects = 0;; ++redirects) {
+        QString location;
+        Response response = PerformOnce(request, easy, extraHeaders, cancelled, &location);
+        if (!response.ok() || location.isEmpty() || !IsRedirect(response.status))
+            return response;
+        if (redirects == kMaxRedirects)
+            return Failure(Error::Transfer, QStringLiteral("Number of redirects hit maximum amount: "
+                                                           "Maximum (%1) redirects followed")
+                                                .arg(kMaxRedirects));
+        if (!IsHttpUrl(location))
+            return Failure(Error::BadUrl, QStringLiteral("redirect to a URL that is not http or https"));
+        if (!MaySendSecretTo(location))
+            return Failure(Error::Insecure, InsecureText(location));
+        if (SiteOf(location) != site)
+            request.headers.removeIf([](const auto& header) {
+                return header.first.compare("Authorization", Qt::CaseInsensitive) == 0 ||
+                       header.first.compare("Cookie", Qt::CaseInsensitive) == 0;
+            });
+        // As libcurl: a POST answered by 301, 302 or 303 goes on as a GET.
+        if (post && response.status <= 303) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            post = false;
+        }
+        request.url = location;
+    }
 }
 
 } // namespace
@@ -85,16 +158,21 @@ bool IsHttpUrl(const QString& url) {
     return SplitUrl(url, &scheme, &host) && (scheme == "http" || scheme == "https");
 }
 
-Response Get(const Request& request) {
+bool MaySendSecretTo(const QString& url) {
+    std::string scheme, host;
+    return SplitUrl(url, &scheme, &host) && MaySendSecret(scheme, host);
+}
+
+Response Get(const Request& request, const CancelCheck& cancelled) {
     GlobalInit();
     const EasyHandle easy(curl_easy_init());
     if (!easy)
         return Failure(Error::Transfer, QStringLiteral("curl_easy_init failed"));
     curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
-    return Perform(request, easy.get());
+    return Perform(request, easy.get(), {}, cancelled, false);
 }
 
-Response Post(const Request& request, const QByteArray& body) {
+Response Post(const Request& request, const QByteArray& body, const CancelCheck& cancelled) {
     GlobalInit();
     const EasyHandle easy(curl_easy_init());
     if (!easy)
@@ -109,7 +187,7 @@ Response Post(const Request& request, const QByteArray& body) {
     });
     if (!typed)
         extra.append(QByteArrayLiteral("Content-Type:"));
-    return Perform(request, easy.get(), extra);
+    return Perform(request, easy.get(), extra, cancelled, true);
 }
 
 } // namespace plat::http

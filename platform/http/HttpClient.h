@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <cstddef>
+#include <functional>
 
 namespace plat::http {
 
@@ -23,19 +24,27 @@ struct Request {
     // for lowSpeedTimeS seconds on end; either 0: no such limit.
     int lowSpeedBytesPerSec = 0;
     int lowSpeedTimeS = 0;
-    bool followRedirects = false;                      // at most 10, to http or https only
-    std::size_t maxBodyBytes = std::size_t(256) << 20; // a longer body fails with TooLarge
+    bool followRedirects = false; // at most 10, to http or https only
+    // A longer body fails with TooLarge: an announced Content-Length above it before any body
+    // byte, else the moment the body passes it.
+    std::size_t maxBodyBytes = std::size_t(256) << 20;
+    // The request carries a secret (a key in a header or in the URL): it goes only over https or
+    // to a loopback host (127.0.0.0/8, ::1, localhost). Plain http to any other host fails with
+    // Insecure before a connection is made, and so does a redirect there.
+    bool carriesSecret = false;
 };
 
 enum class Error {
     None,
-    BadUrl,   // not an http:// or https:// URL with a host
-    Resolve,  // host name not found
-    Connect,  // connection refused or unreachable
-    Timeout,  // a time-out of the request ran out
-    Tls,      // TLS handshake or certificate check failed
-    TooLarge, // the body exceeded maxBodyBytes
-    Transfer, // anything else (connection lost, malformed response, ...)
+    BadUrl,    // not an http:// or https:// URL with a host
+    Resolve,   // host name not found
+    Connect,   // connection refused or unreachable
+    Timeout,   // a time-out of the request ran out
+    Tls,       // TLS handshake or certificate check failed
+    TooLarge,  // the body exceeded maxBodyBytes
+    Transfer,  // anything else (connection lost, malformed response, ...)
+    Cancelled, // the caller's cancel check said stop
+    Insecure,  // a secret would have gone over plain http to a host that is not a loopback host
 };
 
 struct Response {
@@ -50,12 +59,20 @@ struct Response {
 // True when the URL parses with the scheme http or https (any letter case) and a host.
 bool IsHttpUrl(const QString& url);
 
+// True when a secret may go to the URL: https, or http to a loopback host. False for a URL that
+// is not an http or https URL with a host.
+bool MaySendSecretTo(const QString& url);
+
+// Asked while a transfer runs (several times a second while data flows, about once a second
+// while it stalls); true ends the transfer with Cancelled.
+using CancelCheck = std::function<bool()>;
+
 // A GET of the URL; any status counts as a completed request (check status).
-Response Get(const Request& request);
+Response Get(const Request& request, const CancelCheck& cancelled = {});
 
 // A POST of the body bytes as they are, with their count as Content-Length and without
 // "Expect: 100-continue"; the content type is the one given in request.headers (none when not
 // given). As with Get, any status counts as a completed request and its body is returned.
-Response Post(const Request& request, const QByteArray& body);
+Response Post(const Request& request, const QByteArray& body, const CancelCheck& cancelled = {});
 
 } // namespace plat::http

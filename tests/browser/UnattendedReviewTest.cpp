@@ -9,9 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 using testsupport::ChatReply;
 
@@ -87,4 +90,58 @@ TEST(UnattendedReview, TheScriptsReviewIsConfirmedAndTheRunEnds) {
     EXPECT_TRUE(log.contains(QStringLiteral("CloseBrowserAndExit - WS closed")));
     EXPECT_EQ(testsupport::FilesHolding(dir.path(), testsupport::kLeakMarkKey), QStringList());
     EXPECT_FALSE(errors.contains(testsupport::kLeakMarkKey));
+}
+
+TEST(UnattendedReview, SigtermDuringATricklingReplyEndsTheCallAndTheProgramAtOnce) {
+    testsupport::FakeHttpServer site;
+    site.SetReply("/p.html", testsupport::HtmlPage("<html><body>限定価格</body></html>"));
+    testsupport::FakeChatServer chat(testsupport::FakeChatServer::Https);
+    testsupport::HttpReply trickle = ChatReply::Content(QStringLiteral("確認候補: なし"));
+    trickle.trickleMs = 1000; // one byte a second: minutes for the whole reply
+    chat.Answer(trickle);
+
+    testsupport::TempDir dir;
+    QDir().mkpath(dir.file("runtime"));
+    const QString exe = dir.file(QStringLiteral("morvexa-review%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVEXA_BIN_DIR "/morvexa"), exe));
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+    const QString key = protectWithTheCommand(dir, testsupport::kLeakMarkKey);
+    ASSERT_FALSE(key.isEmpty());
+    // No Quit: only the signal ends the run.
+    dir.write("config.ini",
+              "[Browser]\r\nChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n"
+              "ShowBrowserWindow=0\r\nSaveLog=1\r\nTimeout=20000\r\nUserAgent=\r\nPort=0\r\nProfileDir=" +
+                  dir.file("profile").toUtf8() + "\r\n" + testsupport::ChatSection(chat, key, 60000));
+    dir.write("prompt1.txt", "表現を確認してください。\r\n");
+    dir.write("cmd.txt",
+              (site.Url("/p.html") + "\r\nvoid window.external.FendrelFile('a', 'b')\r\n").toUtf8());
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(dir));
+    program.setWorkingDirectory(dir.path());
+    program.start(exe, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(chat.WaitForRequests(1, 60000));
+    QThread::msleep(2000); // the reply trickles
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(20000); // the reply alone would take minutes
+    const QString log = QString::fromUtf8(
+        dir.read("log/" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")) + ".txt"));
+    ASSERT_TRUE(ended) << log.toStdString();
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("CallChatGPTForFendrel:Error cancelled, the program is closing")))
+        << log.toStdString();
+    EXPECT_TRUE(dir.read("config.ini").contains("[Position]")); // the close ran in order
+    EXPECT_TRUE(QFile::exists(dir.file("output/text.txt")));    // a failed review keeps its input
+    ASSERT_TRUE(chat.WaitForReplyEnds(1));
+    EXPECT_FALSE(chat.RepliesSentWhole()[0]);
+    EXPECT_EQ(testsupport::FilesHolding(dir.path(), testsupport::kLeakMarkKey), QStringList());
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
 }

@@ -70,6 +70,10 @@ class FakeChatServer {
     bool WaitForRequests(int count, int timeoutMs = 10000) {
         return http_->WaitForRequests(count, timeoutMs);
     }
+    std::vector<bool> RepliesSentWhole() const { return http_->RepliesSentWhole(); }
+    bool WaitForReplyEnds(int count, int timeoutMs = 10000) {
+        return http_->WaitForReplyEnds(count, timeoutMs);
+    }
 
   private:
     std::unique_ptr<TestCertificates> certificates_;

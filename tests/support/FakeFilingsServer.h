@@ -37,6 +37,10 @@ class FakeFilingsServer {
     static HttpReply Archive(const QByteArray& zip);
 
     std::vector<HttpRequestRecord> Requests() const { return http_.Requests(); }
+    std::vector<bool> RepliesSentWhole() const { return http_.RepliesSentWhole(); }
+    bool WaitForReplyEnds(int count, int timeoutMs = 10000) {
+        return http_.WaitForReplyEnds(count, timeoutMs);
+    }
     // The targets of the requests, in order.
     QList<QByteArray> Targets() const;
 

@@ -29,18 +29,32 @@ bool ClientLeftWithin(int fd, int timeoutMs) {
     return ::poll(&pfd, 1, timeoutMs) > 0;
 }
 
-QByteArray ReplyBytes(const HttpReply& reply) {
-    if (!reply.raw.isEmpty())
-        return reply.raw;
+QByteArray ReplyHead(const HttpReply& reply) {
     QByteArray reason = reply.reason;
     if (reason.isEmpty())
         reason = reply.status == 200 ? "OK" : "Status";
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason + "\r\n";
     for (const auto& [name, value] : reply.headers)
         bytes += name + ": " + value + "\r\n";
-    bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    bytes += reply.body;
+    if (!reply.closeDelimited)
+        bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    bytes += "Connection: close\r\n\r\n";
     return bytes;
+}
+
+// Writes the reply; false when the client left before all of it was written.
+bool WriteReply(ServerStream& stream, int fd, const HttpReply& reply) {
+    if (!reply.raw.isEmpty())
+        return stream.WriteAll(reply.raw);
+    if (reply.trickleMs <= 0)
+        return stream.WriteAll(ReplyHead(reply) + reply.body);
+    if (!stream.WriteAll(ReplyHead(reply)))
+        return false;
+    for (qsizetype i = 0; i < reply.body.size(); ++i) {
+        if (ClientLeftWithin(fd, reply.trickleMs) || !stream.WriteAll(reply.body.mid(i, 1)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -89,6 +103,17 @@ bool FakeHttpServer::WaitForRequests(int count, int timeoutMs) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                              [&] { return static_cast<int>(requests_.size()) >= count; });
+}
+
+std::vector<bool> FakeHttpServer::RepliesSentWhole() const {
+    const std::lock_guard lock(mutex_);
+    return repliesSentWhole_;
+}
+
+bool FakeHttpServer::WaitForReplyEnds(int count, int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return static_cast<int>(repliesSentWhole_.size()) >= count; });
 }
 
 void FakeHttpServer::QueueReply(const QByteArray& target, HttpReply reply) {
@@ -180,8 +205,12 @@ void FakeHttpServer::Serve(int fd) {
         } else if (reply.delayMs > 0) {
             left = ClientLeftWithin(fd, reply.delayMs);
         }
-        if (!left)
-            stream->WriteAll(ReplyBytes(reply));
+        const bool whole = !left && WriteReply(*stream, fd, reply);
+        {
+            const std::lock_guard lock(mutex_);
+            repliesSentWhole_.push_back(whole);
+        }
+        changed_.notify_all();
     }
 
     const std::lock_guard lock(mutex_);

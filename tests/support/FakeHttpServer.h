@@ -23,9 +23,11 @@ struct HttpReply {
     QByteArray reason;                            // empty: "OK" for 200, else "Status"
     QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Connection
     QByteArray body;
-    int delayMs = 0;          // waits this long before answering (ends early if the client leaves)
-    bool neverAnswer = false; // keeps the connection open without a byte until the client leaves
-    QByteArray raw;           // when not empty: sent exactly as it is, in place of all the above
+    int delayMs = 0;             // waits this long before answering (ends early if the client leaves)
+    bool neverAnswer = false;    // keeps the connection open without a byte until the client leaves
+    QByteArray raw;              // when not empty: sent exactly as it is, in place of all the above
+    int trickleMs = 0;           // above 0: the head at once, then one body byte every trickleMs
+    bool closeDelimited = false; // no Content-Length: the body ends with the connection
 };
 
 // A 200 reply of that content type.
@@ -63,6 +65,11 @@ class FakeHttpServer {
     std::vector<HttpRequestRecord> Requests() const;
     // Waits until that many requests have been read.
     bool WaitForRequests(int count, int timeoutMs = 10000);
+    // Per reply that has ended, in the order they ended: true when every byte of it was written,
+    // false when the client left (or the server stopped) first.
+    std::vector<bool> RepliesSentWhole() const;
+    // Waits until that many replies have ended.
+    bool WaitForReplyEnds(int count, int timeoutMs = 10000);
 
   private:
     void AcceptLoop();
@@ -78,6 +85,7 @@ class FakeHttpServer {
     QMap<QByteArray, HttpReply> replies_;
     QMap<QByteArray, QList<HttpReply>> queued_;
     std::vector<HttpRequestRecord> requests_;
+    std::vector<bool> repliesSentWhole_;
     std::set<int> openFds_;                // connections being served; closed under mutex_
     std::vector<std::thread> connections_; // joined by the destructor
     std::thread acceptThread_;

@@ -26,23 +26,27 @@ TEST_F(ChatSettingsTest, MissingSectionGivesTheDefaults) {
     EXPECT_TRUE(s.caFile.isEmpty());
     EXPECT_EQ(s.connectTimeoutMs, 15000);
     EXPECT_EQ(s.responseTimeoutMs, 180000);
+    EXPECT_EQ(s.maxReplyBytes, 8 << 20);
     EXPECT_EQ(ChatCompletionsUrl(s), QStringLiteral("https://api.openai.com/v1/chat/completions"));
 }
 
 TEST_F(ChatSettingsTest, ReadsEveryValue) {
     const ChatSettings s = Read("[chatgpt]\r\nbaseurl = http://127.0.0.1:8000/ \r\nCAFile=/etc/x/ca.pem\r\n"
-                                "ConnectTimeout=2500\r\nResponseTimeout=0x10\r\n");
+                                "ConnectTimeout=2500\r\nResponseTimeout=0x10\r\nMaxReplyBytes=1000\r\n");
     EXPECT_EQ(s.baseUrl, QStringLiteral("http://127.0.0.1:8000/"));
     EXPECT_EQ(s.caFile, QStringLiteral("/etc/x/ca.pem"));
     EXPECT_EQ(s.connectTimeoutMs, 2500);
     EXPECT_EQ(s.responseTimeoutMs, 16);
+    EXPECT_EQ(s.maxReplyBytes, 1000);
+    EXPECT_EQ(ChatRequest(s).maxBodyBytes, 1000u);
     EXPECT_EQ(ChatCompletionsUrl(s), QStringLiteral("http://127.0.0.1:8000/v1/chat/completions"));
 }
 
 TEST_F(ChatSettingsTest, BrokenTimeOutsKeepTheirDefaults) {
     for (const QByteArray& value : {QByteArray("0"), QByteArray("-5"), QByteArray("soon"), QByteArray("")}) {
-        const ChatSettings s =
-            Read("[ChatGPT]\r\nConnectTimeout=" + value + "\r\nResponseTimeout=" + value + "\r\n");
+        const ChatSettings s = Read("[ChatGPT]\r\nConnectTimeout=" + value + "\r\nResponseTimeout=" + value +
+                                    "\r\nMaxReplyBytes=" + value + "\r\n");
+        EXPECT_EQ(s.maxReplyBytes, 8 << 20) << value.toStdString();
         EXPECT_EQ(s.connectTimeoutMs, 15000) << value.toStdString();
         EXPECT_EQ(s.responseTimeoutMs, 180000) << value.toStdString();
     }

@@ -2,6 +2,7 @@
 #include "shell/JsonText.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/unit/review/ReviewFixture.h"
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 using testsupport::ChatReply;
@@ -152,6 +153,62 @@ TEST_F(ComplianceReviewTest, AReplyThatNeverComesTimesOutAndTheNextReviewWorks) 
     EXPECT_FALSE(QFile::exists(InputPath()));
     EXPECT_EQ(Client().FChatHeadersSet, 1);
     ExpectResetOnce();
+}
+
+TEST_F(ComplianceReviewTest, AnEndRequestEndsATricklingReplyAtOnce) {
+    settings.responseTimeoutMs = 60000;
+    testsupport::HttpReply trickle = ChatReply::Content(QStringLiteral("遅い"));
+    trickle.trickleMs = 1000; // one byte a second
+    chat.Answer(trickle);
+    QElapsedTimer clock;
+    clock.start();
+    cancelled = [&clock] { return clock.elapsed() > 2000; };
+    const QString failure = BridgeFailure();
+    EXPECT_LT(clock.elapsed(), 20000); // the reply alone would take minutes
+    EXPECT_EQ(failure,
+              QStringLiteral("ChatGPT API 処理でエラーが発生しました。 cancelled, the program is closing"));
+    EXPECT_EQ(window.memo10.last(), QStringLiteral("フェンドレル失敗: ") + failure);
+    EXPECT_TRUE(
+        window.log.contains(QStringLiteral("CallChatGPTForFendrel:Error cancelled, the program is closing")));
+    EXPECT_TRUE(QFile::exists(InputPath()));
+    ASSERT_TRUE(chat.WaitForReplyEnds(1));
+    EXPECT_FALSE(chat.RepliesSentWhole()[0]);
+    ExpectResetOnce();
+}
+
+TEST_F(ComplianceReviewTest, AReplyOverTheCapIsRefusedBeforeItIsHeld) {
+    settings.maxReplyBytes = 64 * 1024;
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "Content-Length" : "until the connection ends");
+        WriteFile(QStringLiteral("output/text.txt"), kInput);
+        window.advancesPosted = 0;
+        testsupport::HttpReply huge = ChatReply::Content(QString(16 << 20, u'a'));
+        huge.closeDelimited = !announced;
+        chat.Answer(huge);
+        EXPECT_EQ(
+            BridgeFailure(),
+            QStringLiteral("ChatGPT API 処理でエラーが発生しました。 response body larger than 65536 bytes"));
+        EXPECT_TRUE(QFile::exists(InputPath()));
+        ASSERT_TRUE(chat.WaitForReplyEnds(announced ? 1 : 2));
+        EXPECT_FALSE(chat.RepliesSentWhole().back()); // the client left before the end
+        ExpectResetOnce();
+    }
+}
+
+TEST_F(ComplianceReviewTest, TheKeyIsNotSentOverPlainHttpToAnotherHost) {
+    settings.baseUrl = QStringLiteral("http://192.0.2.1:9");
+    const QString refused = QStringLiteral("refused to send a key over plain http to 192.0.2.1: use https "
+                                           "(plain http only to a loopback address)");
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = BridgeFailure();
+    EXPECT_LT(clock.elapsed(), 1500); // no connection was tried (it would take the connect time-out)
+    EXPECT_EQ(failure, QStringLiteral("ChatGPT API 処理でエラーが発生しました。 ") + refused);
+    EXPECT_EQ(window.memo10.last(), QStringLiteral("フェンドレル失敗: ") + failure);
+    EXPECT_TRUE(window.log.contains(QStringLiteral("CallChatGPTForFendrel:Error ") + refused));
+    EXPECT_TRUE(QFile::exists(InputPath()));
+    EXPECT_TRUE(chat.Requests().empty());
+    ExpectKeyNowhere();
 }
 
 TEST_F(ComplianceReviewTest, MissingInputShowsTheMessageAndReleasesTheStep) {

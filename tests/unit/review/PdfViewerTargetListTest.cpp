@@ -34,9 +34,11 @@ TEST(PdfViewerRequestsTest, ExactTexts) {
     EXPECT_EQ(SessionTargetRequest(104, QStringLiteral("S2")),
               QStringLiteral("{\"id\":104,\"sessionId\":\"S2\",\"method\":\"Target.getTargetInfo\"}"));
     EXPECT_EQ(TargetDiscoveryRequest(105, true),
-              QStringLiteral("{\"id\":105,\"method\":\"Target.setDiscoverTargets\",\"params\":{\"discover\":true}}"));
+              QStringLiteral(
+                  "{\"id\":105,\"method\":\"Target.setDiscoverTargets\",\"params\":{\"discover\":true}}"));
     EXPECT_EQ(TargetDiscoveryRequest(106, false),
-              QStringLiteral("{\"id\":106,\"method\":\"Target.setDiscoverTargets\",\"params\":{\"discover\":false}}"));
+              QStringLiteral(
+                  "{\"id\":106,\"method\":\"Target.setDiscoverTargets\",\"params\":{\"discover\":false}}"));
 }
 
 TEST(ChoosePdfViewerTargetTest, TheViewerOfThePageIsChosenNotAnotherTabs) {

@@ -123,7 +123,7 @@ class ReviewFixture : public testing::Test {
     ChatCompletionClient& Client() {
         if (!client)
             client = std::make_unique<ChatCompletionClient>(
-                settings, apiKey, [this](const QString& line) { window.log.append(line); });
+                settings, apiKey, [this](const QString& line) { window.log.append(line); }, cancelled);
         return *client;
     }
     ComplianceReview& Review() {
@@ -161,6 +161,7 @@ class ReviewFixture : public testing::Test {
     RecordingReviewWindow window;
     ChatSettings settings;
     QString apiKey = kRecognisableKey;
+    plat::http::CancelCheck cancelled; // none: a test's run is never asked to end
     QString model = QStringLiteral("gpt-4o");
     std::unique_ptr<ChatCompletionClient> client;
     std::unique_ptr<ComplianceReview> review;

@@ -1,0 +1,96 @@
+// The filings requests end on an end request, refuse a list reply over its cap and never send the
+// subscription key over plain http to a host that is not a loopback host.
+#include "filings/ReportRun.h"
+#include "tests/unit/filings/FilingsFixture.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+namespace {
+
+using filingstest::FilingsFixture;
+using testsupport::FakeFilingsServer;
+using testsupport::HttpReply;
+
+const QString kDate = QStringLiteral("2024-06-28");
+
+HttpReply TricklingList() {
+    HttpReply reply = FakeFilingsServer::List({{QStringLiteral("テスト株式会社"), QStringLiteral("S1")}});
+    reply.trickleMs = 1000; // one byte a second
+    return reply;
+}
+
+TEST(FilingsBudgetTest, AnEndRequestEndsATricklingListAtOnce) {
+    FilingsFixture f(plat::zip::Limits{}, 60000);
+    f.filings.SetList(kDate, TricklingList());
+    QElapsedTimer clock;
+    clock.start();
+    f.window->FCancelled = [&clock] { return clock.elapsed() > 2000; };
+    EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("テスト"), kDate), QString());
+    EXPECT_LT(clock.elapsed(), 20000); // the list alone would take minutes
+    EXPECT_EQ(f.window->memoLog->toPlainText(),
+              QStringLiteral("EDINET err: cancelled, the program is closing"));
+    EXPECT_TRUE(f.outputFiles(QStringLiteral("*")).isEmpty());
+    ASSERT_TRUE(f.filings.WaitForReplyEnds(1));
+    EXPECT_FALSE(f.filings.RepliesSentWhole()[0]);
+}
+
+TEST(FilingsBudgetTest, AnEndRequestEndsTheReportRunAfterItsRequest) {
+    FilingsFixture f(plat::zip::Limits{}, 60000);
+    f.filings.SetList(QueryDateToday(), TricklingList());
+    QElapsedTimer clock;
+    clock.start();
+    f.window->FCancelled = [&clock] { return clock.elapsed() > 2000; };
+    f.window->Edit1->setText(QStringLiteral("テスト"));
+    f.window->btnRunClick();
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(f.memoLines().last(), QStringLiteral("EDINET err: cancelled, the program is closing"));
+    EXPECT_EQ(f.filings.Requests().size(), 1u); // no later date is asked for
+    EXPECT_TRUE(f.chat.Requests().empty());
+}
+
+TEST(FilingsBudgetTest, AListReplyOverTheCapIsRefusedBeforeItIsHeld) {
+    FilingsFixture f;
+    f.window->FFilings.maxListBytes = 64 * 1024;
+    HttpReply huge = FakeFilingsServer::List({{QStringLiteral("テスト株式会社"), QStringLiteral("S1")}});
+    huge.body.append(QByteArray(32 << 20, ' ')); // blanks after the object: still one JSON text
+    f.filings.SetList(kDate, huge);
+    EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("テスト"), kDate), QString());
+    EXPECT_EQ(f.window->memoLog->toPlainText(),
+              QStringLiteral("EDINET err: response body larger than 65536 bytes"));
+    EXPECT_TRUE(f.outputFiles(QStringLiteral("*")).isEmpty());
+    ASSERT_TRUE(f.filings.WaitForReplyEnds(1));
+    EXPECT_FALSE(f.filings.RepliesSentWhole()[0]); // the client left before the end
+
+    // Within the cap the same list is read.
+    f.window->memoLog->clear();
+    f.window->FFilings.maxListBytes = 64 << 20;
+    EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("テスト"), kDate).section(u'|', 0, 0),
+              QStringLiteral("S1"));
+}
+
+TEST(FilingsBudgetTest, TheKeyIsNotSentOverPlainHttpToAnotherHost) {
+    FilingsFixture f;
+    f.window->FFilings.listRoot = QStringLiteral("http://192.0.2.1:9/api/v2");
+    f.window->FFilings.downloadRoot = QStringLiteral("http://192.0.2.1:9/api/v2");
+    const QString refused = QStringLiteral("refused to send a key over plain http to 192.0.2.1: use https "
+                                           "(plain http only to a loopback address)");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("テスト"), kDate), QString());
+    EXPECT_EQ(f.window->DownloadAndMergeDocument(QStringLiteral("S1")), QString());
+    EXPECT_LT(clock.elapsed(), 1500); // no connection was tried (it would take the connect time-out)
+    EXPECT_EQ(f.memoLines(),
+              (QStringList{QStringLiteral("EDINET err: ") + refused, QStringLiteral("ZIP err: ") + refused}));
+    f.ExpectNoKeyLogged();
+
+    // Without a key nothing secret goes out: plain http is the user's choice then.
+    f.window->g_EdinetKey.clear();
+    f.window->memoLog->clear();
+    f.window->FFilings.listRoot = f.filings.root();
+    EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("テスト"), kDate), QString());
+    EXPECT_EQ(f.filings.Requests().size(), 1u);
+    EXPECT_EQ(f.window->memoLog->toPlainText(), QStringLiteral("EDINET HTTP=401")); // it wants its key
+}
+
+} // namespace
