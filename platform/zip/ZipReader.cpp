@@ -397,7 +397,12 @@ QString ZipReader::Extract(int index, const QString& folder) {
     QStringList segments = relative->split(u'/');
     QStringList made;
     if (entry.isDirectory) {
-        MakeFolders(base, segments, made);
+        try {
+            MakeFolders(base, segments, made);
+        } catch (...) {
+            RemoveFolders(made);
+            throw;
+        }
         return base + u'/' + *relative;
     }
     segments.removeLast(); // the file's own name
