@@ -1,6 +1,7 @@
 # The two set-up commands: `make run` and `make test` (see README.md).
 BUILD ?= build
 FUZZ_SECONDS ?= 60
+FUZZ_TIMEOUT ?= 10
 
 .PHONY: deps configure build run test fuzz clean
 
@@ -23,7 +24,7 @@ test: build
 	tools/run-tests $(BUILD)
 
 fuzz: deps
-	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/run-fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) tools/run-fuzz
 
 clean:
 	rm -rf $(BUILD)

@@ -5,6 +5,7 @@
 #include "platform/text/Exception.h"
 #include "shell/TextFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -61,7 +62,14 @@ QString TChatGPT::DownloadAndMergeDocument(const QString& docId) {
 
         // Each run extracts into a folder of its own, so the merge holds this filing alone.
         const QString runFolder = MakeFreshRunFolder(outputFolder, docId);
-        const QString textFolder = ExtractDocumentZip(archivePath, runFolder, FZipLimits);
+        QString textFolder;
+        try {
+            textFolder = ExtractDocumentZip(archivePath, runFolder, FZipLimits);
+        } catch (const plat::Exception&) {
+            // A failed extraction leaves nothing behind: the run's folder goes with all it holds.
+            QDir(runFolder).removeRecursively();
+            throw;
+        }
         WriteReportLog(QStringLiteral("Extracted text to: ") + textFolder);
 
         const QString textRoot = QFileInfo(textFolder).absoluteFilePath() + u'/';

@@ -4,6 +4,7 @@
 #include "platform/text/Text.h"
 
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -12,13 +13,13 @@ struct Replacement {
     const char16_t* with;
 };
 
-// Steps 1 to 5 run before the references are decoded, 12 to 14 after.
-constexpr std::array<Replacement, 5> kMarkupSteps = {{
-    {u"(?is)<script[^>]*>.*?</script>", u"\n"},
-    {u"(?is)<style[^>]*>.*?</style>", u"\n"},
+// The line breaks of bare br/hr tags and closing block tags; these patterns cost time in
+// proportion to the text, so they stay regular expressions. Scripts, styles and the remaining
+// tags are scanned by hand below: as patterns they search to the end of the text at every "<"
+// that has no ">" (or closing tag) after it.
+constexpr std::array<Replacement, 2> kBreakSteps = {{
     {u"(?i)<\\s*(br|hr)\\s*/?>", u"\n"},
     {u"(?i)</\\s*(p|div|li|tr|h[1-6]|section|header|footer|article|table|thead|tbody|tfoot|th|td)>", u"\n"},
-    {u"(?is)<[^>]+>", u""},
 }};
 constexpr std::array<Replacement, 6> kReferences = {{
     {u"&nbsp;", u" "},
@@ -51,12 +52,111 @@ template <std::size_t N> struct CompiledSteps {
     std::array<QString, N> with;
 };
 
+// One character against one character of a tag name, without regard to case the way Unicode
+// case-insensitive matching takes it: ASCII letters in either case, and the long s (U+017F)
+// for "s".
+bool SameLetter(QChar c, char16_t lower) {
+    if (lower < u'a' || lower > u'z')
+        return c.unicode() == lower;
+    return c.unicode() == lower || c.unicode() == lower - 0x20 || (lower == u's' && c.unicode() == 0x017F);
+}
+
+// The first place at or after from where the word (lower case, beginning with "<") stands, in
+// any case; -1 when there is none.
+qsizetype FindWord(QStringView text, std::u16string_view word, qsizetype from) {
+    const auto size = static_cast<qsizetype>(word.size());
+    for (;;) {
+        const qsizetype at = text.indexOf(u'<', from);
+        if (at < 0 || at > text.size() - size)
+            return -1;
+        qsizetype i = 1;
+        while (i < size && SameLetter(text[at + i], word[static_cast<std::size_t>(i)]))
+            ++i;
+        if (i == size)
+            return at;
+        from = at + 1;
+    }
+}
+
+// Collects the text with some stretches replaced.
+class Splicer {
+  public:
+    explicit Splicer(const QString& text) : text_(text) {}
+    void Replace(qsizetype from, qsizetype to, QChar with) {
+        Cut(from, to);
+        result_.append(with);
+    }
+    void Cut(qsizetype from, qsizetype to) {
+        if (result_.isEmpty())
+            result_.reserve(text_.size());
+        result_.append(QStringView(text_).mid(copied_, from - copied_));
+        copied_ = to;
+    }
+    QString Result() {
+        if (copied_ == 0)
+            return text_;
+        result_.append(QStringView(text_).mid(copied_));
+        return result_;
+    }
+
+  private:
+    const QString& text_;
+    QString result_;
+    qsizetype copied_ = 0;
+};
+
+// Each element from "<name" through the first ">" after it to the first "</name>" after that,
+// left to right, replaced by a line feed. When an element has no ">" or no closing tag after
+// it, none after it has either, so the scan ends there.
+QString ReplaceElements(const QString& text, std::u16string_view open, std::u16string_view close) {
+    Splicer out(text);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype start = FindWord(text, open, from);
+        if (start < 0)
+            break;
+        const qsizetype gt = text.indexOf(u'>', start + static_cast<qsizetype>(open.size()));
+        if (gt < 0)
+            break;
+        const qsizetype end = FindWord(text, close, gt + 1);
+        if (end < 0)
+            break;
+        from = end + static_cast<qsizetype>(close.size());
+        out.Replace(start, from, u'\n');
+    }
+    return out.Result();
+}
+
+// Everything from a "<" to the next ">", with at least one character between them, removed,
+// left to right ("<>" stays). A "<" with no ">" after it means no later one has one either.
+QString RemoveTags(const QString& text) {
+    Splicer out(text);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype lt = text.indexOf(u'<', from);
+        if (lt < 0)
+            break;
+        const qsizetype gt = text.indexOf(u'>', lt + 1);
+        if (gt < 0)
+            break;
+        from = lt + 1;
+        if (gt == lt + 1)
+            continue;
+        from = gt + 1;
+        out.Cut(lt, from);
+    }
+    return out.Result();
+}
+
 } // namespace
 
 QString HtmlToText(const QString& html) {
-    static const CompiledSteps<kMarkupSteps.size()> markup(kMarkupSteps);
+    static const CompiledSteps<kBreakSteps.size()> breaks(kBreakSteps);
     static const CompiledSteps<kSpaceSteps.size()> spaces(kSpaceSteps);
-    QString text = markup.Apply(html);
+    plat::regex::CheckUtf16(html);
+    QString text = ReplaceElements(html, u"<script", u"</script>");
+    text = ReplaceElements(text, u"<style", u"</style>");
+    text = RemoveTags(breaks.Apply(text));
     for (const Replacement& r : kReferences)
         text.replace(QString::fromUtf16(r.pattern), QString::fromUtf16(r.with), Qt::CaseInsensitive);
     return plat::TrimControl(spaces.Apply(text));

@@ -19,6 +19,10 @@ PCRE_SPTR16 Units(const QString& text) {
     return reinterpret_cast<PCRE_SPTR16>(text.utf16());
 }
 
+[[noreturn]] void LoneSurrogate(qsizetype offset) {
+    throw Exception(QStringLiteral("Text is not valid UTF-16 (a lone surrogate) at offset %1").arg(offset));
+}
+
 // Searches go through long documents: the limit only stops runaway backtracking.
 constexpr unsigned long kMatchLimit = 1000000000UL;
 
@@ -67,10 +71,8 @@ QString Regex::ReplaceAll(const QString& subject, const QString& replacement) co
         if (rc == PCRE_ERROR_NOMATCH)
             break;
         if (rc < 0) {
-            if (rc == PCRE_ERROR_BADUTF16 || rc == PCRE_ERROR_SHORTUTF16) {
-                throw Exception(QStringLiteral("Text is not valid UTF-16 (a lone surrogate) at offset %1")
-                                    .arg(ovector[0]));
-            }
+            if (rc == PCRE_ERROR_BADUTF16 || rc == PCRE_ERROR_SHORTUTF16)
+                LoneSurrogate(ovector[0]);
             throw Exception(QStringLiteral("Regular expression \"%1\" failed on the text (PCRE error %2)")
                                 .arg(pattern_)
                                 .arg(rc));
@@ -88,6 +90,24 @@ QString Regex::ReplaceAll(const QString& subject, const QString& replacement) co
         return subject;
     result.append(QStringView(subject).mid(copied));
     return result;
+}
+
+// The offset given is the one PCRE gives: the unit after a high surrogate that lacks its low
+// one, a high surrogate at the very end, or a low surrogate alone.
+void CheckUtf16(const QString& text) {
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 == size)
+                LoneSurrogate(i);
+            if (!QChar::isLowSurrogate(text[i + 1].unicode()))
+                LoneSurrogate(i + 1);
+            ++i;
+        } else if (QChar::isLowSurrogate(unit)) {
+            LoneSurrogate(i);
+        }
+    }
 }
 
 } // namespace plat::regex

@@ -25,4 +25,8 @@ class Regex {
     QString pattern_;
 };
 
+// Throws the plat::Exception that ReplaceAll throws for a text that is not valid UTF-16 (a lone
+// surrogate), so that code working on text without a search refuses the same texts alike.
+void CheckUtf16(const QString& text);
+
 } // namespace plat::regex

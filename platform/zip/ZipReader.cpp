@@ -7,6 +7,8 @@
 #include "platform/zip/RawInflate.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -106,19 +108,41 @@ class FdCloser {
 };
 
 // Creates the folders of the relative path below the base, one level at a time; a link or a
-// file in the way is refused, so nothing is ever written outside the base.
-void MakeFolders(const QString& base, const QStringList& segments) {
+// file in the way is refused, so nothing is ever written outside the base. Each folder made is
+// added to `made`, parents first, also when a later one fails.
+void MakeFolders(const QString& base, const QStringList& segments, QStringList& made) {
     QString path = base;
     for (const QString& segment : segments) {
         path += u'/' + segment;
         const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), 0755) == 0)
+        if (::mkdir(native.constData(), 0755) == 0) {
+            made.append(path);
             continue;
+        }
         if (errno != EEXIST)
             throw Exception(QStringLiteral("Cannot create folder \"%1\". %2").arg(path, ErrnoText()));
         struct stat st {};
         if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw Exception(QStringLiteral("Cannot create folder \"%1\": something else is there").arg(path));
+    }
+}
+
+// Removes the folders, last made first; one that is no longer empty stays.
+void RemoveFolders(const QStringList& made) {
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        ::rmdir(QFile::encodeName(*it).constData());
+}
+
+// A new file "<folder>/.zip-part-<random>" for the entry's bytes until they are complete; its
+// path goes to `path`.
+int CreatePartFile(const QString& folder, QString& path) {
+    for (;;) {
+        path = folder + QStringLiteral("/.zip-part-%1")
+                            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
 }
 
@@ -295,27 +319,25 @@ void ZipReader::Inflate(const Entry& entry, int outFd, const QString& name) {
         Damaged(QStringLiteral("the data of \"%1\" runs into the central directory").arg(name));
 
     std::uint64_t readPos = dataStart;
-    std::uint64_t left = entry.compressedSize;
+    std::uint64_t unread = entry.compressedSize;
     const ByteSource in = [&](unsigned char* buf, std::size_t max) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(max, left));
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(max, unread));
         if (n > 0)
             ReadAt(readPos, buf, n);
         readPos += n;
-        left -= n;
+        unread -= n;
         return n;
     };
-    const qint64 cap = std::min(limits_.maxEntryBytes, limits_.maxTotalBytes - extracted_);
+    // The entry stops the moment it passes its declared size, which Extract has held to the
+    // entry limit and to what is left of the limit in all: the sink never writes past it.
+    const auto declared = static_cast<qint64>(entry.uncompressedSize);
     qint64 written = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     const ByteSink out = [&](const unsigned char* data, std::size_t size) {
-        if (static_cast<qint64>(size) > cap - written) {
-            if (cap == limits_.maxEntryBytes) {
-                throw Exception(QStringLiteral("ZIP entry \"%1\" inflates past the limit of %2 bytes")
-                                    .arg(name)
-                                    .arg(limits_.maxEntryBytes));
-            }
-            throw Exception(QStringLiteral("ZIP archive inflates past the limit of %1 bytes in all")
-                                .arg(limits_.maxTotalBytes));
+        if (static_cast<qint64>(size) > declared - written) {
+            Damaged(QStringLiteral("\"%1\" inflates past the %2 bytes its header gives")
+                        .arg(name)
+                        .arg(entry.uncompressedSize));
         }
         crc = crc32(crc, data, static_cast<uInt>(size));
         if (!WriteAllToFd(outFd, reinterpret_cast<const char*>(data), size))
@@ -373,26 +395,56 @@ QString ZipReader::Extract(int index, const QString& folder) {
     if (!ForceDirectories(base))
         throw Exception(QStringLiteral("Cannot create folder \"%1\". %2").arg(base, ErrnoText()));
     QStringList segments = relative->split(u'/');
+    QStringList made;
     if (entry.isDirectory) {
-        MakeFolders(base, segments);
+        try {
+            MakeFolders(base, segments, made);
+        } catch (...) {
+            RemoveFolders(made);
+            throw;
+        }
         return base + u'/' + *relative;
     }
     segments.removeLast(); // the file's own name
-    MakeFolders(base, segments);
-    const QString target = base + u'/' + *relative;
     if (entry.uncompressedSize > static_cast<std::uint64_t>(limits_.maxEntryBytes)) {
         throw Exception(QStringLiteral("ZIP entry \"%1\" inflates past the limit of %2 bytes")
                             .arg(name)
                             .arg(limits_.maxEntryBytes));
     }
-    FdCloser out(::open(QFile::encodeName(target).constData(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.get() < 0)
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(target, ErrnoText()));
-    Inflate(entry, out.get(), name);
-    if (out.close() != 0)
-        throw Exception(QStringLiteral("Cannot write \"%1\". %2").arg(target, ErrnoText()));
-    return target;
+    if (entry.uncompressedSize > static_cast<std::uint64_t>(limits_.maxTotalBytes - extracted_)) {
+        throw Exception(QStringLiteral("ZIP archive inflates past the limit of %1 bytes in all")
+                            .arg(limits_.maxTotalBytes));
+    }
+    // The entry is written into a file of its own beside the target and put in its place when
+    // complete: a failure leaves the folder as it was (the part file and the folders made for
+    // the entry removed), and a link or another name of the target is never written through.
+    QString part;
+    try {
+        MakeFolders(base, segments, made);
+        const QString target = base + u'/' + *relative;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            errno = ELOOP;
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(target, ErrnoText()));
+        }
+        FdCloser out(CreatePartFile(QFileInfo(target).path(), part));
+        if (out.get() < 0) {
+            const QString error = ErrnoText();
+            part.clear();
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(target, error));
+        }
+        Inflate(entry, out.get(), name);
+        if (out.close() != 0)
+            throw Exception(QStringLiteral("Cannot write \"%1\". %2").arg(target, ErrnoText()));
+        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(target, ErrnoText()));
+        return target;
+    } catch (...) {
+        if (!part.isEmpty())
+            ::unlink(QFile::encodeName(part).constData());
+        RemoveFolders(made);
+        throw;
+    }
 }
 
 } // namespace plat::zip

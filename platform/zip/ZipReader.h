@@ -55,6 +55,8 @@ class ZipReader {
     // Writes the entry below the folder at its name's relative path (decoded as UTF-8), creating
     // the subfolders it needs and replacing a file there; a folder entry only creates its
     // folder. Refuses unsafe names, symbolic links, encrypted entries and links met on the way.
+    // An entry stops the moment it inflates past its declared size. A failure leaves the folder
+    // as it was: nothing of the entry is written and the subfolders made for it are removed.
     // Returns the path written.
     QString Extract(int index, const QString& folder);
 

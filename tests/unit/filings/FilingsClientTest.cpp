@@ -127,6 +127,21 @@ TEST(FilingsClientTest, DownloadFailuresGiveAnEmptyResultAndTheirLine) {
                                                              {{QStringLiteral("XBRL/a.htm"), big}})));
          },
          QStringLiteral("ZIP err: ZIP entry \"XBRL/a.htm\" inflates past the limit of 100000 bytes"), true},
+        {"entry inflating past its declared size after a good one", QStringLiteral("S1"),
+         [&](FilingsFixture& f) {
+             QByteArray zip =
+                 testsupport::MakeZip({{QStringLiteral("XBRL/PublicDoc/a.htm"), "<p>a</p>"},
+                                       {QStringLiteral("XBRL/b.htm"), big, QStringLiteral("Deflate")}});
+             // b.htm's central directory entry (the second) says 1000 bytes at offset 24.
+             const qsizetype central =
+                 zip.indexOf(QByteArray("PK\x01\x02", 4), zip.indexOf("PK\x01\x02") + 4);
+             zip.replace(central + 24, 4, QByteArray("\xE8\x03\x00\x00", 4));
+             f.filings.SetDocument(QStringLiteral("S1"), FakeFilingsServer::Archive(zip));
+         },
+         QStringLiteral(
+             "ZIP err: Damaged ZIP archive: \"XBRL/b.htm\" inflates past the 1000 bytes its header "
+             "gives"),
+         true},
         {"archive past the cap", QStringLiteral("S1"),
          [&](FilingsFixture& f) {
              f.filings.SetDocument(QStringLiteral("S1"), FakeFilingsServer::Archive(big));
@@ -153,6 +168,10 @@ TEST(FilingsClientTest, DownloadFailuresGiveAnEmptyResultAndTheirLine) {
             << f.memoLines().constFirst().toStdString();
         EXPECT_EQ(QFileInfo::exists(f.output(QStringLiteral("S1.zip"))), c.archiveWritten);
         EXPECT_FALSE(QFileInfo::exists(f.output(QStringLiteral("S1.txt"))));
+        // Nothing of a failed extraction stays: the archive alone is kept.
+        EXPECT_EQ(
+            QDir(f.dir.file(QStringLiteral("output"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            c.archiveWritten ? QStringList{QStringLiteral("S1.zip")} : QStringList{});
         if (c.docId.contains(u'/') || c.docId.contains(u':')) {
             EXPECT_TRUE(f.filings.Requests().empty());
         }

@@ -2,7 +2,13 @@
 #include "filings/HtmlToText.h"
 #include "tests/unit/grid/QtPrinters.h"
 
+#include "platform/text/Exception.h"
+
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -52,9 +58,78 @@ TEST(HtmlToTextTest, Table) {
          QStringLiteral("有価証券")},
         {"list items and headings", QStringLiteral("<h1>題</h1><ul><li>一</li><li>二</li></ul>"),
          QStringLiteral("題\n一\n二")},
+        // Scripts and styles: to the first ">" after the name, then to the first closing tag.
+        {"two scripts, each to its first closing tag",
+         QStringLiteral("a<script>1</script>b<script>2</script>c"), QStringLiteral("a\nb\nc")},
+        {"a script inside a script ends at the first closing tag",
+         QStringLiteral("<script>x<script>y</script>z</script>w"), QStringLiteral("zw")},
+        {"the name may run on (scriptx)", QStringLiteral("<scriptx>1</script>2"), QStringLiteral("2")},
+        {"the first > ends the opening tag", QStringLiteral("<script a=\">\">x</script>y"),
+         QStringLiteral("y")},
+        {"closing tag with a blank before > is no end", QStringLiteral("<script>x</script >y"),
+         QStringLiteral("xy")},
+        {"script name without > keeps its text", QStringLiteral("a<script b</script>c"),
+         QStringLiteral("ac")},
+        {"unclosed script before a closed one", QStringLiteral("<script>x</scrip><script>y</script>z"),
+         QStringLiteral("z")},
+        {"a closed script, then unclosed ones", QStringLiteral("<script>1</script>a<script>b<script"),
+         QStringLiteral("ab<script")},
+        {"mixed-case style, then an unclosed style", QStringLiteral("<StYlE>p{}</sTyLe>a<style>b"),
+         QStringLiteral("ab")},
+        {"the long s counts as s", QStringLiteral("<\u017Fcript>x</\u017FCRIPT>y<\u017Ftyle>z</style>w"),
+         QStringLiteral("y\nw")},
+        {"a style inside a script goes with it", QStringLiteral("<script><style></script>a</style>b"),
+         QStringLiteral("ab")},
+        {"a script closing tag inside a style ends nothing", QStringLiteral("<style>p</script>q</style>r"),
+         QStringLiteral("r")},
+        {"only tags without their > at the end", QStringLiteral("x<a <a <a "), QStringLiteral("x<a <a <a")},
+        // Remaining tags: from "<" to the next ">", at least one character between them.
+        {"<< eats from the first <", QStringLiteral("a<<b>c"), QStringLiteral("ac")},
+        {"<> then a tag", QStringLiteral("a<><b>c"), QStringLiteral("a<>c")},
+        {"a tag across lines", QStringLiteral("a<b\nc=\"d\">e"), QStringLiteral("ae")},
+        {"a tag around a surrogate pair", QStringLiteral("a<😀>b"), QStringLiteral("ab")},
+        {"a lone < at the end", QStringLiteral("a<b>c<"), QStringLiteral("ac<")},
+        {"a lone > stays", QStringLiteral("a>b<i>c"), QStringLiteral("a>bc")},
+        {"escaped tags are not removed", QStringLiteral("&lt;script&gt;x&lt;/script&gt;"),
+         QStringLiteral("<script>x</script>")},
+        {"br with blanks inside and a lone slash", QStringLiteral("a<  br  />b< br / >c<br//>d"),
+         QStringLiteral("a\nbcd")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlToText(c.html), c.text) << c.what;
+}
+
+TEST(HtmlToTextTest, ALoneSurrogateIsRefusedWhereItStands) {
+    const QString html = QStringLiteral("<script>") + QChar(0xDC00) + QStringLiteral("</script>");
+    try {
+        HtmlToText(html);
+        ADD_FAILURE() << "no error";
+    } catch (const plat::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Text is not valid UTF-16 (a lone surrogate) at offset 8"));
+    }
+}
+
+// Tags without their end once searched to the end of the text at every "<": 1 MiB of them took
+// minutes. The bound is generous; the benchmark (bench/html_to_text) measures the speed.
+TEST(HtmlToTextTest, UnclosedTagsOfAMebibyteEndWellWithinABound) {
+    const struct {
+        QString unit;
+        bool removed; // the units are whole tags
+    } cases[] = {
+        {QStringLiteral("<a "), false},
+        {QStringLiteral("<script"), false},
+        {QStringLiteral("<style "), false},
+        {QStringLiteral("<script>"), true},
+    };
+    for (const auto& [unit, removed] : cases) {
+        SCOPED_TRACE(unit.toStdString());
+        const QString html = unit.repeated((1 << 20) / unit.size());
+        auto result = std::make_shared<std::promise<QString>>();
+        std::future<QString> done = result->get_future();
+        std::thread([html, result] { result->set_value(HtmlToText(html)); }).detach();
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "still converting";
+        EXPECT_EQ(done.get(), removed ? QString() : html.trimmed());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/text/Exception.h"
 #include "tests/unit/grid/QtPrinters.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +49,42 @@ TEST(RegexTest, BadPatternsAndBrokenTextRaise) {
     const plat::regex::Regex re(QStringLiteral("a"));
     const QString lone = QStringLiteral("xa") + QChar(0xD800) + QStringLiteral("a");
     EXPECT_THROW(re.ReplaceAll(lone, QStringLiteral("b")), plat::Exception);
+}
+
+QString Message(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const plat::Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+TEST(RegexTest, TheUtf16CheckRefusesWhatTheSearchesRefuseWithTheSameMessage) {
+    const QChar high(0xD800), low(0xDC00);
+    const struct {
+        QString text;
+        int offset; // -1: valid
+    } cases[] = {
+        {QString(), -1},
+        {QStringLiteral("a😀b"), -1},
+        {QString(high), 0},
+        {QStringLiteral("ab") + high, 2},
+        {QStringLiteral("a") + high + QStringLiteral("b"), 2},
+        {QString(high) + high + low, 1},
+        {QString(low), 0},
+        {QStringLiteral("a😀") + low, 3},
+    };
+    const plat::regex::Regex re(QStringLiteral("z"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const QString expected =
+            c.offset < 0
+                ? QStringLiteral("(no error)")
+                : QStringLiteral("Text is not valid UTF-16 (a lone surrogate) at offset %1").arg(c.offset);
+        EXPECT_EQ(Message([&] { plat::regex::CheckUtf16(c.text); }), expected);
+        EXPECT_EQ(Message([&] { re.ReplaceAll(c.text, QString()); }), expected);
+    }
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "tests/support/ZipMaker.h"
 #include "tests/unit/grid/QtPrinters.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -151,23 +154,97 @@ TEST(ZipReaderTest, LimitsBoundTheArchiveEachEntryAndTheWhole) {
               QStringLiteral("ZIP archive inflates past the limit of 500000 bytes in all"));
 }
 
-TEST(ZipReaderTest, AHeaderThatUnderstatesTheSizeStillMeetsTheLimit) {
+// The bytes this process has written so far (files, pipes, terminals).
+qint64 BytesWritten() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    EXPECT_TRUE(io.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    ADD_FAILURE() << "no wchar in /proc/self/io";
+    return 0;
+}
+
+// The archive with the uncompressed size of its central directory entries (offset 24 of their
+// headers) set to the size given.
+QByteArray WithDeclaredSize(QByteArray zip, quint32 size) {
+    for (qsizetype at = zip.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
+         at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    }
+    return zip;
+}
+
+// Every path below the folder with its size and a digest of its content ("<dir>" for folders),
+// to compare before and after.
+std::map<QString, QString> Tree(const QString& folder) {
+    std::map<QString, QString> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        tree[path.mid(folder.size())] =
+            it.fileInfo().isDir()
+                ? QStringLiteral("<dir>")
+                : QStringLiteral("%1 bytes, SHA-1 %2")
+                      .arg(bytes.size())
+                      .arg(QString::fromLatin1(
+                          QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+    }
+    return tree;
+}
+
+TEST(ZipReaderTest, AnEntryStopsTheMomentItPassesItsDeclaredSize) {
+    const struct {
+        const char* method;
+        qsizetype bytes;
+    } cases[] = {{"Copy", 2 << 20}, {"Deflate", 16 << 20}, {"Deflate64", 16 << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        Fixture f;
+        const QByteArray zip =
+            WithDeclaredSize(MakeZip({{QStringLiteral("sub/deeper/a.bin"), QByteArray(c.bytes, '\0'),
+                                       QLatin1String(c.method)}}),
+                             1000);
+        f.dir.write(QStringLiteral("out/keep.txt"), "kept");
+        const auto before = Tree(f.out());
+        for (const Limits& limits : {Limits{}, Limits{1 << 25, 200000, 1 << 30}}) {
+            ZipReader reader(limits);
+            reader.Open(f.Put(zip));
+            ASSERT_EQ(reader.At(0).uncompressedSize, 1000u);
+            const qint64 written = BytesWritten();
+            EXPECT_EQ(
+                ExtractAll(reader, f.out()),
+                QStringLiteral("Damaged ZIP archive: \"sub/deeper/a.bin\" inflates past the 1000 bytes its "
+                               "header gives"));
+            EXPECT_LT(BytesWritten() - written, 65536) << "wrote on past the declared size";
+            EXPECT_EQ(Tree(f.out()), before);
+        }
+    }
+}
+
+TEST(ZipReaderTest, AFailedEntryLeavesTheFolderAsItWas) {
     Fixture f;
+    f.dir.write(QStringLiteral("out/sub/a.htm"), "the file there before");
+    f.dir.write(QStringLiteral("out/keep.txt"), "kept");
+    const auto before = Tree(f.out());
     QByteArray zip =
-        MakeZip({{QStringLiteral("a.bin"), QByteArray(300000, '\0'), QStringLiteral("Deflate64")}});
-    // The central directory's uncompressed size (offset 24 of its header) says 1000 bytes.
-    const qsizetype central = zip.indexOf(QByteArray("PK\x01\x02", 4));
-    ASSERT_GT(central, 0);
-    zip.replace(central + 24, 4, QByteArray("\xE8\x03\x00\x00", 4));
-    ZipReader reader(Limits{1 << 20, 200000, 1 << 30});
+        MakeZip({{QStringLiteral("sub/a.htm"), QByteArray(100000, 'a'), QStringLiteral("Deflate")},
+                 {QStringLiteral("new/x/b.htm"), QByteArray(100000, 'b'), QStringLiteral("Copy")}});
+    for (const QByteArray name : {"sub/a.htm", "new/x/b.htm"}) {
+        const qsizetype at = testsupport::ZipEntryDataOffset(zip, name);
+        ASSERT_GE(at, 0);
+        zip[at + 50] = static_cast<char>(zip[at + 50] ^ 0x5A);
+    }
+    ZipReader reader;
     reader.Open(f.Put(zip));
-    EXPECT_EQ(ExtractAll(reader, f.out()),
-              QStringLiteral("ZIP entry \"a.bin\" inflates past the limit of 200000 bytes"));
-    ZipReader roomy;
-    roomy.Open(f.Put(zip));
-    EXPECT_EQ(ExtractAll(roomy, f.out()),
-              QStringLiteral(
-                  "Damaged ZIP archive: \"a.bin\" inflates to 300000 bytes, not the 1000 its header gives"));
+    for (int i = 0; i < reader.Count(); ++i)
+        EXPECT_THROW(reader.Extract(i, f.out()), plat::Exception) << reader.At(i).rawName.toStdString();
+    EXPECT_EQ(Tree(f.out()), before);
 }
 
 TEST(ZipReaderTest, DamagedOrForeignDataGivesClearErrors) {
