@@ -127,8 +127,7 @@ TEST(UnattendedReview, SigtermDuringATricklingReplyEndsTheCallAndTheProgramAtOnc
     clock.start();
     ::kill(pid_t(program.processId()), SIGTERM);
     const bool ended = program.waitForFinished(20000); // the reply alone would take minutes
-    const QString log = QString::fromUtf8(
-        dir.read("log/" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")) + ".txt"));
+    const QString log = testsupport::DayLogText(dir.path());
     ASSERT_TRUE(ended) << log.toStdString();
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

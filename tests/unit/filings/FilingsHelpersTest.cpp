@@ -99,8 +99,16 @@ TEST(FilingsHelpersTest, StatusTextOfAStatusLine) {
 }
 
 TEST(FilingsHelpersTest, QueryDatesCountWholeDaysBack) {
-    const QDate today = QDate::currentDate();
-    const QString dates[] = {QueryDateToday(), QueryDateMinus1(), QueryDateMinus2(), QueryDateMinus3()};
+    // Read again when midnight passed while the dates were made.
+    QDate today;
+    QString dates[4];
+    do {
+        today = QDate::currentDate();
+        dates[0] = QueryDateToday();
+        dates[1] = QueryDateMinus1();
+        dates[2] = QueryDateMinus2();
+        dates[3] = QueryDateMinus3();
+    } while (QDate::currentDate() != today);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(dates[i], today.addDays(-i).toString(QStringLiteral("yyyy-MM-dd")));
 }
