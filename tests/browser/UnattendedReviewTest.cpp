@@ -42,6 +42,30 @@ QString protectWithTheCommand(const testsupport::TempDir& dir, const QString& se
     return QString::fromUtf8(protect.readAllStandardOutput()).trimmed();
 }
 
+// A program folder whose cmd.txt opens the page and asks for its review: the program copied
+// under a name of its own (so its single-instance lock meets no other run), the key made with
+// the command, the browser's lines (browserLines) and the chat section. Returns the program.
+QString StageReviewRun(const testsupport::TempDir& dir, const testsupport::FakeHttpServer& site,
+                       const testsupport::FakeChatServer& chat, const QByteArray& browserLines,
+                       int responseTimeoutMs) {
+    QDir().mkpath(dir.file("runtime"));
+    const QString exe = dir.file(QStringLiteral("morvexa-review%1").arg(QCoreApplication::applicationPid()));
+    if (!QFile::copy(QStringLiteral(MORVEXA_BIN_DIR "/morvexa"), exe))
+        return QString();
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+    const QString key = protectWithTheCommand(dir, testsupport::kLeakMarkKey);
+    if (key.isEmpty())
+        return QString();
+    dir.write("config.ini",
+              "[Browser]\r\nChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n" + browserLines +
+                  "Timeout=20000\r\nUserAgent=\r\nPort=0\r\nProfileDir=" + dir.file("profile").toUtf8() +
+                  "\r\n" + testsupport::ChatSection(chat, key, responseTimeoutMs));
+    dir.write("prompt1.txt", "表現を確認してください。\r\n");
+    dir.write("cmd.txt",
+              (site.Url("/p.html") + "\r\nvoid window.external.FendrelFile('a', 'b')\r\n").toUtf8());
+    return exe;
+}
+
 } // namespace
 
 TEST(UnattendedReview, TheScriptsReviewIsConfirmedAndTheRunEnds) {
@@ -51,21 +75,9 @@ TEST(UnattendedReview, TheScriptsReviewIsConfirmedAndTheRunEnds) {
     chat.Answer(ChatReply::Content(QStringLiteral("確認候補: 「限定価格」の期間表示")));
 
     testsupport::TempDir dir;
-    QDir().mkpath(dir.file("runtime"));
-    // A name of its own, so its single-instance lock meets no other run.
-    const QString exe = dir.file(QStringLiteral("morvexa-review%1").arg(QCoreApplication::applicationPid()));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVEXA_BIN_DIR "/morvexa"), exe));
-    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
-    const QString key = protectWithTheCommand(dir, testsupport::kLeakMarkKey);
-    ASSERT_FALSE(key.isEmpty());
-    dir.write(
-        "config.ini",
-        "[Browser]\r\nChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n"
-        "ShowBrowserWindow=0\r\nSaveLog=1\r\nQuit=1\r\nTimeout=20000\r\nUserAgent=\r\nPort=0\r\nProfileDir=" +
-            dir.file("profile").toUtf8() + "\r\n" + testsupport::ChatSection(chat, key, 10000));
-    dir.write("prompt1.txt", "表現を確認してください。\r\n");
-    dir.write("cmd.txt",
-              (site.Url("/p.html") + "\r\nvoid window.external.FendrelFile('a', 'b')\r\n").toUtf8());
+    const QString exe =
+        StageReviewRun(dir, site, chat, "ShowBrowserWindow=0\r\nSaveLog=1\r\nQuit=1\r\n", 10000);
+    ASSERT_FALSE(exe.isEmpty());
 
     QProcess program;
     program.setProcessEnvironment(programEnvironment(dir));
@@ -101,20 +113,9 @@ TEST(UnattendedReview, SigtermDuringATricklingReplyEndsTheCallAndTheProgramAtOnc
     chat.Answer(trickle);
 
     testsupport::TempDir dir;
-    QDir().mkpath(dir.file("runtime"));
-    const QString exe = dir.file(QStringLiteral("morvexa-review%1").arg(QCoreApplication::applicationPid()));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVEXA_BIN_DIR "/morvexa"), exe));
-    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
-    const QString key = protectWithTheCommand(dir, testsupport::kLeakMarkKey);
-    ASSERT_FALSE(key.isEmpty());
     // No Quit: only the signal ends the run.
-    dir.write("config.ini",
-              "[Browser]\r\nChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n"
-              "ShowBrowserWindow=0\r\nSaveLog=1\r\nTimeout=20000\r\nUserAgent=\r\nPort=0\r\nProfileDir=" +
-                  dir.file("profile").toUtf8() + "\r\n" + testsupport::ChatSection(chat, key, 60000));
-    dir.write("prompt1.txt", "表現を確認してください。\r\n");
-    dir.write("cmd.txt",
-              (site.Url("/p.html") + "\r\nvoid window.external.FendrelFile('a', 'b')\r\n").toUtf8());
+    const QString exe = StageReviewRun(dir, site, chat, "ShowBrowserWindow=0\r\nSaveLog=1\r\n", 60000);
+    ASSERT_FALSE(exe.isEmpty());
 
     QProcess program;
     program.setProcessEnvironment(programEnvironment(dir));

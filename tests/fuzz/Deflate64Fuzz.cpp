@@ -4,6 +4,7 @@
 #include "platform/text/Exception.h"
 #include "platform/zip/Deflate64.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/PiecewiseInput.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,19 +14,10 @@ namespace {
 constexpr std::size_t kMaxOutput = 1 << 20;
 
 std::optional<QByteArray> InPieces(const std::uint8_t* data, std::size_t size, std::size_t piece) {
-    std::size_t pos = 0;
-    const plat::zip::ByteSource in = [&](unsigned char* buf, std::size_t max) {
-        const std::size_t n = std::min({max, piece, size - pos});
-        std::copy_n(data + pos, n, buf);
-        pos += n;
-        return n;
-    };
+    const plat::zip::ByteSource in = PiecewiseSource(data, size, piece);
     QByteArray out;
-    const plat::zip::ByteSink sink = [&](const unsigned char* bytes, std::size_t n) {
-        if (n > kMaxOutput - static_cast<std::size_t>(out.size()))
-            throw plat::Exception(QStringLiteral("Deflate64 stream inflates past %1 bytes").arg(kMaxOutput));
-        out.append(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n));
-    };
+    const plat::zip::ByteSink sink = CappedSink(
+        out, kMaxOutput, QStringLiteral("Deflate64 stream inflates past %1 bytes").arg(kMaxOutput));
     try {
         plat::zip::InflateDeflate64(in, sink);
     } catch (const plat::Exception& e) {

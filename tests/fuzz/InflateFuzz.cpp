@@ -4,6 +4,7 @@
 #include "platform/text/Exception.h"
 #include "platform/zip/RawInflate.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/PiecewiseInput.h"
 
 #include <algorithm>
 #include <optional>
@@ -15,19 +16,12 @@ constexpr std::size_t kMaxOutput = 1 << 20;
 // The output, or nullopt with the message when the inflater throws.
 std::optional<QByteArray> Inflate(const std::uint8_t* data, std::size_t size, std::size_t piece,
                                   QString& error) {
-    std::size_t pos = 0;
-    const plat::zip::ByteSource in = [&](unsigned char* buf, std::size_t max) {
-        const std::size_t n = std::min({max, piece, size - pos});
-        std::copy_n(data + pos, n, buf);
-        pos += n;
-        return n;
-    };
+    const plat::zip::ByteSource in = PiecewiseSource(data, size, piece);
     QByteArray out;
+    const plat::zip::ByteSink capped = CappedSink(out, kMaxOutput, QStringLiteral("too long"));
     const plat::zip::ByteSink sink = [&](const unsigned char* bytes, std::size_t n) {
         FUZZ_CHECK(n > 0);
-        if (n > kMaxOutput - static_cast<std::size_t>(out.size()))
-            throw plat::Exception(QStringLiteral("too long"));
-        out.append(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n));
+        capped(bytes, n);
     };
     try {
         plat::zip::InflateRaw(in, sink);
