@@ -12,10 +12,10 @@
 #include "browser/MessageRouter.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PageSession.h"
+#include "core/TokenList.h"
+#include "core/WindowMessageIds.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
-#include "shell/TokenList.h"
-#include "shell/WindowMessageIds.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -2,12 +2,12 @@
 #include "bridge/IncludeScript.h"
 #include "bridge/PageBridge.h"
 #include "browser/PageSession.h"
+#include "core/FolderFiles.h"
+#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/TextFiles.h"
+#include "core/TokenList.h"
 #include "platform/text/Exception.h"
-#include "shell/FolderFiles.h"
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/TextFiles.h"
-#include "shell/TokenList.h"
 
 #include <QFileInfo>
 

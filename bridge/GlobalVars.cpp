@@ -1,6 +1,6 @@
 #include "bridge/GlobalVars.h"
 
-#include "shell/JsonText.h"
+#include "core/JsonText.h"
 
 QString GlobalVars::SetGlobalVar(const QString& key, const QString& value) {
     values.insert(key, value);

@@ -8,14 +8,14 @@
 #include "browser/PageSession.h"
 #include "browser/Programs.h"
 #include "commands/NativeCommandInterpreter.h"
+#include "core/JsonText.h"
+#include "core/Log.h"
+#include "core/WindowMessageIds.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
 #include "review/ComplianceReview.h"
 #include "review/PdfCommands.h"
-#include "shell/JsonText.h"
-#include "shell/Log.h"
-#include "shell/WindowMessageIds.h"
 
 #include <exception>
 

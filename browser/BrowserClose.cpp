@@ -3,10 +3,10 @@
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/PageSession.h"
+#include "core/Log.h"
+#include "core/WindowMessageIds.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
-#include "shell/Log.h"
-#include "shell/WindowMessageIds.h"
 
 namespace {
 // How long the close waits for captures whose data is still on its way.

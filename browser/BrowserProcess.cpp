@@ -2,8 +2,8 @@
 
 #include "browser/BrowserLaunch.h"
 #include "browser/DevTools.h"
+#include "core/Log.h"
 #include "platform/text/Exception.h"
-#include "shell/Log.h"
 
 namespace {
 // How long the browser may take to end by itself after it was asked to close.

@@ -4,12 +4,12 @@
 #include "browser/DevToolsConnection.h"
 #include "browser/PageSession.h"
 #include "browser/ReplyId.h"
+#include "core/Globals.h"
+#include "core/JsonText.h"
+#include "core/Log.h"
 #include "platform/files/Files.h"
 #include "platform/protect/Protect.h"
 #include "platform/text/Exception.h"
-#include "shell/Globals.h"
-#include "shell/JsonText.h"
-#include "shell/Log.h"
 
 #include <QTimer>
 

@@ -3,9 +3,9 @@
 #include "browser/ReaderThread.h"
 #include "browser/ReplyId.h"
 #include "browser/SocketDeadline.h"
+#include "core/Log.h"
 #include "platform/json/Json.h"
 #include "platform/ui/WindowMessages.h"
-#include "shell/Log.h"
 
 DevToolsConnection::DevToolsConnection(const void* window) : window_(window) {}
 

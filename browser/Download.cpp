@@ -2,12 +2,12 @@
 #include "browser/Download.h"
 
 #include "browser/ActionPaths.h"
+#include "core/Globals.h"
+#include "core/Log.h"
 #include "platform/files/Files.h"
 #include "platform/http/Download.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/Application.h"
-#include "shell/Globals.h"
-#include "shell/Log.h"
 
 namespace {
 

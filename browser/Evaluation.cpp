@@ -2,14 +2,14 @@
 
 #include "browser/DevToolsConnection.h"
 #include "browser/PageSession.h"
+#include "core/FolderFiles.h"
+#include "core/Globals.h"
+#include "core/JsonText.h"
+#include "core/Log.h"
+#include "core/TextFiles.h"
+#include "core/TokenList.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
-#include "shell/FolderFiles.h"
-#include "shell/Globals.h"
-#include "shell/JsonText.h"
-#include "shell/Log.h"
-#include "shell/TextFiles.h"
-#include "shell/TokenList.h"
 
 using plat::json::Value;
 

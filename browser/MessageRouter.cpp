@@ -6,8 +6,8 @@
 #include "browser/NetworkMonitor.h"
 #include "browser/PageSession.h"
 #include "browser/TargetWatch.h"
+#include "core/Log.h"
 #include "platform/text/Exception.h"
-#include "shell/Log.h"
 
 using plat::json::Value;
 

@@ -1,9 +1,9 @@
 #include "browser/NetworkMonitor.h"
 
+#include "core/JsonText.h"
+#include "core/Log.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/JsonText.h"
-#include "shell/Log.h"
 
 #include <QTableWidget>
 #include <exception>

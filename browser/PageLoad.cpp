@@ -6,13 +6,13 @@
 #include "browser/GridExport.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PageSession.h"
+#include "core/Globals.h"
+#include "core/JsonText.h"
+#include "core/Log.h"
+#include "core/TokenList.h"
+#include "core/Tokens.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
-#include "shell/Globals.h"
-#include "shell/JsonText.h"
-#include "shell/Log.h"
-#include "shell/TokenList.h"
-#include "shell/Tokens.h"
 
 QString TokenScript(const QStringList* tokens) {
     QString script = QStringLiteral("window.__GV = window.__GV || {};\n");

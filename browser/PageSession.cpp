@@ -1,8 +1,8 @@
 #include "browser/PageSession.h"
 
 #include "browser/DevToolsConnection.h"
-#include "shell/JsonText.h"
-#include "shell/Log.h"
+#include "core/JsonText.h"
+#include "core/Log.h"
 
 PageSession::PageSession(DevToolsConnection& connection, BrowserProcess& browser, TokenList& tokens,
                          NetworkMonitor& network, BrowserEvents& events)

@@ -2,7 +2,7 @@
 // The attached page: its flat session, its target, its main frame and execution contexts,
 // which of them have the bridge, the origins the operator trusts, and every command,
 // evaluation and navigation sent to it. Also the session's start and end.
-#include "bridge/Origins.h"
+#include "browser/Origins.h"
 
 #include <QMap>
 #include <QString>

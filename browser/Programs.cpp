@@ -2,10 +2,10 @@
 #include "browser/Programs.h"
 
 #include "browser/ActionPaths.h"
+#include "core/Globals.h"
 #include "platform/files/Files.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/process/Launch.h"
-#include "shell/Globals.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "browser/ReaderThread.h"
 
+#include "core/Log.h"
+#include "core/WindowMessageIds.h"
 #include "platform/ui/WindowMessages.h"
-#include "shell/Log.h"
-#include "shell/WindowMessageIds.h"
 
 TCDPReaderThread::TCDPReaderThread(const plat::WsConnection& connection, const void* window)
     : FConnection(connection) {

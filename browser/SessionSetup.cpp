@@ -7,12 +7,12 @@
 #include "browser/PageSession.h"
 #include "browser/ReplyId.h"
 #include "browser/SocketDeadline.h"
+#include "core/Log.h"
+#include "core/WindowMessageIds.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/websocket/PortProbe.h"
-#include "shell/Log.h"
-#include "shell/WindowMessageIds.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Clipboard, include and timer-script commands.
 #include "browser/PageSession.h"
 #include "commands/CommandGroups.h"
+#include "core/FolderFiles.h"
+#include "core/TextFiles.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/Clipboard.h"
-#include "shell/FolderFiles.h"
-#include "shell/TextFiles.h"
 
 void Clipboard1SetText(CommandCall&, const QString& value) {
     plat::SetClipboardText(value);

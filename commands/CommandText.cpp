@@ -1,7 +1,7 @@
 #include "commands/CommandText.h"
 
+#include "core/Tokens.h"
 #include "platform/text/Text.h"
-#include "shell/Tokens.h"
 
 namespace {
 

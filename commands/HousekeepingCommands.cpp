@@ -1,8 +1,8 @@
 // Log and housekeeping commands: they leave a trace in the log and do little else.
 #include "commands/CommandGroups.h"
+#include "core/FolderFiles.h"
+#include "core/TextFiles.h"
 #include "platform/text/IntegerText.h"
-#include "shell/FolderFiles.h"
-#include "shell/TextFiles.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "commands/CommandChain.h"
 #include "commands/CommandGroups.h"
 #include "commands/CommandText.h"
+#include "core/Log.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 #include "platform/ui/WindowMessages.h"
-#include "shell/Log.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>

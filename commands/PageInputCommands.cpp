@@ -3,10 +3,10 @@
 #include "browser/PageSession.h"
 #include "commands/CommandGroups.h"
 #include "commands/PageInputText.h"
+#include "core/TextFiles.h"
+#include "core/TokenList.h"
 #include "platform/text/Exception.h"
 #include "platform/text/IntegerText.h"
-#include "shell/TextFiles.h"
-#include "shell/TokenList.h"
 
 namespace {
 

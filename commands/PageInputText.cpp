@@ -1,8 +1,8 @@
 #include "commands/PageInputText.h"
 
 #include "commands/CommandText.h"
+#include "core/JsonText.h"
 #include "platform/text/Text.h"
-#include "shell/JsonText.h"
 
 QString InsertTextOfValue(const QString& value, const std::function<QString(const QString&)>& expand) {
     // A value holds no line break of its own: its CR LF stand for "<br>", kept as a code so

@@ -1,10 +1,10 @@
 // Token and SQL commands.
 #include "commands/CommandGroups.h"
 #include "commands/CommandText.h"
+#include "core/FolderFiles.h"
+#include "core/TokenList.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/FolderFiles.h"
-#include "shell/TokenList.h"
 
 namespace {
 

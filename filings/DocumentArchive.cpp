@@ -1,11 +1,11 @@
 #include "filings/DocumentArchive.h"
 
+#include "core/TextFiles.h"
 #include "filings/HtmlToText.h"
 #include "filings/OutputFiles.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/TextFiles.h"
 
 #include <QDateTime>
 #include <QDirIterator>

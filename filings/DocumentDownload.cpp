@@ -1,9 +1,9 @@
+#include "core/TextFiles.h"
 #include "filings/DocumentArchive.h"
 #include "filings/FilingsSettings.h"
 #include "filings/OutputFiles.h"
 #include "filings/ReportWindow.h"
 #include "platform/text/Exception.h"
-#include "shell/TextFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "filings/DocumentList.h"
 
+#include "core/JsonText.h"
 #include "filings/FilingsSettings.h"
 #include "filings/OutputFiles.h"
 #include "filings/ReportWindow.h"
@@ -7,7 +8,6 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/JsonText.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #include "filings/FilingsSettings.h"
 
+#include "core/ProtectedSettings.h"
 #include "platform/ini/ProfileFile.h"
-#include "shell/Settings.h"
 
 #include <QUrl>
 

@@ -1,5 +1,6 @@
 #include "filings/ReportRun.h"
 
+#include "core/TextFiles.h"
 #include "filings/JsonQuoteBasic.h"
 #include "filings/OutputFiles.h"
 #include "filings/ReportWindow.h"
@@ -7,7 +8,6 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/TextFiles.h"
 
 #include <QDateTime>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "filings/ReportWindow.h"
 
+#include "core/Log.h"
 #include "platform/files/Files.h"
-#include "shell/Log.h"
 #include "ui_ReportWindow.h"
 
 #include <QApplication>

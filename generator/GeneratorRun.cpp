@@ -1,5 +1,6 @@
 #include "generator/GeneratorRun.h"
 
+#include "core/Log.h"
 #include "filings/ReportWindow.h"
 #include "generator/GeneratedSqlRun.h"
 #include "generator/PageGeneration.h"
@@ -10,7 +11,6 @@
 #include "platform/text/Text.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/WindowMessages.h"
-#include "shell/Log.h"
 
 #include <QApplication>
 #include <QComboBox>

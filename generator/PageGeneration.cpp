@@ -1,5 +1,7 @@
 #include "generator/PageGeneration.h"
 
+#include "core/Log.h"
+#include "core/TextFiles.h"
 #include "filings/ReportWindow.h"
 #include "generator/PageRequestText.h"
 #include "generator/TemplateText.h"
@@ -10,8 +12,6 @@
 #include "platform/text/Text.h"
 #include "platform/ui/WindowMessages.h"
 #include "review/ChatCompletionClient.h"
-#include "shell/Log.h"
-#include "shell/TextFiles.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 #include "review/FendrelRequest.h"
 
+#include "core/JsonText.h"
 #include "platform/json/Json.h"
 #include "platform/text/Text.h"
-#include "shell/JsonText.h"
 
 namespace {
 

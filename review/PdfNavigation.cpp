@@ -1,7 +1,7 @@
 #include "review/PdfNavigation.h"
 
+#include "core/JsonText.h"
 #include "platform/json/Json.h"
-#include "shell/JsonText.h"
 
 #include <QDir>
 #include <QUrl>

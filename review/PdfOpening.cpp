@@ -1,8 +1,8 @@
 #include "browser/DevToolsConnection.h"
+#include "core/Log.h"
 #include "review/PdfCommands.h"
 #include "review/PdfNavigation.h"
 #include "review/PdfTextAnswers.h"
-#include "shell/Log.h"
 
 QString PdfCommands::navigate(const QString& logName, const QString& resLogName, const QString& url,
                               const QString& sessionId) {

@@ -1,7 +1,7 @@
 #include "review/PdfTextAnswers.h"
 
+#include "core/JsonText.h"
 #include "platform/json/Json.h"
-#include "shell/JsonText.h"
 
 QString PdfErrorAnswer(const QString& error) {
     return QStringLiteral("{\"ok\":false,\"error\":") + JsonQuote(error) + QLatin1Char('}');

@@ -1,11 +1,11 @@
 #include "browser/DevToolsConnection.h"
 #include "browser/PageSession.h"
+#include "core/Log.h"
 #include "platform/text/Exception.h"
 #include "review/PdfCommands.h"
 #include "review/PdfTextAnswers.h"
 #include "review/PdfTextFile.h"
 #include "review/PdfViewerTargetList.h"
-#include "shell/Log.h"
 
 PdfCommands::PdfCommands(DevToolsConnection& connection, PageSession& page)
     : viewer(connection), cdp_(connection), page_(page) {}

@@ -1,11 +1,11 @@
 #include "review/PdfViewer.h"
 
 #include "browser/DevToolsConnection.h"
+#include "core/Log.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
 #include "review/PdfViewerScripts.h"
 #include "review/PdfViewerTargetList.h"
-#include "shell/Log.h"
 
 #include <QElapsedTimer>
 

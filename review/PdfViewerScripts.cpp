@@ -1,7 +1,7 @@
 #include "review/PdfViewerScripts.h"
 
+#include "core/JsonText.h"
 #include "platform/json/Json.h"
-#include "shell/JsonText.h"
 
 QString BuildPdfViewerTextScript() {
     return QStringLiteral(

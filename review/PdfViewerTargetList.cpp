@@ -1,7 +1,7 @@
 #include "review/PdfViewerTargetList.h"
 
+#include "core/JsonText.h"
 #include "platform/json/Json.h"
-#include "shell/JsonText.h"
 
 QString PdfTargetsRequest(int id) {
     return QStringLiteral("{\"id\":") + QString::number(id) +

@@ -1,9 +1,9 @@
 // The review of one text file into a result file.
+#include "core/JsonText.h"
+#include "core/TextFiles.h"
 #include "platform/text/Exception.h"
 #include "review/ComplianceReview.h"
 #include "review/FendrelRequest.h"
-#include "shell/JsonText.h"
-#include "shell/TextFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "scripts/SqlChatCall.h"
 
+#include "core/TokenList.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "review/ChatCompletionClient.h"
 #include "scripts/SqlChatText.h"
 #include "scripts/SqlScriptHost.h"
-#include "shell/TokenList.h"
 
 namespace {
 

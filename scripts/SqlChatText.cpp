@@ -1,6 +1,6 @@
 #include "scripts/SqlChatText.h"
 
-#include "shell/JsonText.h"
+#include "core/JsonText.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "scripts/SqlScriptEngine.h"
 
+#include "core/TokenList.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
@@ -7,7 +8,6 @@
 #include "scripts/SqlChatCall.h"
 #include "scripts/SqlScriptHost.h"
 #include "scripts/SqlScriptText.h"
-#include "shell/TokenList.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "scripts/SqlScriptText.h"
 
-#include "shell/TextFiles.h"
-#include "shell/Tokens.h"
+#include "core/TextFiles.h"
+#include "core/Tokens.h"
 
 namespace {
 

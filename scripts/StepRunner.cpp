@@ -3,14 +3,14 @@
 #include "browser/DevToolsConnection.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PageSession.h"
+#include "core/Log.h"
+#include "core/TextFiles.h"
+#include "core/TokenList.h"
+#include "core/WindowMessageIds.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 #include "platform/ui/WindowMessages.h"
 #include "scripts/CommandScript.h"
-#include "shell/Log.h"
-#include "shell/TextFiles.h"
-#include "shell/TokenList.h"
-#include "shell/WindowMessageIds.h"
 
 #include <QFileInfo>
 

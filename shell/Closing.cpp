@@ -1,6 +1,6 @@
 // Closing the main window: every step runs in order, and the program always ends.
+#include "core/Log.h"
 #include "platform/text/Exception.h"
-#include "shell/Log.h"
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
 

@@ -1,13 +1,13 @@
 // The main window's construction: folders, the day's log, every setting, the icon, the
 // token list, the command script, the database, the prompt and the server binding.
+#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/TextFiles.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/Globals.h"
-#include "shell/Log.h"
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
-#include "shell/TextFiles.h"
 
 #include <QApplication>
 #include <QDateTime>

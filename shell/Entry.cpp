@@ -1,5 +1,6 @@
 #include "shell/Entry.h"
 
+#include "core/Log.h"
 #include "filings/FilingsSettings.h"
 #include "filings/ReportWindow.h"
 #include "platform/files/Files.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/Style.h"
 #include "platform/ui/TrayIcon.h"
 #include "review/ChatSettings.h"
-#include "shell/Log.h"
 #include "shell/MainWindow.h"
 
 #include <QFileInfo>

@@ -2,15 +2,15 @@
 
 #include "ui_MainWindow.h"
 
+#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/MemoLines.h"
+#include "core/WindowMessageIds.h"
 #include "filings/ReportWindow.h"
 #include "generator/GeneratorRun.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/MessageDialog.h"
 #include "review/ChatSettings.h"
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/MemoLines.h"
-#include "shell/WindowMessageIds.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -14,6 +14,7 @@
 #include "browser/NetworkMonitor.h"
 #include "browser/PageSession.h"
 #include "commands/NativeCommandInterpreter.h"
+#include "core/TokenList.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/ui/Timer.h"
@@ -29,7 +30,6 @@
 #include "shell/FormReviewWindow.h"
 #include "shell/FormSqlHost.h"
 #include "shell/Settings.h"
-#include "shell/TokenList.h"
 
 #include <QDateTime>
 #include <QMainWindow>

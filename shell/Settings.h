@@ -1,16 +1,10 @@
 #pragma once
-// Protected settings, the section HTML and the window position.
+// The section HTML and the window position; the protected settings with them.
+#include "core/ProtectedSettings.h"
+
 #include <QString>
 
 class TForm1;
-
-constexpr const char* kDefaultEntropy = "PinLeaf_71539860_4";
-constexpr const char* kProtectAppName = "morvexa";
-
-// Decrypts a protected setting (Base64 of a sealed UTF-16LE secret) into target; the
-// target keeps its value and false is returned when it cannot be decrypted. Never
-// throws and logs nothing.
-bool DecryptSetting(const QString& protectedText, QString& target, const QString& entropy);
 
 // The section HTML of config.ini.
 struct HtmlSettings {

@@ -1,12 +1,12 @@
 // The main window's own events, its message procedure and map, the notification-area
 // icon, and what the browser layer reports.
+#include "core/Log.h"
+#include "core/MemoLines.h"
+#include "core/WindowMessageIds.h"
 #include "platform/process/Launch.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/Log.h"
 #include "shell/MainWindow.h"
-#include "shell/MemoLines.h"
-#include "shell/WindowMessageIds.h"
 
 #include <QApplication>
 #include <QLineEdit>

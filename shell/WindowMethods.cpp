@@ -1,10 +1,10 @@
 // Log and helper methods of the main window.
+#include "core/Globals.h"
+#include "core/Log.h"
+#include "core/TextFiles.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/Globals.h"
-#include "shell/Log.h"
 #include "shell/MainWindow.h"
-#include "shell/TextFiles.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,7 @@
 // morvexa-protect: turns a secret read from standard input into the protected
 // value that config.ini holds for apiKey (section ChatGPT), Pass (section Mail) and SubscriptionKey (section
 // Filings).
+#include "core/ProtectedSettings.h"
 #include "platform/protect/Protect.h"
 
 #include <QByteArray>
@@ -12,9 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The program's default for the setting Entropy of the section Protect.
-constexpr char kDefaultEntropy[] = "PinLeaf_71539860_4";
 
 void PrintUsage(FILE* to) {
     std::fprintf(to,
@@ -119,7 +117,7 @@ int main(int argc, char** argv) {
     plat::WipeString(secret);
 
     const plat::UserDataProtector protector(
-        plat::UserDataProtector::DefaultKeyFile(QStringLiteral("morvexa")));
+        plat::UserDataProtector::DefaultKeyFile(QString::fromLatin1(kProtectAppName)));
     QString error;
     const std::optional<QByteArray> blob = protector.Protect(plain, Utf16LeBytes(entropyText), &error);
     plat::WipeBytes(plain);

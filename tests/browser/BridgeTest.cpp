@@ -1,5 +1,5 @@
 // Page-script calls through the bridge against a real headless browser.
-#include "shell/JsonText.h"
+#include "core/JsonText.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TempDir.h"

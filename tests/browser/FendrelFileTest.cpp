@@ -1,6 +1,6 @@
 // The compliance review started by a page script's FendrelFile call, against a real headless
 // browser and a fake chat service: from a command script, and from a page the operator opened.
-#include "shell/JsonText.h"
+#include "core/JsonText.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/FakeHttpServer.h"

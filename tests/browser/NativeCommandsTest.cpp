@@ -1,6 +1,6 @@
 // Native commands that page scripts send through the bridge, against a real headless browser
 // and a page that records the input it receives.
-#include "shell/JsonText.h"
+#include "core/JsonText.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/InputRecorderPage.h"

@@ -1,9 +1,9 @@
 // Reading PDF text through the browser's own viewer, against a real headless browser with
 // PDFs the tests print themselves.
+#include "core/JsonText.h"
 #include "platform/json/Json.h"
 #include "review/PdfViewerScripts.h"
 #include "review/PdfViewerTargetList.h"
-#include "shell/JsonText.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"

@@ -1,6 +1,6 @@
 // The main window opens its database when a host is configured, and survives one
 // that cannot be reached.
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/core/FormFixture.h"

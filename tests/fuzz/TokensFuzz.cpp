@@ -1,6 +1,6 @@
 // The token list and the expansion of "<#name>" tags. The input is the token lines, a 0x01 byte,
 // and the text to expand.
-#include "shell/Tokens.h"
+#include "core/Tokens.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,9 +1,9 @@
 #include "tests/support/core/BrowserFixture.h"
 
 #include "browser/BrowserLaunch.h"
+#include "core/JsonText.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
-#include "shell/JsonText.h"
 #include "shell/MainWindow.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "tests/support/core/FormFixture.h"
 
+#include "core/Log.h"
 #include "platform/files/Files.h"
 #include "platform/protect/Protect.h"
-#include "shell/Log.h"
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
 #include "tests/support/DayLog.h"

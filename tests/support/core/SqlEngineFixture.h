@@ -1,12 +1,12 @@
 #pragma once
 // The SQL engine's chat call against the fake chat-completion service, and the whole
 // engine on the test database, with the window's side recorded.
+#include "core/TokenList.h"
+#include "core/Tokens.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "review/ChatCompletionClient.h"
 #include "scripts/SqlChatCall.h"
 #include "scripts/SqlScriptEngine.h"
-#include "shell/TokenList.h"
-#include "shell/Tokens.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/core/RecordingSqlHost.h"
 #include "tests/support/core/TestDatabase.h"

@@ -2,8 +2,8 @@
 // Fresh owners for the native command interpreter: a memo, a token list, a desktop that
 // records what it is asked, a stand-in SQL engine and a program folder of its own; no page.
 #include "commands/NativeCommandInterpreter.h"
+#include "core/TokenList.h"
 #include "platform/desktop/Desktop.h"
-#include "shell/TokenList.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/grid/QtPrinters.h"

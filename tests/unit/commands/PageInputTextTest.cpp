@@ -1,7 +1,7 @@
 // The insert text and the parameters of the page input messages.
 #include "commands/PageInputText.h"
+#include "core/Tokens.h"
 #include "platform/json/Json.h"
-#include "shell/Tokens.h"
 #include "tests/unit/grid/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The generator run on its controls, against the fake chat service and the sample's templates.
 #include "generator/GeneratorRun.h"
+#include "core/Globals.h"
+#include "core/Log.h"
 #include "filings/ReportWindow.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/OpenDialog.h"
-#include "shell/Globals.h"
-#include "shell/Log.h"
 #include "tests/support/Watchdog.h"
 #include "tests/unit/generator/GeneratorFixture.h"
 

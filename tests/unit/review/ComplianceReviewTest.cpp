@@ -1,5 +1,5 @@
+#include "core/JsonText.h"
 #include "review/FendrelRequest.h"
-#include "shell/JsonText.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/unit/review/ReviewFixture.h"
 #include <QElapsedTimer>

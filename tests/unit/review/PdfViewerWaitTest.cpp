@@ -1,8 +1,8 @@
 // The wait for a PDF viewer on a scripted DevTools peer: it searches again only when the
 // browser reports a target, and keeps target discovery on only while it waits.
+#include "core/JsonText.h"
 #include "platform/json/Json.h"
 #include "review/PdfViewer.h"
-#include "shell/JsonText.h"
 #include "tests/support/core/FakeDevToolsFixture.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 // Names of include scripts asked for by pages, and the errors they get back.
 #include "bridge/IncludeScript.h"
-#include "shell/FolderFiles.h"
+#include "core/FolderFiles.h"
 
 #include <gtest/gtest.h>
 

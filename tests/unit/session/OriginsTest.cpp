@@ -1,4 +1,4 @@
-#include "bridge/Origins.h"
+#include "browser/Origins.h"
 #include "browser/PageLoad.h"
 #include "platform/json/Json.h"
 

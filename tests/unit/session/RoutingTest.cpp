@@ -1,8 +1,8 @@
 // Routing, waiting and message processing on the main thread, with the DevTools
 // connection going to a loopback WebSocket server instead of a browser.
+#include "core/MemoLines.h"
+#include "core/WindowMessageIds.h"
 #include "shell/MainWindow.h"
-#include "shell/MemoLines.h"
-#include "shell/WindowMessageIds.h"
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
 #include "tests/support/core/FakeDevToolsFixture.h"

@@ -1,5 +1,5 @@
 // The memo's line form: short lines as they are, long ones shortened with their length.
-#include "shell/MemoLines.h"
+#include "core/MemoLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/TextFiles.h"
+#include "core/TextFiles.h"
 
 #include "tests/support/TempDir.h"
 

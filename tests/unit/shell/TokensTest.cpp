@@ -1,4 +1,4 @@
-#include "shell/Tokens.h"
+#include "core/Tokens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/FolderFiles.h"
+#include "core/FolderFiles.h"
 
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"

@@ -1,10 +1,10 @@
-#include "shell/Log.h"
+#include "core/Log.h"
 
+#include "core/Globals.h"
+#include "core/MemoLines.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/Globals.h"
-#include "shell/MemoLines.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "shell/JsonText.h"
+#include "core/JsonText.h"
 
 // The writer's string escapes without escaping "/".
 QString JsonQuote(const QString& text) {

@@ -1,4 +1,4 @@
-#include "shell/Tokens.h"
+#include "core/Tokens.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/TextFiles.h"
+#include "core/TextFiles.h"
 
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"

@@ -1,4 +1,4 @@
-#include "shell/MemoLines.h"
+#include "core/MemoLines.h"
 
 QString MemoLine(const QString& line) {
     if (line.size() <= kMemoLineChars)

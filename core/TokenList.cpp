@@ -1,6 +1,6 @@
-#include "shell/TokenList.h"
+#include "core/TokenList.h"
 
-#include "shell/Tokens.h"
+#include "core/Tokens.h"
 
 QString TokenList::SetToken(const QString& name, const QString& value) {
     try {

@@ -1,4 +1,4 @@
-#include "bridge/Origins.h"
+#include "browser/Origins.h"
 
 #include <QRegularExpression>
 #include <QUrl>
