@@ -23,12 +23,6 @@ void StopIfTerminating() {
         throw plat::Exception(kStopped);
 }
 
-// Asked just before each statement is sent, so a request that came after the last look is
-// still seen.
-bool Terminating() {
-    return plat::TerminationRequested();
-}
-
 // A cell as the script sees it: through the system code page (characters it lacks
 // are lost), a NULL as empty text, trimmed.
 QString CellText(const plat::MySqlResult& rows, int column) {
@@ -39,7 +33,8 @@ QString CellText(const plat::MySqlResult& rows, int column) {
 
 SqlScriptEngine::SqlScriptEngine(plat::MySqlConnection& connection, TokenList& tokens, SqlScriptHost& host,
                                  SqlChatCall& chat)
-    : connection_(connection), tokens_(tokens), host_(host), chat_(chat) {}
+    : connection_(connection), tokens_(tokens), host_(host), chat_(chat),
+      watch_([this] { connection_.CancelRunningQuery(); }) {}
 
 // Tags become token values escaped for a string literal by the connection itself,
 // so a value placed in quotes stays one value whatever it holds.
@@ -66,9 +61,6 @@ int SqlScriptEngine::ExecuteSQL(const QString& script) {
                            text);
         return 1;
     }
-    // The statement that runs when the request comes is ended on the server; the main
-    // thread waits inside it, so the watch does it from its own thread.
-    const plat::TerminationWatch watch([this] { connection_.CancelRunningQuery(); });
     try {
         host_.WriteLogLine(QStringLiteral("MySQL1->ExecuteSQL:Start"));
         text = ReplaceHashSeparators(text);
@@ -81,7 +73,7 @@ int SqlScriptEngine::ExecuteSQL(const QString& script) {
                 continue;
             if (HasSqlPrefix(text, QLatin1StringView("select"))) {
                 text = Expand(text);
-                plat::MySqlResult rows = connection_.Query(text, Terminating);
+                plat::MySqlResult rows = connection_.Query(text, plat::TerminationRequested);
                 StopIfTerminating();
                 if (ReadRows(rows) == RowsEnd::Stop)
                     break;
@@ -96,7 +88,7 @@ int SqlScriptEngine::ExecuteSQL(const QString& script) {
                 break;
             if (HasSqlPrefix(text, QLatin1StringView("notexec_")))
                 continue;
-            connection_.Execute(text, Terminating);
+            connection_.Execute(text, plat::TerminationRequested);
             StopIfTerminating();
         }
         host_.WriteLogLine(QStringLiteral("MySQL1->ExecuteSQL:End"));

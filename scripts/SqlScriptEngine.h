@@ -2,6 +2,8 @@
 // The SQL script engine: runs a script of pieces on the MySQL connection, piece by
 // piece, with token tags expanded (every value escaped for an SQL string literal)
 // and query rows whose pseudo-columns steer the run and set tokens.
+#include "platform/ui/Application.h"
+
 #include <QString>
 
 namespace plat {
@@ -33,4 +35,7 @@ class SqlScriptEngine {
     TokenList& tokens_;
     SqlScriptHost& host_;
     SqlChatCall& chat_;
+    // The statement that runs when a termination request comes is ended on the server (the
+    // main thread waits inside it); each send is asked the flag first, so none is missed.
+    plat::TerminationWatch watch_;
 };
