@@ -4,6 +4,7 @@
 #include "filings/OutputFiles.h"
 #include "filings/ReportWindow.h"
 #include "platform/text/Exception.h"
+#include "review/ChatSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "review/ChatSettings.h"
 
 #include <QDateTime>
 

@@ -52,12 +52,6 @@ plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& se
     return request;
 }
 
-QString RequestFailureText(const plat::http::Response& response) {
-    return response.error == plat::http::Error::Cancelled
-               ? QStringLiteral("cancelled, the program is closing")
-               : response.errorText;
-}
-
 QString PercentEncoded(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }

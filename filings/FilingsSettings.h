@@ -29,9 +29,5 @@ FilingsSettings ReadFilingsSettings(const plat::ProfileFile& ini, const QString&
 // over https or to a loopback host.
 plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings, bool keyed);
 
-// Why a request failed, as the filings window and the page generator log it: the transport's
-// text, or a note that the program is closing for a cancelled request.
-QString RequestFailureText(const plat::http::Response& response);
-
 // The text as a URL query or path piece: everything but unreserved characters percent-encoded.
 QString PercentEncoded(const QString& text);

@@ -8,6 +8,7 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "review/ChatSettings.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -103,10 +104,10 @@ void TChatGPT::btnRunClick() {
                 WriteReportLog(QString::fromUtf8(attempt.fallBackLine));
             g_QueryDate = attempt.date();
             result = FindFilerDocument(searchText, g_QueryDate);
-            if (!result.isEmpty() || (FCancelled && FCancelled()))
+            if (!result.isEmpty() || Closing())
                 break;
         }
-        if (FCancelled && FCancelled())
+        if (Closing())
             return; // the program is closing: the failed request said so
         if (result.isEmpty()) {
             WriteReportLog(QStringLiteral("該当開示が見つかりませんでした"));
@@ -116,7 +117,7 @@ void TChatGPT::btnRunClick() {
         const QString docId = result.section(u'|', 0, 0);
         WriteReportLog(QStringLiteral("docID=") + docId);
         const QString mergedPath = DownloadAndMergeDocument(docId);
-        if (FCancelled && FCancelled())
+        if (Closing())
             return;
         if (!mergedPath.isEmpty())
             WriteReportLog(QStringLiteral("ZIP保存: ") + mergedPath);

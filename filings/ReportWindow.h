@@ -101,6 +101,8 @@ class TChatGPT : public QWidget {
 
   private:
     QString WithoutSecrets(QString text) const;
+    // True once FCancelled says the window's transfers end (the program is closing).
+    bool Closing() const { return FCancelled && FCancelled(); }
 
     std::unique_ptr<Ui::ReportWindow> ui_;
     bool running_ = false;

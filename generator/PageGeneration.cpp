@@ -12,6 +12,7 @@
 #include "platform/text/Text.h"
 #include "platform/ui/WindowMessages.h"
 #include "review/ChatCompletionClient.h"
+#include "review/ChatSettings.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>

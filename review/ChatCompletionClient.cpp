@@ -38,12 +38,8 @@ ChatCompletionClient::ChatCompletionClient(ChatSettings settings, QString apiKey
 void ChatCompletionClient::InitChatHeadersOnce() {
     if (FChatHeadersSet != 0)
         return;
+    request_ = ChatRequest(settings_, apiKey_);
     request_.userAgent = kUserAgent;
-    request_.headers.clear();
-    request_.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    request_.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
-    request_.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + apiKey_.toUtf8())));
-    request_.carriesSecret = !apiKey_.isEmpty();
     FChatHeadersSet = 1;
 }
 
@@ -60,10 +56,8 @@ QString ChatCompletionClient::WithoutKey(QString text) const {
 
 QString ChatCompletionClient::PostChatCompletion(const QString& requestText) {
     const plat::http::Response response = plat::http::Post(request_, requestText.toUtf8(), cancelled_);
-    if (response.error == plat::http::Error::Cancelled)
-        throw plat::Exception(QStringLiteral("cancelled, the program is closing"));
     if (!response.ok())
-        throw plat::Exception(WithoutKey(response.errorText));
+        throw plat::Exception(WithoutKey(RequestFailureText(response)));
     if (response.status >= 400) {
         const QString statusLine = response.statusLine.isEmpty()
                                        ? QStringLiteral("HTTP %1").arg(response.status)

@@ -48,6 +48,12 @@ plat::http::Request ChatRequest(const ChatSettings& settings) {
     return request;
 }
 
+QString RequestFailureText(const plat::http::Response& response) {
+    return response.error == plat::http::Error::Cancelled
+               ? QStringLiteral("cancelled, the program is closing")
+               : response.errorText;
+}
+
 plat::http::Request ChatRequest(const ChatSettings& settings, const QString& bearerKey) {
     plat::http::Request request = ChatRequest(settings);
     request.headers = {{"Content-Type", "application/json"},

@@ -31,3 +31,7 @@ plat::http::Request ChatRequest(const ChatSettings& settings);
 // (the key as it is), for the calls that set their headers themselves; a key that is not empty
 // goes only over https or to a loopback host.
 plat::http::Request ChatRequest(const ChatSettings& settings, const QString& bearerKey);
+
+// Why a request to a service failed, as every caller reports it: the transport's text, or a note
+// that the program is closing for a request cancelled by its end.
+QString RequestFailureText(const plat::http::Response& response);
