@@ -43,6 +43,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     // construction can already log.
     Form1 = this;
     ui_->setupUi(this);
+    buildShortcuts();
     bindComponents();
     SetLogStatusBar(StatusBar1);
     // The owners are wired: the network monitor writes to the window's grid, the
@@ -56,7 +57,6 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     Timer2->onTimer = [this] { Timer2Timer(); };
     plat::MessageTarget::Set(this);
     setAttribute(Qt::WA_QuitOnClose, false);
-    buildShortcuts();
     construct();
     buildGenerator();
 }
@@ -171,7 +171,7 @@ void TForm1::buildShortcuts() {
     FGeneratorAction->setCheckable(true);
     FGeneratorAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     QObject::connect(FGeneratorAction, &QAction::toggled, this,
-                     [this](bool checked) { ShowGeneratorControls(checked); });
+                     [this](bool checked) { applyGeneratorControls(checked); });
     addAction(FGeneratorAction);
 }
 
@@ -181,10 +181,15 @@ void TForm1::ShowReportWindow() {
 }
 
 void TForm1::ShowGeneratorControls(bool shown) {
-    if (shown == generatorShown_)
-        return;
-    generatorShown_ = shown;
+    // The action's toggle applies it; nothing happens when it is so already.
     FGeneratorAction->setChecked(shown);
+}
+
+bool TForm1::GeneratorControlsShown() const {
+    return FGeneratorAction->isChecked();
+}
+
+void TForm1::applyGeneratorControls(bool shown) {
     // The title and table-name fields stay where the layout has them, below the bar's visible
     // area when it is low; the picture's name would peek out under the address field once a
     // picture is chosen, so it goes with the controls then.
@@ -214,7 +219,7 @@ void TForm1::layoutPanel1() {
     Label1->setGeometry(4, 40, std::max(40, w - 8), 16);
     // The picture's name stands beside "選択" while the generator's controls show, else where
     // the layout puts it.
-    if (generatorShown_)
+    if (GeneratorControlsShown())
         Label5->setGeometry(Button3->x() + Button3->width() + 12, Button3->y() + 4,
                             std::max(40, w - Button3->x() - Button3->width() - 16), 16);
     else

@@ -98,7 +98,7 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     // taller top bar. [Filings] ShowWindow and [Generator] ShowControls ask for them at start.
     void ShowReportWindow();
     void ShowGeneratorControls(bool shown);
-    bool GeneratorControlsShown() const { return generatorShown_; }
+    bool GeneratorControlsShown() const;
 
     // Helpers that belong to the window.
     QString ReadTextFile(const QString& path);
@@ -222,11 +222,11 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void buildTrayIcon();
     void buildGenerator();
     void buildShortcuts();
+    void applyGeneratorControls(bool shown);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     bool closing_ = false;
     bool closed_ = false;
-    bool generatorShown_ = false;
     bool shownOnce_ = false;
 };
 
