@@ -8,12 +8,17 @@
 
 namespace {
 
+// The engine's run of a script and its result; throws when no engine is wired.
+int ExecuteSql(const CommandCall& call, const QString& script) {
+    if (!call.owners.executeSql)
+        throw plat::Exception(QStringLiteral("the SQL script engine is not available"));
+    return call.owners.executeSql(script);
+}
+
 // A script that the engine ended with a failure (its ":Error" line is in the log) fails the
 // command, so the page learns of it.
 void RunSql(const CommandCall& call, const QString& script) {
-    if (!call.owners.executeSql)
-        throw plat::Exception(QStringLiteral("the SQL script engine is not available"));
-    if (call.owners.executeSql(script) != 0)
+    if (ExecuteSql(call, script) != 0)
         throw plat::Exception(QStringLiteral("the SQL script failed (see the log)"));
 }
 
@@ -50,9 +55,7 @@ void execSQLFile(CommandCall& call, const QString& value) {
 }
 
 void RunFallbackSql(CommandCall& call) {
-    if (!call.owners.executeSql)
-        throw plat::Exception(QStringLiteral("the SQL script engine is not available"));
     // The command text carries no script of its own: the engine gets the empty one. Its result
     // is not looked at (a failure is in the log), and the fallback's echo follows.
-    call.owners.executeSql(QString());
+    ExecuteSql(call, QString());
 }
