@@ -133,7 +133,7 @@ void TChatGPT::showEvent(QShowEvent* event) {
 }
 
 QString TChatGPT::WithoutSecrets(QString text) const {
-    for (const QString& secret : {g_EdinetKey, FReportApiKey}) {
+    for (const QString& secret : {g_EdinetKey, FReportApiKey, FChatApiKey}) {
         if (secret.isEmpty())
             continue;
         text.replace(secret, QStringLiteral("***"));

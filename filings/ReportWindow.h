@@ -93,6 +93,9 @@ class TChatGPT : public QWidget {
     // Asked by every transfer of the window and the page generator: true ends it (by default
     // once the program is asked to end).
     plat::http::CancelCheck FCancelled = plat::TerminationRequested;
+    // The text with the window's keys (the filings key, the report's and the chat service's
+    // key, also percent-encoded) written "***".
+    QString WithoutSecrets(QString text) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,7 +103,6 @@ class TChatGPT : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QString WithoutSecrets(QString text) const;
     // True once FCancelled says the window's transfers end (the program is closing).
     bool Closing() const { return FCancelled && FCancelled(); }
 

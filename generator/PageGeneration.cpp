@@ -31,8 +31,8 @@ void WriteUtf8FileOrThrow(const QString& path, const QString& text) {
 }
 
 // A failed request's error text as one log line: its first line, then the service's own message
-// when a reply follows (an error status). The key never reaches it.
-QString FailureReason(const QString& errorText, const QString& key) {
+// when a reply follows (an error status). No key of the window reaches it.
+QString FailureReason(const QString& errorText, const TChatGPT& window) {
     const qsizetype lineEnd = errorText.indexOf(QLatin1Char('\n'));
     QString reason = errorText;
     if (lineEnd >= 0) {
@@ -41,11 +41,7 @@ QString FailureReason(const QString& errorText, const QString& key) {
         if (!message.isEmpty())
             reason += QStringLiteral(": ") + message;
     }
-    for (const QString& secret : {key, key.trimmed()}) {
-        if (!secret.isEmpty())
-            reason.replace(secret, QStringLiteral("***"));
-    }
-    return reason;
+    return window.WithoutSecrets(reason);
 }
 
 } // namespace
@@ -137,7 +133,7 @@ bool PageGeneration::GeneratePageFromImage(const QString& imagePath, const QStri
         const QString reply = RequestPageFromImage(imagePath, promptText, templatePath, tableName);
         if (reply.startsWith(QLatin1String("[ERROR]")) || reply.startsWith(QLatin1String("[Chat Error]"))) {
             // The window's lines stay as they are; the reason goes to the program's log.
-            WriteLog(QStringLiteral("GeneratePageFromImage - ") + FailureReason(reply, window_.FChatApiKey));
+            WriteLog(QStringLiteral("GeneratePageFromImage - ") + FailureReason(reply, window_));
             return false;
         }
 
@@ -190,8 +186,7 @@ bool PageGeneration::GeneratePageFromImage(const QString& imagePath, const QStri
         return true;
     } catch (const plat::Exception& e) {
         WriteGeneratorLog(QStringLiteral("例外: ") + e.message());
-        WriteLog(QStringLiteral("GeneratePageFromImage - 例外: ") +
-                 FailureReason(e.message(), window_.FChatApiKey));
+        WriteLog(QStringLiteral("GeneratePageFromImage - 例外: ") + FailureReason(e.message(), window_));
         return false;
     }
 }
