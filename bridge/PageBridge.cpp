@@ -241,7 +241,7 @@ void PageBridge::carryOut(const QString& sessionId, const QString& payload, int 
                              contextId);
         return;
     }
-    WriteLog(QStringLiteral("OnBindingCalled payload = ") + payload);
+    WriteLogJoined({u"OnBindingCalled payload = ", payload});
     const BridgeRequest request = ParseBridgeRequest(payload);
     if (!request.ok)
         return;

@@ -126,7 +126,7 @@ void MessageRouter::routeBindingCalled(const Message& m) {
     const QString payload = textMember(m.params, u"payload");
     // A refused caller's payload is shown nowhere.
     if (!payload.isEmpty() && page_.origins.IsTrustedOrigin(page_.origins.OriginOfContext(callingContext)))
-        events_.ConsoleLine(QStringLiteral("[binding] ") + payload);
+        events_.ConsoleLine(u"[binding] ", payload);
     events_.BindingCalled(sessionId, payload, callingContext);
 }
 

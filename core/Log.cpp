@@ -1,15 +1,16 @@
 #include "core/Log.h"
 
 #include "core/Globals.h"
+#include "core/LogTimeStamp.h"
 #include "core/MemoLines.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
-#include "platform/text/Text.h"
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QStatusBar>
+#include <QDateTime>
+#include <QStringEncoder>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -23,34 +24,75 @@ std::mutex g_logLock;
 std::unique_ptr<plat::SharedFile>& g_LogStream = *new std::unique_ptr<plat::SharedFile>;
 std::unique_ptr<plat::SharedFile>& g_DataLogStream = *new std::unique_ptr<plat::SharedFile>;
 
-// Touched on the main thread only.
-QPointer<QStatusBar> g_statusBar;
+// The window's sink: set, read and called on the main thread only. g_sinkSet lets other
+// threads skip building a line nobody shows.
+LogSink& g_sink = *new LogSink;
+std::atomic<bool> g_sinkSet{false};
+
+// Each line's number in the order lines are logged; the sink is handed a line only when it
+// is newer than the one it last got (main thread only).
+std::atomic<quint64> g_lineCount{0};
+quint64 g_shownLine = 0;
+
+// The newest line of another thread not yet handed to the sink, and whether a call to hand
+// it over is queued: however many lines other threads log meanwhile, the main thread gets
+// one call.
+struct PendingLine {
+    std::mutex lock;
+    quint64 number = 0;
+    QString text;
+    bool queued = false;
+};
+PendingLine& g_pending = *new PendingLine;
 
 bool onMainThread() {
     auto* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 
-// The status bar shows one line: a long one (a page's payload, say) as its head and its length,
-// so laying it out never costs more than a short line. The log file gets the whole line.
-void showInStatusBar(const QString& fullText) {
-    const QString text = MemoLine(fullText);
+void handToSink(quint64 number, const QString& text) {
+    if (!g_sink || number <= g_shownLine)
+        return;
+    g_shownLine = number;
+    g_sink(text);
+}
+
+void showPending() {
+    quint64 number = 0;
+    QString text;
+    {
+        std::lock_guard lock(g_pending.lock);
+        number = g_pending.number;
+        text = std::move(g_pending.text);
+        g_pending.text.clear();
+        g_pending.queued = false;
+    }
+    handToSink(number, text);
+}
+
+void show(quint64 number, std::initializer_list<QStringView> pieces) {
+    if (!g_sinkSet.load(std::memory_order_relaxed))
+        return;
     if (onMainThread()) {
-        if (g_statusBar)
-            g_statusBar->showMessage(text);
+        handToSink(number, MemoLine(pieces));
         return;
     }
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
+    QString text = MemoLine(pieces);
+    {
+        std::lock_guard lock(g_pending.lock);
+        if (number > g_pending.number) {
+            g_pending.number = number;
+            g_pending.text = std::move(text);
+        }
+        if (g_pending.queued)
+            return;
+        g_pending.queued = true;
+    }
     // Queued to the main thread; the logging thread never waits for it.
-    QMetaObject::invokeMethod(
-        app,
-        [text] {
-            if (g_statusBar)
-                g_statusBar->showMessage(text);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, showPending, Qt::QueuedConnection);
 }
 
 std::unique_ptr<plat::SharedFile> openShared(const QString& path) {
@@ -63,24 +105,45 @@ std::unique_ptr<plat::SharedFile> openShared(const QString& path) {
 
 } // namespace
 
-QByteArray FormatLogLine(const QString& text) {
-    const QString stamp =
-        plat::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss:zzz"), QDateTime::currentDateTime());
-    return (stamp + QLatin1Char(' ') + text + QStringLiteral("\r\n")).toUtf8();
+QByteArray FormatLogLine(std::initializer_list<QStringView> pieces) {
+    const QString stamp = LogTimeStamp(QDateTime::currentMSecsSinceEpoch());
+    qsizetype units = stamp.size() + 3;
+    for (QStringView piece : pieces)
+        units += piece.size();
+    // Encoded straight into the line, piece after piece: the encoder carries a surrogate pair
+    // split between two pieces, and a lone one comes out as the whole line's encoding has it.
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QByteArray line(utf8.requiredSpace(units), Qt::Uninitialized);
+    char* out = line.data();
+    out = utf8.appendToBuffer(out, stamp);
+    out = utf8.appendToBuffer(out, u" ");
+    for (QStringView piece : pieces)
+        out = utf8.appendToBuffer(out, piece);
+    out = utf8.appendToBuffer(out, u"\r\n");
+    line.truncate(out - line.constData());
+    return line;
 }
 
-void WriteLog(const QString& text) {
+QByteArray FormatLogLine(const QString& text) {
+    return FormatLogLine({QStringView(text)});
+}
+
+void WriteLogJoined(std::initializer_list<QStringView> pieces) {
     try {
-        showInStatusBar(text);
+        show(++g_lineCount, pieces);
         if (g_SaveLog.load() == 0)
             return;
-        const QByteArray line = FormatLogLine(text);
+        const QByteArray line = FormatLogLine(pieces);
         std::lock_guard lock(g_logLock);
         if (g_LogStream)
             g_LogStream->Append(line);
     } catch (...) {
         // A line that cannot be written is lost; the caller goes on.
     }
+}
+
+void WriteLog(const QString& text) {
+    WriteLogJoined({QStringView(text)});
 }
 
 void WriteStandardError(const QString& text) {
@@ -115,6 +178,7 @@ void CloseDataLogStream() {
     g_DataLogStream.reset();
 }
 
-void SetLogStatusBar(QStatusBar* bar) {
-    g_statusBar = bar;
+void SetLogSink(LogSink sink) {
+    g_sinkSet = bool(sink);
+    g_sink = std::move(sink);
 }

@@ -38,7 +38,7 @@ TEST(BridgeRequest, Payloads) {
         EXPECT_EQ(r.id, QString::fromUtf8(c.id)) << c.payload;
         EXPECT_EQ(r.method, QString::fromUtf8(c.method)) << c.payload;
         EXPECT_EQ(r.params.has_value(), c.hasParams) << c.payload;
-        EXPECT_EQ(r.paramsJson, QString::fromUtf8(c.paramsJson)) << c.payload;
+        EXPECT_EQ(r.paramsJson(), QString::fromUtf8(c.paramsJson)) << c.payload;
     }
 }
 
