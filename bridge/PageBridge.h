@@ -61,6 +61,9 @@ class PageBridge {
 QString BridgeAnswerScript(const QString& id, bool ok, const QString& payloadJson);
 QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script,
                             int contextId = 0);
+// The two in one: BridgeAnswerRequest of BridgeAnswerScript's script, written in one pass.
+QString BridgeAnswerMessage(int messageId, const QString& sessionId, const QString& id, bool ok,
+                            const QString& payloadJson, int contextId = 0);
 
 // A raw DevTools command of a page script; browser-level when sessionId is empty.
 QString CdpForwardRequest(int messageId, const QString& sessionId, const QString& method,

@@ -105,21 +105,62 @@ std::unique_ptr<plat::SharedFile> openShared(const QString& path) {
 
 } // namespace
 
+namespace {
+
+// The line as the joined text's toUtf8 gives it, each piece encoded on its own: a surrogate
+// pair split between two pieces is encoded whole (its high half carried over to the next
+// piece), a lone surrogate as toUtf8 writes it.
+QByteArray joinedUtf8(const QString& stamp, std::initializer_list<QStringView> pieces) {
+    QByteArray line = stamp.toLatin1() + ' ';
+    const auto encode = [&line](QStringView text) {
+        if (!text.isEmpty())
+            line += text.toUtf8();
+    };
+    QChar carried;
+    const auto end = pieces.end();
+    for (auto it = pieces.begin(); it != end; ++it) {
+        QStringView piece = *it;
+        if (!carried.isNull() && !piece.isEmpty()) {
+            if (piece.front().isLowSurrogate()) {
+                const QChar pair[2] = {carried, piece.front()};
+                encode(QStringView(pair, 2));
+                piece = piece.sliced(1);
+            } else {
+                encode(QStringView(&carried, 1));
+            }
+            carried = QChar();
+        }
+        if (!piece.isEmpty() && piece.back().isHighSurrogate() && std::next(it) != end) {
+            carried = piece.back();
+            piece.chop(1);
+        }
+        encode(piece);
+    }
+    if (!carried.isNull())
+        encode(QStringView(&carried, 1));
+    line += "\r\n";
+    return line;
+}
+
+} // namespace
+
 QByteArray FormatLogLine(std::initializer_list<QStringView> pieces) {
     const QString stamp = LogTimeStamp(QDateTime::currentMSecsSinceEpoch());
     qsizetype units = stamp.size() + 3;
     for (QStringView piece : pieces)
         units += piece.size();
-    // Encoded straight into the line, piece after piece: the encoder carries a surrogate pair
-    // split between two pieces, and a lone one comes out as the whole line's encoding has it.
-    QStringEncoder utf8(QStringEncoder::Utf8);
+    // The pieces are encoded straight into the line; a surrogate that is not half of a pair
+    // within its piece (the encoder's error) takes the slower way, whose bytes are toUtf8's.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     QByteArray line(utf8.requiredSpace(units), Qt::Uninitialized);
-    char* out = line.data();
-    out = utf8.appendToBuffer(out, stamp);
-    out = utf8.appendToBuffer(out, u" ");
+    char* out = utf8.appendToBuffer(line.data(), stamp);
+    *out++ = ' ';
     for (QStringView piece : pieces)
         out = utf8.appendToBuffer(out, piece);
-    out = utf8.appendToBuffer(out, u"\r\n");
+    if (utf8.hasError())
+        return joinedUtf8(stamp, pieces);
+    *out++ = '\r';
+    *out++ = '\n';
     line.truncate(out - line.constData());
     return line;
 }

@@ -97,5 +97,8 @@ QString ToJsonAscii(const Value& v);
 // The text as a JSON string literal, with the writer's escapes; "/" is escaped only when
 // escapeSlash is true.
 QString QuoteString(const QString& text, bool escapeSlash = true);
+// The same escapes appended to out, without the quotes: a text written in several calls is
+// escaped as the joined text is when no surrogate pair is split between two of them.
+void AppendEscaped(QString& out, QStringView text, bool escapeSlash = true);
 
 } // namespace plat::json

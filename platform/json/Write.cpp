@@ -24,10 +24,9 @@ const QChar* plainRun(const QChar* p, const QChar* end, bool escapeSlash, bool a
     return p;
 }
 
-void writeString(QString& out, const QString& s, bool escapeSlash = true, bool asciiOnly = false) {
+void writeEscaped(QString& out, QStringView s, bool escapeSlash, bool asciiOnly) {
     static const char hex[] = "0123456789ABCDEF";
-    out += QLatin1Char('"');
-    const QChar* p = s.constData();
+    const QChar* p = s.data();
     const QChar* const end = p + s.size();
     while (p != end) {
         // Copy the run that needs no escape in one go.
@@ -70,6 +69,11 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true, bool a
         }
         ++p;
     }
+}
+
+void writeString(QString& out, const QString& s, bool escapeSlash = true, bool asciiOnly = false) {
+    out += QLatin1Char('"');
+    writeEscaped(out, s, escapeSlash, asciiOnly);
     out += QLatin1Char('"');
 }
 
@@ -128,6 +132,10 @@ QString QuoteString(const QString& text, bool escapeSlash) {
     out.reserve(text.size() + 2);
     writeString(out, text, escapeSlash);
     return out;
+}
+
+void AppendEscaped(QString& out, QStringView text, bool escapeSlash) {
+    writeEscaped(out, text, escapeSlash, false);
 }
 
 } // namespace plat::json
