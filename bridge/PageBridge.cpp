@@ -76,14 +76,17 @@ QString CdpForwardRequest(int messageId, const QString& sessionId, const QString
            paramsJson + QLatin1Char('}');
 }
 
-void PageBridge::SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok,
-                                  const QString& payloadJson, int contextId) {
+void PageBridge::SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, QString payloadJson,
+                                  int contextId) {
     if (sessionId.isEmpty()) {
         WriteLog(QStringLiteral("OnBindingCalled: empty sessionId, skip resolve"));
         return;
     }
-    owners.connection.SendCDP(
-        BridgeAnswerMessage(owners.connection.NextCDPId(), sessionId, id, ok, payloadJson, contextId));
+    const QString request =
+        BridgeAnswerMessage(owners.connection.NextCDPId(), sessionId, id, ok, payloadJson, contextId);
+    // A large answer (a value of megabytes) is held once while its frame is encoded.
+    payloadJson = QString();
+    owners.connection.SendCDP(request);
 }
 
 namespace {
@@ -283,7 +286,7 @@ void PageBridge::carryOut(const QString& sessionId, const QString& payload, int 
         call.result = JsonQuote(e.message());
     }
     if (call.answered)
-        SendBridgeAnswer(sessionId, request.id, call.ok, call.result, contextId);
+        SendBridgeAnswer(sessionId, request.id, call.ok, std::move(call.result), contextId);
 }
 
 void PageBridge::OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext) {

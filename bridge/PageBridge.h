@@ -46,7 +46,8 @@ class PageBridge {
     // evaluated in the session's page without waiting. An empty session id only logs.
     // Throws when the send fails.
     // contextId: the calling document's execution context (0: the page's default one).
-    void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson,
+    // payloadJson is let go once the request is written, before the request is sent.
+    void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, QString payloadJson,
                           int contextId = 0);
 
     // Runs an include-folder script in the page; empty, or why not.
