@@ -1,5 +1,6 @@
 // The whole report run against the fake filings and chat-completion services.
 #include "filings/ReportRun.h"
+#include "tests/support/Utf16Le.h"
 #include "tests/support/ZipMaker.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
@@ -11,18 +12,10 @@ namespace {
 
 using filingstest::FilingsFixture;
 using testsupport::FakeFilingsServer;
+using testsupport::Utf16LeWithBom;
 using testsupport::ZipItem;
 
 const QByteArray kBom("\xEF\xBB\xBF");
-
-QByteArray Utf16LeWithBom(const QString& text) {
-    QByteArray bytes("\xFF\xFE");
-    for (const QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
-}
 
 QByteArray FilingArchive(QString* bigText) {
     QByteArray big;
