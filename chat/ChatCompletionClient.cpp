@@ -29,7 +29,11 @@ QString ChatCompletionClient::WithoutKey(QString text) const {
 }
 
 ChatExchange ChatCompletionClient::Exchange(const QString& requestText) {
-    const plat::http::Response response = plat::http::Post(request_, requestText.toUtf8(), cancelled_);
+    return Exchange(requestText.toUtf8());
+}
+
+ChatExchange ChatCompletionClient::Exchange(const QByteArray& requestBytes) {
+    const plat::http::Response response = plat::http::Post(request_, requestBytes, cancelled_);
     ChatExchange exchange;
     exchange.replied = response.ok();
     if (!exchange.replied)

@@ -46,6 +46,8 @@ class ChatCompletionClient {
     void InitChatHeadersOnce();
     // Posts the request text as UTF-8 with the headers as they stand; any status comes back.
     ChatExchange Exchange(const QString& requestText);
+    // The same for a text already made UTF-8 (a large request need not be held twice).
+    ChatExchange Exchange(const QByteArray& requestBytes);
     // The review's and the SQL engine's post: the reply body as text (UTF-8, a leading byte-order
     // mark dropped). Throws plat::Exception when the post fails: the transport's text for a failed
     // connection, TLS check, time-out, a reply over the cap or a key refused over plain http, a

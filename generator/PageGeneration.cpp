@@ -97,7 +97,7 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
     const QString templateText =
         plat::FileExists(templatePath) ? ReadTemplateFile(templatePath).text : QString();
     const QString prompt = PagePrompt(promptText, window_.FPageKind, tableName, templateText);
-    const QString body = PageRequestBody(model, prompt, dataUrl);
+    const QByteArray body = PageRequestBody(model, prompt, dataUrl).toUtf8();
 
     WriteGeneratorLog(QStringLiteral("API送信開始"));
     const ChatExchange exchange = client.Exchange(body);
