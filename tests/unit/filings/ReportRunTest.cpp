@@ -300,4 +300,18 @@ TEST(ReportRunTest, AnUnreachableChatServiceEndsWithTheErrorLine) {
     EXPECT_TRUE(f.outputFiles(QStringLiteral("res_*")).isEmpty());
 }
 
+TEST(ReportRunTest, TheSummaryRequestSendsNoUserAgent) {
+    FilingsFixture f;
+    f.filings.SetList(QueryDateToday(),
+                      FakeFilingsServer::List({{QStringLiteral("テスト株式会社"), QStringLiteral("S1")}}));
+    f.filings.SetDocument(QStringLiteral("S1"),
+                          FakeFilingsServer::Archive(testsupport::MakeZip({{QStringLiteral("a.htm"), "x"}})));
+    f.window->Edit1->setText(QStringLiteral("テスト"));
+    f.window->btnRunClick();
+    ASSERT_EQ(f.chat.Requests().size(), 1u);
+    const QByteArray head = f.chat.Requests()[0].head;
+    EXPECT_FALSE(head.toLower().contains("user-agent")) << head.toStdString();
+    EXPECT_EQ(head.count("\r\nAuthorization: "), 1);
+}
+
 } // namespace
