@@ -2,6 +2,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "chat/ChatSettings.h"
 #include "core/Globals.h"
 #include "core/Log.h"
 #include "core/MemoLines.h"
@@ -11,7 +12,6 @@
 #include "platform/text/Exception.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/PacedStatusBar.h"
-#include "review/ChatSettings.h"
 
 #include <QAction>
 #include <QCloseEvent>
