@@ -103,10 +103,6 @@ std::unique_ptr<plat::SharedFile> openShared(const QString& path) {
     return file;
 }
 
-} // namespace
-
-namespace {
-
 // The line as the joined text's toUtf8 gives it, each piece encoded on its own: a surrogate
 // pair split between two pieces is encoded whole (its high half carried over to the next
 // piece), a lone surrogate as toUtf8 writes it.
