@@ -1,5 +1,6 @@
 #include "shell/Entry.h"
 
+#include "chat/ChatSettings.h"
 #include "core/Log.h"
 #include "filings/FilingsSettings.h"
 #include "filings/ReportWindow.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TrayIcon.h"
-#include "review/ChatSettings.h"
 #include "shell/MainWindow.h"
 
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #pragma once
 // The main window in a temporary program folder, with the DevTools connection going to a loopback
-// WebSocket server that records every text the program sends.
+// WebSocket server that records every text the program sends and answers what a derived fixture
+// answers.
 #include "shell/MainWindow.h"
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
@@ -49,7 +50,14 @@ class FakeDevToolsTest : public ::testing::Test {
         form->cdp.Connect(server.Url());
         form->page.StrGSession1 = QStringLiteral("S1");
     }
-    void TearDown() override { form->cdp.CloseDevToolsSocket(); }
+    void TearDown() override {
+        form->cdp.CloseDevToolsSocket();
+        // The peer's script has ended before a derived fixture's answers go away.
+        server.WaitForScripts(1);
+    }
+
+    // What the peer sends back for a text the program sent, once it is recorded: nothing here.
+    virtual void Answer(testsupport::WsPeer&, const QByteArray&) {}
 
     SentTexts sent;
     testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) {
@@ -57,6 +65,7 @@ class FakeDevToolsTest : public ::testing::Test {
             if (frame->opcode == 0x8)
                 break;
             sent.add(frame->payload);
+            Answer(peer, frame->payload);
         }
     }};
     testsupport::FormFixture f;

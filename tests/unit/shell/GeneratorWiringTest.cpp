@@ -1,11 +1,11 @@
 // The page generator as the main window builds it: a program folder staged from sample/, the
 // fake chat-completion service answering with a page, and the generator controls driven as a
 // user drives them.
+#include "chat/ChatSettings.h"
 #include "filings/ReportWindow.h"
 #include "generator/GeneratorRun.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/OpenDialog.h"
-#include "review/ChatSettings.h"
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
 #include "tests/support/FakeChatServer.h"
