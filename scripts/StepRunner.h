@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class BrowserSession;
 class DevToolsConnection;
 class NetworkMonitor;
 class PageSession;
@@ -14,7 +15,8 @@ class TokenList;
 
 class StepRunner {
   public:
-    StepRunner(DevToolsConnection& connection, PageSession& page, TokenList& tokens, NetworkMonitor& network);
+    StepRunner(DevToolsConnection& connection, PageSession& page, BrowserSession& session, TokenList& tokens,
+               NetworkMonitor& network);
 
     CommandList FCommands;
     int FCommandIndex = -1;
@@ -63,6 +65,7 @@ class StepRunner {
   private:
     DevToolsConnection& cdp_;
     PageSession& page_;
+    BrowserSession& session_;
     TokenList& tokens_;
     NetworkMonitor& network_;
 };

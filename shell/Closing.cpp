@@ -12,7 +12,7 @@ void TForm1::DisplayLost(const QString& why) {
     WriteLog(line);
     WriteStandardError(line);
     try {
-        page.SendBrowserClose();
+        browserSession.SendBrowserClose();
         cdp.StopReaderThread();
         cdp.CloseDevToolsSocket();
         browser.EndBrowserProcess();
@@ -36,11 +36,11 @@ void TForm1::FormClose() {
 
     // Captures asked for before the close (a signal's close too) are written first.
     try {
-        page.WaitForCaptures(QStringLiteral("FormClose"));
+        browserSession.WaitForCaptures(QStringLiteral("FormClose"));
     } catch (...) {
     }
     try {
-        page.SendBrowserClose();
+        browserSession.SendBrowserClose();
     } catch (...) {
     }
     IdHTTPServer1.active = false;

@@ -56,14 +56,14 @@ void TForm1::construct() {
     // Every step runs, whatever failed before it: a failure is logged and the settings,
     // the icon, the tokens and the script are still there for the steps that need them.
     runConstructionStep([this] {
-        // 1. The script runner's state.
-        page.FCdpReady = false;
+        // 1. The script runner's state (the browser session starts not ready).
         steps.RunnerTimer.setEnabled(false);
         steps.FCommandIndex = -1;
         steps.FStepWaiting = false;
 
         // 2. Folders.
         SetProgramFolders(plat::ProgramFolder());
+        folders = ProgramFoldersOf(plat::ProgramFolder());
         natives.owners.folders = {g_ExeDir, g_IncludeDir, g_FormatDir};
 
         // 3. The folders the program writes to at once; failures are ignored here.
@@ -228,8 +228,7 @@ void TForm1::readSettings() {
             FIni->WriteString(kBrowser, QStringLiteral("UserAgent"), FUserAgent);
     });
     page.FLoadEndJS = FIni->ReadString(kBrowser, QStringLiteral("LoadEndJS"), QString());
-    page.origins.SetConfiguredBridgeOrigins(
-        FIni->ReadString(kBrowser, QStringLiteral("BridgeOrigins"), QString()));
+    frames.SetConfiguredBridgeOrigins(FIni->ReadString(kBrowser, QStringLiteral("BridgeOrigins"), QString()));
 }
 
 void TForm1::buildReview() {

@@ -52,11 +52,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
         if (pacer)
             pacer->Show(line);
     });
-    // The owners are wired: the network monitor writes to the window's grid, the
-    // session's close waits for the captures, the native commands echo in Memo1, and a wait
-    // for a PDF viewer hears of targets.
+    // The owners are wired: the network monitor writes to the window's grid, the native
+    // commands echo in Memo1, and a wait for a PDF viewer hears of targets.
     network.grid = StringDBGrid1;
-    page.captures = &captures;
     natives.owners.memo = Memo1;
     router.targetWatch = &pdf.viewer;
     Timer2 = new plat::Timer(this, 180000, false);

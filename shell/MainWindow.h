@@ -8,13 +8,16 @@
 #include "bridge/PageBridge.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserProcess.h"
+#include "browser/BrowserSession.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/MessageRouter.h"
 #include "browser/NetworkMonitor.h"
+#include "browser/PageFrames.h"
 #include "browser/PageSession.h"
 #include "chat/ChatCompletionClient.h"
 #include "commands/NativeCommandInterpreter.h"
+#include "core/ProgramFolders.h"
 #include "core/TokenList.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -155,20 +158,26 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     HttpServerComponent IdHTTPServer1;
     Pop3Component IdPOP31;
 
+    // The program folders the owners below are handed; filled by the construction, before
+    // any owner reads them.
+    ProgramFolders folders;
     // The owners the window composes, in the order they are built.
     DevToolsConnection cdp{this};
     BrowserProcess browser;
     TokenList tokens;
     NetworkMonitor network;
-    PageSession page{cdp, browser, tokens, network, *this};
-    CaptureQueue captures{cdp, page};
-    MessageRouter router{cdp, page, network, captures, *this};
+    PageFrames frames{cdp};
+    PageSession page{cdp, frames, tokens, network, *this, folders};
+    CaptureQueue captures{cdp, page, folders};
+    BrowserSession browserSession{cdp, browser, page, captures, *this};
+    MessageRouter router{cdp, frames, page, network, captures, *this};
     plat::desktop::Desktop desktop;
     // The memo and the folders join once they exist.
     NativeCommandInterpreter natives{NativeCommandOwners{&page, &cdp, &tokens, nullptr, &desktop, this}};
     PdfCommands pdf{cdp, page};
-    PageBridge bridge{BridgeOwners{cdp, page, captures, browser, tokens, natives, pdf}};
-    StepRunner steps{cdp, page, tokens, network};
+    PageBridge bridge{
+        BridgeOwners{cdp, page, frames, browserSession, captures, browser, tokens, natives, pdf, folders}};
+    StepRunner steps{cdp, page, browserSession, tokens, network};
     FormReviewWindow reviewWindow{*this};
     // Built once the settings are read: the one chat-completion client that every chat call
     // of the program shares (it keeps the request headers of the run), and the review on it.

@@ -31,9 +31,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormShow() {
     try {
-        if (page.FCdpReady)
+        if (browserSession.FCdpReady())
             return;
-        if (!page.InitCDPOnce()) {
+        if (!browserSession.InitCDPOnce()) {
             WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
             steps.RunFailed(QStringLiteral("the browser session did not start"));
         }
@@ -45,7 +45,7 @@ void TForm1::FormShow() {
 void TForm1::Dispatch(plat::WindowMessageEvent& message) {
     switch (message.msg) {
     case WM_APP_INITCDP:
-        page.InitCDPOnce();
+        browserSession.InitCDPOnce();
         break;
     case WM_APP_ADVANCE:
         steps.Advance();

@@ -183,7 +183,7 @@ TEST(ScriptRun, AFailedStepOrLoadHandlingStopsTheRunner) {
         EXPECT_NE(f.eval("document.title"), "after") << c.logged;
         EXPECT_EQ(f.form->steps.FStepWaiting, c.blockOutputFile) << c.logged;
         EXPECT_FALSE(f.form->steps.FRunFailed);
-        EXPECT_TRUE(f.form->page.FCdpReady);
+        EXPECT_TRUE(f.form->browserSession.FCdpReady());
     }
 }
 

@@ -51,7 +51,7 @@ BrowserFixture::~BrowserFixture() {
 
 bool BrowserFixture::start() {
     form = build();
-    const bool started = form->page.InitCDPOnce();
+    const bool started = form->browserSession.InitCDPOnce();
     port = quint16(PortOfWsUrl(form->cdp.WsUrl));
     return started;
 }

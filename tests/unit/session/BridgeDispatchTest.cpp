@@ -1,5 +1,6 @@
 // The dispatcher without a browser: calls that are carried out but cannot be answered.
 #include "bridge/BridgeRequest.h"
+#include "platform/json/Json.h"
 #include "shell/MainWindow.h"
 #include "tests/support/core/FormFixture.h"
 
@@ -9,14 +10,22 @@ using testsupport::FormFixture;
 
 namespace {
 
+// The browser reports a new context of that origin.
+void NoteContext(PageFrames& frames, int id, const QString& origin) {
+    const auto params =
+        plat::json::Parse(QStringLiteral(R"({"context":{"id":%1,"origin":"%2"}})").arg(id).arg(origin));
+    ASSERT_TRUE(params.has_value());
+    frames.OnExecutionContextCreated(&*params, QString());
+}
+
 class BridgeDispatch : public ::testing::Test {
   protected:
     void SetUp() override {
         f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
         f.dir.write("prompt1.txt", "p");
         form = f.build();
-        form->page.origins.NoteContextOrigin(11, QStringLiteral("file://"));
-        form->page.origins.NoteContextOrigin(12, QStringLiteral("http://127.0.0.1:9"));
+        NoteContext(form->frames, 11, QStringLiteral("file://"));
+        NoteContext(form->frames, 12, QStringLiteral("http://127.0.0.1:9"));
     }
     FormFixture f;
     TForm1* form = nullptr;
@@ -25,7 +34,7 @@ class BridgeDispatch : public ::testing::Test {
 } // namespace
 
 TEST_F(BridgeDispatch, AnEmptySessionRunsTheMethodButSendsNothing) {
-    form->page.ExecContextId = 11;
+    ASSERT_TRUE(form->frames.OnBindingCalled(11)); // the routing noted a trusted caller
     const int before = form->cdp.NextCDPId();
     form->bridge.OnBindingCalled(QString(),
                                  R"({"id":"1","method":"SetGlobalVar","params":{"key":"k","value":"v"}})");
@@ -40,11 +49,10 @@ TEST_F(BridgeDispatch, AnEmptySessionRunsTheMethodButSendsNothing) {
 }
 
 TEST_F(BridgeDispatch, UntrustedAndUnknownContextsAreRefusedWithoutTheirPayload) {
-    for (int context : {12, 99, 0}) {
-        form->page.ExecContextId = context;
+    for (int context : {12, 99, 0})
         form->bridge.OnBindingCalled(
-            QString(), R"({"id":"1","method":"SetGlobalVar","params":{"key":"k","value":"s3cr3t"}})");
-    }
+            QString(), R"({"id":"1","method":"SetGlobalVar","params":{"key":"k","value":"s3cr3t"}})",
+            context);
     EXPECT_TRUE(form->bridge.globals.values.isEmpty());
     const QString log = f.logText();
     EXPECT_TRUE(
@@ -54,20 +62,18 @@ TEST_F(BridgeDispatch, UntrustedAndUnknownContextsAreRefusedWithoutTheirPayload)
     EXPECT_FALSE(log.contains("s3cr3t"));
     EXPECT_FALSE(log.contains("OnBindingCalled payload ="));
     // The setting's origins, and "*", are trusted.
-    form->page.origins.SetConfiguredBridgeOrigins(QStringLiteral("http://127.0.0.1:9"));
-    form->page.ExecContextId = 12;
-    form->bridge.OnBindingCalled(QString(),
-                                 R"({"id":"1","method":"SetGlobalVar","params":{"key":"a","value":"1"}})");
-    form->page.origins.SetConfiguredBridgeOrigins(QStringLiteral("*"));
-    form->page.ExecContextId = 99;
-    form->bridge.OnBindingCalled(QString(),
-                                 R"({"id":"1","method":"SetGlobalVar","params":{"key":"b","value":"2"}})");
+    form->frames.SetConfiguredBridgeOrigins(QStringLiteral("http://127.0.0.1:9"));
+    form->bridge.OnBindingCalled(
+        QString(), R"({"id":"1","method":"SetGlobalVar","params":{"key":"a","value":"1"}})", 12);
+    form->frames.SetConfiguredBridgeOrigins(QStringLiteral("*"));
+    form->bridge.OnBindingCalled(
+        QString(), R"({"id":"1","method":"SetGlobalVar","params":{"key":"b","value":"2"}})", 99);
     EXPECT_EQ(form->bridge.globals.values.value("a"), "1");
     EXPECT_EQ(form->bridge.globals.values.value("b"), "2");
 }
 
 TEST_F(BridgeDispatch, AFailedAnswerIsLoggedAndEscapesNothing) {
-    form->page.ExecContextId = 11;
+    ASSERT_TRUE(form->frames.OnBindingCalled(11));
     ASSERT_FALSE(form->cdp.IsOpen()); // no connection: every send fails
     EXPECT_NO_THROW(form->bridge.OnBindingCalled(
         "S1", R"({"id":"1","method":"SetGlobalVar","params":{"key":"k","value":"v"}})"));
@@ -82,7 +88,7 @@ TEST_F(BridgeDispatch, AFailedAnswerIsLoggedAndEscapesNothing) {
 }
 
 TEST_F(BridgeDispatch, APayloadOverTheLimitIsRefusedUnread) {
-    form->page.ExecContextId = 11; // a trusted document
+    ASSERT_TRUE(form->frames.OnBindingCalled(11)); // a trusted document
     QString payload = QStringLiteral(R"({"id":"9","method":"SetGlobalVar","params":{"key":"k","value":")");
     payload += QString(kMaxBridgePayload, u'x');
     payload += QStringLiteral(R"("}})");
