@@ -11,6 +11,7 @@
 #include "generator/GeneratorRun.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/PacedStatusBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,7 +47,11 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     ui_->setupUi(this);
     buildShortcuts();
     bindComponents();
-    SetLogStatusBar(StatusBar1);
+    // The log shows its newest line in the status bar, painted at most once a frame.
+    SetLogSink([pacer = QPointer(new plat::PacedStatusBar(StatusBar1))](const QString& line) {
+        if (pacer)
+            pacer->Show(line);
+    });
     // The owners are wired: the network monitor writes to the window's grid, the native
     // commands echo in Memo1, and a wait for a PDF viewer hears of targets.
     network.grid = StringDBGrid1;
@@ -64,7 +70,7 @@ TForm1::~TForm1() {
     cdp.StopReaderThread();
     cdp.CloseDevToolsSocket();
     plat::MessageTarget::Clear(this);
-    SetLogStatusBar(nullptr);
+    SetLogSink({});
     steps.FCommands.clear();
     if (Form1 == this)
         Form1 = nullptr;

@@ -113,6 +113,7 @@ class TForm1 : public QMainWindow, public BrowserEvents {
 
     // What the browser layer reports.
     void ConsoleLine(const QString& line) override;
+    void ConsoleLine(QStringView label, const QString& text) override;
     void BindingCalled(const QString& sessionId, const QString& payload, int callingContext) override;
     void PageLoaded() override;
     void PageTextRead(const QString& text) override;

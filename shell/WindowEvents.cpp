@@ -120,6 +120,10 @@ void TForm1::ConsoleLine(const QString& line) {
     Memo1->appendPlainText(MemoLine(line));
 }
 
+void TForm1::ConsoleLine(QStringView label, const QString& text) {
+    Memo1->appendPlainText(MemoLine({label, text}));
+}
+
 void TForm1::BindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
     bridge.OnBindingCalled(sessionId, payload, callingContext);
 }
