@@ -5,8 +5,11 @@
 #include "core/Log.h"
 
 PageSession::PageSession(DevToolsConnection& connection, BrowserProcess& browser, TokenList& tokens,
-                         NetworkMonitor& network, BrowserEvents& events)
-    : cdp_(connection), browser_(browser), tokens_(tokens), network_(network), events_(events) {}
+                         NetworkMonitor& network, BrowserEvents& events, const PageSettings& settings)
+    : FLoadEndJS(settings.loadEndJS), cdp_(connection), browser_(browser), tokens_(tokens), network_(network),
+      events_(events) {
+    origins.SetConfiguredBridgeOrigins(settings.bridgeOrigins);
+}
 
 void PageSession::SendSessionCommand(const QString& method, const QString& params) {
     cdp_.SendCDP(SessionRequest(cdp_.NextMsgId1000(), method, params));

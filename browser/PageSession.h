@@ -14,10 +14,16 @@ class DevToolsConnection;
 class NetworkMonitor;
 class TokenList;
 
+// The settings of the section Browser the session uses.
+struct PageSettings {
+    QString loadEndJS;     // LoadEndJS
+    QString bridgeOrigins; // BridgeOrigins, blank-separated
+};
+
 class PageSession {
   public:
     PageSession(DevToolsConnection& connection, BrowserProcess& browser, TokenList& tokens,
-                NetworkMonitor& network, BrowserEvents& events);
+                NetworkMonitor& network, BrowserEvents& events, const PageSettings& settings = {});
 
     QString StrGSession1;           // the attached page's flat session id; empty until the attach
     QString PageTargetId;           // the attached page's target id

@@ -22,8 +22,9 @@ constexpr int kBlankLoadWaitMs = 2000;
 } // namespace
 
 StepRunner::StepRunner(DevToolsConnection& connection, PageSession& page, TokenList& tokens,
-                       NetworkMonitor& network)
-    : cdp_(connection), page_(page), tokens_(tokens), network_(network) {
+                       NetworkMonitor& network, const StepSettings& settings)
+    : FDefaultSleep(settings.defaultSleep), FTimeout(settings.timeout), FQuit(settings.quit),
+      cdp_(connection), page_(page), tokens_(tokens), network_(network) {
     RunnerTimer.onTimer = [this] { RunnerTimerTimer(); };
     WaitTimer.onTimer = [this] { WaitTimerTimer(); };
 }

@@ -1,12 +1,12 @@
 #pragma once
-// The main window in a temporary program folder, with the DevTools connection going to a loopback
-// WebSocket server that records every text the program sends.
-#include "shell/MainWindow.h"
+// The program's owners in a temporary program folder, with the DevTools connection going to a
+// loopback WebSocket server that records every text the program sends.
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
-#include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersFixture.h"
 
 #include <QByteArray>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
@@ -45,22 +45,26 @@ class FakeDevToolsTest : public ::testing::Test {
     void SetUp() override {
         f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
         f.dir.write("prompt1.txt", "p");
-        form = f.build();
-        form->cdp.Connect(server.Url());
-        form->page.StrGSession1 = QStringLiteral("S1");
+        owners = f.build();
+        owners->cdp.Connect(server.Url());
+        owners->page.StrGSession1 = QStringLiteral("S1");
     }
-    void TearDown() override { form->cdp.CloseDevToolsSocket(); }
+    void TearDown() override { owners->cdp.CloseDevToolsSocket(); }
 
     SentTexts sent;
+    // Answers a text the program sent; set before SetUp connects (none: nothing is answered).
+    std::function<void(testsupport::WsPeer& peer, const QByteArray& text)> answer;
     testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) {
         while (auto frame = peer.ReadFrame(60000)) {
             if (frame->opcode == 0x8)
                 break;
             sent.add(frame->payload);
+            if (answer)
+                answer(peer, frame->payload);
         }
     }};
-    testsupport::FormFixture f;
-    TForm1* form = nullptr;
+    testsupport::OwnersFixture f;
+    ProgramOwners* owners = nullptr;
 };
 
 } // namespace testsupport

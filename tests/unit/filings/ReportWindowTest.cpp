@@ -1,7 +1,7 @@
 // The filings window: layout, the search field's placeholder, closing, and its log line.
+#include "core/ProtectedSettings.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/protect/Protect.h"
-#include "shell/Settings.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
 #include <QCoreApplication>

@@ -22,13 +22,13 @@ class PdfViewerWait : public ::testing::Test {
     void SetUp() override {
         f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
         f.dir.write("prompt1.txt", "p");
-        form = f.build();
-        form->cdp.Connect(server.Url());
-        form->cdp.StartReaderThread();
+        owners = f.build();
+        owners->cdp.Connect(server.Url());
+        owners->cdp.StartReaderThread();
     }
     void TearDown() override {
-        form->cdp.StopReaderThread();
-        form->cdp.CloseDevToolsSocket();
+        owners->cdp.StopReaderThread();
+        owners->cdp.CloseDevToolsSocket();
     }
 
     void serve(testsupport::WsPeer& peer) {
@@ -59,8 +59,8 @@ class PdfViewerWait : public ::testing::Test {
     std::atomic<bool> announce{false};
     testsupport::SentTexts sent;
     testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) { serve(peer); }};
-    testsupport::FormFixture f;
-    TForm1* form = nullptr;
+    testsupport::OwnersFixture f;
+    ProgramOwners* owners = nullptr;
 };
 
 } // namespace
@@ -69,7 +69,7 @@ TEST_F(PdfViewerWait, ATargetEventStartsTheNextSearch) {
     announce = true;
     // The event is handled while the wait sleeps; a wait that slept on regardless would run
     // out of its time first.
-    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 5000), QStringLiteral("V"));
+    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 5000), QStringLiteral("V"));
     EXPECT_EQ(sent.count("\"Target.getTargets\""), 2);
     // Discovery was on for the wait only.
     ASSERT_TRUE(sent.waitFor(4));
@@ -80,7 +80,7 @@ TEST_F(PdfViewerWait, ATargetEventStartsTheNextSearch) {
 }
 
 TEST_F(PdfViewerWait, WithoutTargetEventsItSearchesOnceAndTimesOut) {
-    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
+    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
     EXPECT_EQ(sent.count("\"Target.getTargets\""), 1);
     EXPECT_TRUE(f.logText().contains("WaitForPdfViewerTarget timeout"));
     ASSERT_TRUE(sent.waitFor(3));
@@ -88,19 +88,19 @@ TEST_F(PdfViewerWait, WithoutTargetEventsItSearchesOnceAndTimesOut) {
 }
 
 TEST_F(PdfViewerWait, NoTimeMeansNoSearch) {
-    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 0), QString());
+    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 0), QString());
     EXPECT_TRUE(f.logText().contains("WaitForPdfViewerTarget timeout"));
     // A later request is the first text the peer sees.
-    form->cdp.SendCDP(QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}"));
+    owners->cdp.SendCDP(QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}"));
     ASSERT_TRUE(sent.waitFor(1));
     EXPECT_EQ(sent.texts().front(), QByteArray("{\"id\":1,\"method\":\"Browser.getVersion\"}"));
 }
 
 TEST_F(PdfViewerWait, ANestedWaitLeavesDiscoveryOnForTheOuterOne) {
     QString inner = QStringLiteral("not run");
-    QTimer::singleShot(0, form,
-                       [&] { inner = form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 300); });
-    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
+    QTimer::singleShot(0, f.window.get(),
+                       [&] { inner = owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 300); });
+    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
     EXPECT_EQ(inner, QString());
     ASSERT_TRUE(sent.waitFor(4));
     EXPECT_EQ(sent.count("\"Target.getTargets\""), 2);
