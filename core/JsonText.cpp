@@ -5,6 +5,14 @@ QString JsonQuote(const QString& text) {
     return plat::json::QuoteString(text, false);
 }
 
+QString JsonQuoteBasic(const QString& text) {
+    plat::json::QuoteForm form;
+    form.escapeSlash = false;
+    form.shortControlEscapes = false;
+    form.escapeLoneSurrogates = false;
+    return plat::json::QuoteString(text, form);
+}
+
 QString JsonEscape(const QString& text) {
     const QString quoted = JsonQuote(text);
     return quoted.mid(1, quoted.size() - 2);

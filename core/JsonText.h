@@ -5,10 +5,15 @@
 #include <QString>
 
 // The text as a JSON string literal: quote, backslash, \b \t \n \f \r escaped, other
-// units below 32 as \u with four upper-case hex digits; everything else unchanged.
+// units below 32 and a lone surrogate as \u with four upper-case hex digits; everything else
+// unchanged.
 QString JsonQuote(const QString& text);
 // The same escaping without the surrounding quotes.
 QString JsonEscape(const QString& text);
+// The quoting of the filings report's and the page generator's chat requests: as JsonQuote,
+// except that backspace and form feed are written \u0008 and \u000C and a lone surrogate is
+// left as it is (the request's UTF-8 then carries "?" for it).
+QString JsonQuoteBasic(const QString& text);
 // A JavaScript literal in double quotes with only backslash and double quote escaped.
 QString JsQuote(const QString& text);
 

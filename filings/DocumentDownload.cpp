@@ -1,10 +1,10 @@
+#include "chat/ChatSettings.h"
 #include "core/TextFiles.h"
 #include "filings/DocumentArchive.h"
 #include "filings/FilingsSettings.h"
 #include "filings/OutputFiles.h"
 #include "filings/ReportWindow.h"
 #include "platform/text/Exception.h"
-#include "review/ChatSettings.h"
 
 #include <QDir>
 #include <QFile>

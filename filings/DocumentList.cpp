@@ -1,5 +1,6 @@
 #include "filings/DocumentList.h"
 
+#include "chat/ChatSettings.h"
 #include "core/JsonText.h"
 #include "filings/FilingsSettings.h"
 #include "filings/OutputFiles.h"
@@ -8,7 +9,6 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "review/ChatSettings.h"
 
 #include <QDateTime>
 

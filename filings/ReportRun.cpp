@@ -1,14 +1,13 @@
 #include "filings/ReportRun.h"
 
+#include "chat/ChatCompletionClient.h"
+#include "chat/ChatReply.h"
+#include "core/JsonText.h"
 #include "core/TextFiles.h"
-#include "filings/JsonQuoteBasic.h"
 #include "filings/OutputFiles.h"
 #include "filings/ReportWindow.h"
-#include "platform/http/HttpClient.h"
-#include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "review/ChatSettings.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -18,21 +17,6 @@ namespace {
 
 QString QueryDateDaysBack(int days) {
     return plat::FormatDateTime(QStringLiteral("yyyy-mm-dd"), QDateTime::currentDateTime().addDays(-days));
-}
-
-// The summary: "choices", its first element, "message", "content"; empty when a link is missing.
-QString SummaryOf(const QString& replyText) {
-    const auto reply = plat::json::Parse(replyText);
-    if (!reply || !reply->isObject())
-        return {};
-    const plat::json::Value* choices = reply->find(u"choices");
-    if (!choices || !choices->isArray() || choices->size() == 0 || !choices->at(0).isObject())
-        return {};
-    const plat::json::Value* message = choices->at(0).find(u"message");
-    if (!message || !message->isObject())
-        return {};
-    const plat::json::Value* content = message->find(u"content");
-    return content ? content->text() : QString();
 }
 
 // The whole file as UTF-8 (a byte-order mark skipped); throws plat::Exception when it cannot be
@@ -64,12 +48,6 @@ QString ReportRequestBody(const QString& prompt, const QString& mergedText) {
                           "\"messages\":[    {\"role\":\"user\",\"content\":") +
            JsonQuoteBasic(prompt) + QStringLiteral("},    {\"role\":\"user\",\"content\":") +
            JsonQuoteBasic(mergedText) + QStringLiteral("}  ]}");
-}
-
-QString StatusTextOf(const QString& statusLine) {
-    const qsizetype first = statusLine.indexOf(u' ');
-    const qsizetype second = first < 0 ? -1 : statusLine.indexOf(u' ', first + 1);
-    return second < 0 ? QString() : statusLine.mid(second + 1);
 }
 
 void TChatGPT::btnRunClick() {
@@ -135,20 +113,22 @@ void TChatGPT::btnRunClick() {
             return;
         }
 
-        const plat::http::Request request = ChatRequest(FChat, FReportApiKey);
-        const plat::http::Response response =
-            plat::http::Post(request, ReportRequestBody(g_ReportPrompt, text).toUtf8(), FCancelled);
-        if (!response.ok())
-            throw plat::Exception(RequestFailureText(response));
+        // A client of its own for this request: the report's key, the window's cancel check and no
+        // user agent; its failure is masked by the log line.
+        ChatCompletionClient client(FChat, FReportApiKey, nullptr, FCancelled, QByteArray());
+        client.InitChatHeadersOnce();
+        const ChatExchange reply = client.Exchange(ReportRequestBody(g_ReportPrompt, text));
+        if (!reply.replied)
+            throw plat::Exception(reply.failure);
 
-        const QString replyText = QString::fromUtf8(response.body);
-        if (response.status != 200) {
-            WriteReportLog(QStringLiteral("[Chat Error] HTTP=") + QString::number(response.status) + u' ' +
-                           StatusTextOf(response.statusLine));
+        const QString replyText = reply.Text();
+        if (reply.status != 200) {
+            WriteReportLog(QStringLiteral("[Chat Error] HTTP=") + QString::number(reply.status) + u' ' +
+                           ChatStatusReason(reply.statusLine));
             WriteReportLog(replyText);
             return;
         }
-        const QString summary = SummaryOf(replyText);
+        const QString summary = ReadChatContent(replyText).text;
         if (summary.isEmpty()) {
             WriteReportLog(QStringLiteral("[ERROR] 出力抽出に失敗しました"));
             return;

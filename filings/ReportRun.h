@@ -11,6 +11,3 @@ QString QueryDateMinus3();
 // The report request's body: the model "gpt-4o-mini", temperature 0.2, max_tokens 2000 and two
 // user messages, the prompt and then the merged text, in the request's fixed layout.
 QString ReportRequestBody(const QString& prompt, const QString& mergedText);
-
-// The reason phrase of a status line ("HTTP/1.1 401 Unauthorized" gives "Unauthorized").
-QString StatusTextOf(const QString& statusLine);

@@ -1,5 +1,6 @@
 #include "filings/ReportWindow.h"
 
+#include "chat/KeyMasking.h"
 #include "core/Log.h"
 #include "platform/files/Files.h"
 #include "ui_ReportWindow.h"
@@ -133,13 +134,14 @@ void TChatGPT::showEvent(QShowEvent* event) {
 }
 
 QString TChatGPT::WithoutSecrets(QString text) const {
+    // Each key as stored, then as it goes in a URL's query.
     for (const QString& secret : {g_EdinetKey, FReportApiKey, FChatApiKey}) {
         if (secret.isEmpty())
             continue;
-        text.replace(secret, QStringLiteral("***"));
+        text = WithoutSecret(std::move(text), secret);
         const QString encoded = PercentEncoded(secret);
         if (encoded != secret)
-            text.replace(encoded, QStringLiteral("***"));
+            text = WithoutSecret(std::move(text), encoded);
     }
     return text;
 }

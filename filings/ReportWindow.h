@@ -4,10 +4,10 @@
 // button finds a filer's newest filing on the filings service's lists of today and the three
 // days before, downloads and merges its text and has it summarised by the chat-completion
 // service. Its members also carry the page generator's parameters and results.
+#include "chat/ChatSettings.h"
 #include "filings/FilingsSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/zip/ZipReader.h"
-#include "review/ChatSettings.h"
 
 #include <QStringList>
 #include <QWidget>

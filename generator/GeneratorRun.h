@@ -4,11 +4,11 @@
 // SQLite database and writes the card or list page and the menu entries. It drives the
 // generator controls of the main window that it is handed, and it uses the filings window object
 // (ChatGPT) to carry the page generation's parameters and results.
+#include "chat/ChatSettings.h"
 #include "generator/GeneratedSqlRun.h"
 #include "generator/TemplateText.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/ui/OpenDialog.h"
-#include "review/ChatSettings.h"
 
 #include <QObject>
 #include <QString>

@@ -1,18 +1,18 @@
 #include "generator/PageGeneration.h"
 
+#include "chat/ChatCompletionClient.h"
+#include "chat/ChatReply.h"
+#include "chat/KeyMasking.h"
 #include "core/Log.h"
 #include "core/TextFiles.h"
 #include "filings/ReportWindow.h"
 #include "generator/PageRequestText.h"
 #include "generator/TemplateText.h"
 #include "platform/files/Files.h"
-#include "platform/http/HttpClient.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 #include "platform/ui/WindowMessages.h"
-#include "review/ChatCompletionClient.h"
-#include "review/ChatSettings.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>
@@ -85,7 +85,10 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
         return QStringLiteral("[ERROR] 画像のBase64変換に失敗しました");
     WriteGeneratorLog(QStringLiteral("画像Base64変換完了"));
 
-    const plat::http::Request request = ChatRequest(chat_, key);
+    // A client of its own for this request: the key of the page request, the window's cancel
+    // check and no user agent.
+    ChatCompletionClient client(chat_, key, nullptr, window_.FCancelled, QByteArray());
+    client.InitChatHeadersOnce();
 
     WriteGeneratorLog(QStringLiteral("JSON組立開始"));
     QString model = plat::TrimControl(window_.FModelName);
@@ -97,22 +100,21 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
     const QByteArray body = PageRequestBody(model, prompt, dataUrl).toUtf8();
 
     WriteGeneratorLog(QStringLiteral("API送信開始"));
-    const plat::http::Response response = plat::http::Post(request, body, window_.FCancelled);
-    if (!response.ok()) {
+    const ChatExchange exchange = client.Exchange(body);
+    if (!exchange.replied) {
         // The transport's text; the key stays out of it whatever the text holds.
-        QString message = QStringLiteral("HTTP: ") + RequestFailureText(response);
-        throw plat::Exception(message.replace(key, QStringLiteral("***")));
+        throw plat::Exception(WithoutSecret(QStringLiteral("HTTP: ") + exchange.failure, key));
     }
-    if (response.status == 0)
+    if (exchange.status == 0)
         return QStringLiteral("[ERROR] 応答なし");
-    const QString reply = QString::fromUtf8(response.body);
-    if (response.status == 200) {
+    const QString reply = exchange.Text();
+    if (exchange.status == 200) {
         WriteGeneratorLog(QStringLiteral("API応答受信完了"));
         return reply;
     }
     WriteGeneratorLog(QStringLiteral("APIエラー発生"));
-    return QStringLiteral("[Chat Error] HTTP=") + QString::number(response.status) + QLatin1Char(' ') +
-           StatusText(response.statusLine) + QLatin1Char('\n') + reply;
+    return QStringLiteral("[Chat Error] HTTP=") + QString::number(exchange.status) + QLatin1Char(' ') +
+           ChatStatusReason(exchange.statusLine) + QLatin1Char('\n') + reply;
 }
 
 bool PageGeneration::GeneratePageFromImage(const QString& imagePath, const QString& promptText,

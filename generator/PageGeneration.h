@@ -3,7 +3,7 @@
 // and its result files written from the reply, and the generator's log line. The window's
 // members carry the parameters (FChatApiKey, FModelName, FOutputFolder, FPageKind, FLogMemo) and
 // the results (FGeneratedSql and the four field members).
-#include "review/ChatSettings.h"
+#include "chat/ChatSettings.h"
 
 #include <QString>
 

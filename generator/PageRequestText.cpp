@@ -1,9 +1,8 @@
 #include "generator/PageRequestText.h"
 
-#include "filings/JsonQuoteBasic.h"
+#include "chat/ChatReply.h"
+#include "core/JsonText.h"
 #include "platform/json/Json.h"
-
-#include <QStringList>
 
 QString MimeTypeOfFile(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -54,26 +53,8 @@ QString PageRequestBody(const QString& model, const QString& prompt, const QStri
            JsonQuoteBasic(dataUrl) + QStringLiteral("}}      ]    }  ]}");
 }
 
-QString StatusText(const QString& statusLine) {
-    const QStringList parts = statusLine.split(QLatin1Char(' '));
-    return parts.size() > 2 ? parts.mid(2).join(QLatin1Char(' ')) : QString();
-}
-
 QString ExtractReplyContent(const QString& reply) {
-    const std::optional<plat::json::Value> top = plat::json::Parse(reply);
-    if (!top || !top->isObject())
-        return {};
-    const plat::json::Value* choices = top->find(u"choices");
-    if (!choices || !choices->isArray() || choices->size() == 0)
-        return {};
-    const plat::json::Value& first = choices->at(0);
-    if (!first.isObject())
-        return {};
-    const plat::json::Value* message = first.find(u"message");
-    if (!message || !message->isObject())
-        return {};
-    const plat::json::Value* content = message->find(u"content");
-    return content ? content->text() : QString();
+    return ReadChatContent(reply).text;
 }
 
 QString ReadReplyField(const QString& jsonText, const QString& name) {

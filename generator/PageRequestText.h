@@ -17,10 +17,6 @@ QString PagePrompt(const QString& promptText, const QString& pageKind, const QSt
 // The request body, one line: the model, the prompt and the picture's data URL in one user message.
 QString PageRequestBody(const QString& model, const QString& prompt, const QString& dataUrl);
 
-// The reason phrase of a status line ("Unauthorized" of "HTTP/1.1 401 Unauthorized"); empty text
-// when the line has none (HTTP/2).
-QString StatusText(const QString& statusLine);
-
 // The "content" of the message of the first choice of a chat-completion reply, as text; empty
 // text when the reply has no such member.
 QString ExtractReplyContent(const QString& reply);

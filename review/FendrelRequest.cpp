@@ -1,7 +1,7 @@
 #include "review/FendrelRequest.h"
 
+#include "chat/ChatReply.h"
 #include "core/JsonText.h"
-#include "platform/json/Json.h"
 #include "platform/text/Text.h"
 
 namespace {
@@ -54,27 +54,27 @@ QString FendrelRequestBody(const QString& model, const QString& systemMessage, c
 }
 
 FendrelAnswer ReadFendrelAnswer(const QString& reply) {
+    const ChatContent content = ReadChatContent(reply);
     FendrelAnswer result;
     const auto fail = [&result](const char* step) {
         result.failure = QStringLiteral("CallChatGPTForFendrel: ") + QLatin1String(step);
         return result;
     };
-    const std::optional<plat::json::Value> root = plat::json::Parse(reply);
-    if (!root || !root->isObject())
+    switch (content.step) {
+    case ChatContentStep::Found:
+        break;
+    case ChatContentStep::NotAnObject:
         return fail("JSON parse failed");
-    const plat::json::Value* choices = root->find(u"choices");
-    if (!choices || !choices->isArray() || choices->size() == 0)
+    case ChatContentStep::NoChoices:
         return fail("choices empty");
-    const plat::json::Value& first = choices->at(0);
-    if (!first.isObject())
+    case ChatContentStep::FirstChoiceNotAnObject:
         return fail("first choice error");
-    const plat::json::Value* message = first.find(u"message");
-    if (!message || !message->isObject())
+    case ChatContentStep::NoMessage:
         return fail("message error");
-    const plat::json::Value* content = message->find(u"content");
-    if (!content)
+    case ChatContentStep::NoContent:
         return fail("content empty");
+    }
     result.found = true;
-    result.answer = content->text();
+    result.answer = content.text;
     return result;
 }

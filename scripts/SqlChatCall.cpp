@@ -1,9 +1,10 @@
 #include "scripts/SqlChatCall.h"
 
+#include "chat/ChatCompletionClient.h"
+#include "chat/ChatReply.h"
 #include "core/TokenList.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
-#include "review/ChatCompletionClient.h"
 #include "scripts/SqlChatText.h"
 #include "scripts/SqlScriptHost.h"
 
@@ -53,14 +54,10 @@ void SqlChatCall::ReadReply(const QString& reply) {
     for (const auto& [name, value] : parsed->members())
         tokens_.SetToken(kMemberPrefix + name, value.text());
 
-    const plat::json::Value* choices = parsed->find(u"choices");
-    const plat::json::Value* first =
-        (choices && choices->isArray() && choices->size() > 0) ? &choices->at(0) : nullptr;
-    const plat::json::Value* message = (first && first->isObject()) ? first->find(u"message") : nullptr;
-    const plat::json::Value* content = (message && message->isObject()) ? message->find(u"content") : nullptr;
-    if (!content)
+    const ChatContent content = ReadChatContent(*parsed);
+    if (!content.found())
         throw plat::Exception(QStringLiteral("the chat reply has no choices[0].message.content"));
-    tokens_.SetToken(kMemberPrefix + QStringLiteral("content"), RewriteSqlChatAnswer(content->text()));
+    tokens_.SetToken(kMemberPrefix + QStringLiteral("content"), RewriteSqlChatAnswer(content.text));
 
     const QString whole = RewriteSqlChatReply(reply);
     tokens_.SetToken(QStringLiteral("tok_ChatGPT_Response"), whole);

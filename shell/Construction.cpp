@@ -7,7 +7,7 @@
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "review/ChatSettings.h"
+#include "chat/ChatSettings.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>

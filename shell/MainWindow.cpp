@@ -2,6 +2,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "chat/ChatSettings.h"
 #include "core/Log.h"
 #include "core/MemoLines.h"
 #include "core/WindowMessageIds.h"
@@ -10,7 +11,6 @@
 #include "generator/GeneratorRun.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/MessageDialog.h"
-#include "review/ChatSettings.h"
 
 #include <QAction>
 #include <QCloseEvent>

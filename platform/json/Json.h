@@ -98,4 +98,13 @@ QString ToJsonAscii(const Value& v);
 // escapeSlash is true.
 QString QuoteString(const QString& text, bool escapeSlash = true);
 
+// What a JSON string literal may spell more than one way, for texts whose peer expects one
+// spelling. The defaults are the writer's.
+struct QuoteForm {
+    bool escapeSlash = true;          // "/" as "\/"
+    bool shortControlEscapes = true;  // backspace and form feed as \b and \f; else \u0008 and \u000C
+    bool escapeLoneSurrogates = true; // a surrogate that is not half of a pair as \uXXXX; else as it is
+};
+QString QuoteString(const QString& text, const QuoteForm& form);
+
 } // namespace plat::json

@@ -4,35 +4,48 @@ namespace plat::json {
 
 namespace {
 
-bool needsEscape(char16_t c, bool escapeSlash, bool asciiOnly) {
-    return c < 0x20 || c == '"' || c == '\\' || (escapeSlash && c == '/') || (asciiOnly && c > 0x7F);
+// How one string is written: the public quoting form, and whether every character above 127 is
+// written as \u (the ASCII writer).
+struct StringForm {
+    QuoteForm quote;
+    bool asciiOnly = false;
+};
+
+bool needsEscape(char16_t c, const StringForm& form) {
+    return c < 0x20 || c == '"' || c == '\\' || (form.quote.escapeSlash && c == '/') ||
+           (form.asciiOnly && c > 0x7F);
 }
 
-// The units from p that are written as they are: a surrogate only as half of a pair, since a
-// lone one has no UTF-8 form and would reach the peer as "?".
-const QChar* plainRun(const QChar* p, const QChar* end, bool escapeSlash, bool asciiOnly) {
+// The units from p that are written as they are: a surrogate only as half of a pair (a lone one
+// has no UTF-8 form and would reach the peer as "?"), unless the form leaves lone ones as they are.
+const QChar* plainRun(const QChar* p, const QChar* end, const StringForm& form) {
     while (p != end) {
         const char16_t c = p->unicode();
-        if (!asciiOnly && QChar::isHighSurrogate(c) && end - p >= 2 && p[1].isLowSurrogate()) {
+        if (!form.asciiOnly && QChar::isHighSurrogate(c) && end - p >= 2 && p[1].isLowSurrogate()) {
             p += 2;
             continue;
         }
-        if (needsEscape(c, escapeSlash, asciiOnly) || QChar::isSurrogate(c))
+        if (needsEscape(c, form) || (form.quote.escapeLoneSurrogates && QChar::isSurrogate(c)))
             break;
         ++p;
     }
     return p;
 }
 
-void writeString(QString& out, const QString& s, bool escapeSlash = true, bool asciiOnly = false) {
+void appendHexEscape(QString& out, char16_t c) {
     static const char hex[] = "0123456789ABCDEF";
+    const char esc[] = {'\\', 'u', hex[c >> 12], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF], hex[c & 0xF]};
+    out += QLatin1String(esc, sizeof esc);
+}
+
+void writeString(QString& out, const QString& s, const StringForm& form = {}) {
     out += QLatin1Char('"');
     const QChar* p = s.constData();
     const QChar* const end = p + s.size();
     while (p != end) {
         // Copy the run that needs no escape in one go.
         const QChar* run = p;
-        p = plainRun(p, end, escapeSlash, asciiOnly);
+        p = plainRun(p, end, form);
         out.append(run, p - run);
         if (p == end)
             break;
@@ -48,10 +61,16 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true, bool a
             out += QLatin1String("\\/");
             break;
         case '\b':
-            out += QLatin1String("\\b");
+            if (form.quote.shortControlEscapes)
+                out += QLatin1String("\\b");
+            else
+                appendHexEscape(out, c);
             break;
         case '\f':
-            out += QLatin1String("\\f");
+            if (form.quote.shortControlEscapes)
+                out += QLatin1String("\\f");
+            else
+                appendHexEscape(out, c);
             break;
         case '\n':
             out += QLatin1String("\\n");
@@ -62,11 +81,8 @@ void writeString(QString& out, const QString& s, bool escapeSlash = true, bool a
         case '\t':
             out += QLatin1String("\\t");
             break;
-        default: {
-            const char esc[] = {'\\',        'u', hex[c >> 12], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF],
-                                hex[c & 0xF]};
-            out += QLatin1String(esc, sizeof esc);
-        }
+        default:
+            appendHexEscape(out, c);
         }
         ++p;
     }
@@ -81,7 +97,7 @@ void write(QString& out, const Value& v, bool asciiOnly) {
         out += v.text();
         break;
     case Kind::String:
-        writeString(out, v.stringValue(), true, asciiOnly);
+        writeString(out, v.stringValue(), {{}, asciiOnly});
         break;
     case Kind::Array:
         out += QLatin1Char('[');
@@ -99,7 +115,7 @@ void write(QString& out, const Value& v, bool asciiOnly) {
             if (!first)
                 out += QLatin1Char(',');
             first = false;
-            writeString(out, name, true, asciiOnly);
+            writeString(out, name, {{}, asciiOnly});
             out += QLatin1Char(':');
             write(out, member, asciiOnly);
         }
@@ -124,9 +140,15 @@ QString ToJsonAscii(const Value& v) {
 }
 
 QString QuoteString(const QString& text, bool escapeSlash) {
+    QuoteForm form;
+    form.escapeSlash = escapeSlash;
+    return QuoteString(text, form);
+}
+
+QString QuoteString(const QString& text, const QuoteForm& form) {
     QString out;
     out.reserve(text.size() + 2);
-    writeString(out, text, escapeSlash);
+    writeString(out, text, {form, false});
     return out;
 }
 

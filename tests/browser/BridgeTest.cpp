@@ -12,13 +12,9 @@
 
 using testsupport::BrowserFixture;
 using testsupport::FakeHttpServer;
-using testsupport::HttpReply;
+using testsupport::HtmlPage;
 
 namespace {
-
-HttpReply page(const QByteArray& body) {
-    return testsupport::HtmlPage(body);
-}
 
 // Wraps the page's settle function so that every answer is recorded (id, its type,
 // the flag, the payload, and the order of arrival) before it settles as usual.
@@ -45,8 +41,8 @@ bool exists(const QString& path) {
 class Bridge : public ::testing::Test {
   protected:
     void SetUp() override {
-        server.SetReply("/p.html", page("<html><body>bridge</body></html>"));
-        server.SetReply("/q.html", page("<html><body>second</body></html>"));
+        server.SetReply("/p.html", HtmlPage("<html><body>bridge</body></html>"));
+        server.SetReply("/q.html", HtmlPage("<html><body>second</body></html>"));
         ASSERT_TRUE(f.start()) << f.logText().toStdString();
         f.owners->page.origins.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/p.html"))) << f.logText().toStdString();
@@ -95,7 +91,7 @@ TEST_F(Bridge, GlobalVariablesKeepTheirValuesAcrossDocuments) {
 }
 
 TEST_F(Bridge, PageAndBrowserActionsAnswerOk) {
-    server.SetReply("/file.bin", page("downloaded body"));
+    server.SetReply("/file.bin", HtmlPage("downloaded body"));
     const QString pdf = f.dir.file("caps/page.pdf");
     EXPECT_EQ(settle("window.external.SaveToPDF(" + JsonQuote(pdf) + ")"), "ok:\"ok\"");
     EXPECT_EQ(settle("window.external.SaveToPNG('shot')"), "ok:\"ok\"");
@@ -279,8 +275,8 @@ TEST_F(Bridge, ALinkOutOfTheIncludeFolderIsRefusedWhoeverNamesIt) {
 
 TEST(BridgeOrigins, CallsFromUntrustedDocumentsAreRefused) {
     FakeHttpServer other;
-    other.SetReply("/evil.html", page("<html><body>elsewhere</body></html>"));
-    other.SetReply("/payload.bin", page("should not be fetched"));
+    other.SetReply("/evil.html", HtmlPage("<html><body>elsewhere</body></html>"));
+    other.SetReply("/payload.bin", HtmlPage("should not be fetched"));
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     // The page's own navigation, not the operator's.
@@ -327,7 +323,7 @@ TEST(BridgeOrigins, CallsFromUntrustedDocumentsAreRefused) {
 
 TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
     FakeHttpServer server;
-    server.SetReply("/p.html", page("<html><body>quit</body></html>"));
+    server.SetReply("/p.html", HtmlPage("<html><body>quit</body></html>"));
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     // The address field's navigation: the operator's.
@@ -348,11 +344,12 @@ TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
 TEST_F(Bridge, ACallMadeWhileThePageLoadsIsAnswered) {
     ASSERT_EQ(settle("window.external.SetGlobalVar('early', 'v')"), "ok:true");
     // The page calls during its parse, before the bridge script's second run in the document.
-    server.SetReply("/early.html",
-                    page("<html><body><script>window.__early = 'pending';"
-                         "window.external.GetGlobalVar('early').then(v => { window.__early = 'got:' + v; },"
-                         " e => { window.__early = 'rejected:' + JSON.stringify(e); });</script>"
-                         "<p>early</p></body></html>"));
+    server.SetReply(
+        "/early.html",
+        HtmlPage("<html><body><script>window.__early = 'pending';"
+                 "window.external.GetGlobalVar('early').then(v => { window.__early = 'got:' + v; },"
+                 " e => { window.__early = 'rejected:' + JSON.stringify(e); });</script>"
+                 "<p>early</p></body></html>"));
     f.owners->page.origins.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/early.html")));
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return f.eval("window.__early") == "got:v"; }, 5000))

@@ -10,15 +10,7 @@
 
 using testsupport::BrowserFixture;
 using testsupport::FakeHttpServer;
-using testsupport::HttpReply;
-
-namespace {
-
-HttpReply page(const QByteArray& body) {
-    return testsupport::HtmlPage(body);
-}
-
-} // namespace
+using testsupport::HtmlPage;
 
 TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
     BrowserFixture f;
@@ -34,7 +26,7 @@ TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
     EXPECT_TRUE(f.owners->page.InitCDPOnce());
 
     FakeHttpServer server;
-    server.SetReply("/page.html", page("<html><head><title>t</title></head><body>hello</body></html>"));
+    server.SetReply("/page.html", HtmlPage("<html><head><title>t</title></head><body>hello</body></html>"));
     ASSERT_TRUE(f.navigate(server.Url("/page.html")));
     EXPECT_EQ(
         f.eval("Object.keys(window.external).join(',')"),
@@ -94,7 +86,7 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     FakeHttpServer server;
-    server.SetReply("/b.html", page("<html><body>b</body></html>"));
+    server.SetReply("/b.html", HtmlPage("<html><body>b</body></html>"));
     f.owners->page.origins.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/b.html")));
     // The call goes out through the binding; its answer settles the page's promise.

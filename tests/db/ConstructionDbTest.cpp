@@ -4,38 +4,24 @@
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/core/FormFixture.h"
 #include "tests/support/core/ReviewSetup.h"
+#include "tests/support/core/TestDatabase.h"
 #include "tests/support/core/WindowProbe.h"
 
 #include <QPlainTextEdit>
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 using testsupport::FormFixture;
 
-namespace {
-
-QByteArray env(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v)
-        ADD_FAILURE() << name << " is not set: start the test server with tools/test-db (make test does)";
-    return v ? QByteArray(v) : QByteArray();
-}
-
-} // namespace
-
 TEST(ConstructionDb, OpensTheConfiguredDatabase) {
+    const auto db = testsupport::ReadTestDatabaseSettings();
+    ASSERT_TRUE(db);
     FormFixture f;
-    f.dir.write("config.ini",
-                "[Browser]\r\nUserAgent=\r\n[database]\r\nHostName=" + env("MORVEXA_TEST_MYSQL_HOST") +
-                    "\r\nDatabase=" + env("MORVEXA_TEST_MYSQL_DB") +
-                    "\r\nUserName=" + env("MORVEXA_TEST_MYSQL_USER") +
-                    "\r\nPassword=" + env("MORVEXA_TEST_MYSQL_PASS") + "\r\n");
+    f.dir.write("config.ini", "[Browser]\r\nUserAgent=\r\n" + testsupport::DatabaseSection(*db));
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
     EXPECT_TRUE(WindowProbe::owners(*form).SQLConnection.IsOpen());
-    EXPECT_EQ(WindowProbe::owners(*form).SQLConnection.Param("User_Name"),
-              QString::fromUtf8(env("MORVEXA_TEST_MYSQL_USER")));
+    EXPECT_EQ(WindowProbe::owners(*form).SQLConnection.Param("User_Name"), db->user);
     EXPECT_EQ(WindowProbe::promptText(*form), "p");
 }
 
@@ -55,13 +41,12 @@ TEST(ConstructionDb, AnUnreachableServerIsLoggedAndTheRestRuns) {
 TEST(ConstructionDb, TheWindowsSqlEngineRunsOnItsConnectionAndSharesTheChatClient) {
     testsupport::FakeChatServer service;
     service.AnswerAlways(testsupport::ChatReply::Content(QStringLiteral("答え")));
+    const auto db = testsupport::ReadTestDatabaseSettings();
+    ASSERT_TRUE(db);
     FormFixture f;
     const QString key = f.protectedSetting(testsupport::kLeakMarkKey);
-    f.dir.write("config.ini",
-                "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n[database]\r\nHostName=" +
-                    env("MORVEXA_TEST_MYSQL_HOST") + "\r\nDatabase=" + env("MORVEXA_TEST_MYSQL_DB") +
-                    "\r\nUserName=" + env("MORVEXA_TEST_MYSQL_USER") + "\r\nPassword=" +
-                    env("MORVEXA_TEST_MYSQL_PASS") + "\r\n" + testsupport::ChatSection(service, key, 5000));
+    f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n" + testsupport::DatabaseSection(*db) +
+                                  testsupport::ChatSection(service, key, 5000));
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
     ASSERT_TRUE(WindowProbe::owners(*form).SQLConnection.IsOpen());

@@ -1,5 +1,6 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/text/Exception.h"
+#include "tests/support/core/TestDatabase.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,29 +11,13 @@
 
 namespace {
 
-struct ServerSettings {
-    QString host, database, user, password;
-};
-
 // The server started by tools/test-db; its settings come from DIR/env.
 class MySqlConnectionTest : public testing::Test {
   protected:
     void SetUp() override {
-        QStringList missing;
-        auto read = [&](const char* name) {
-            const QString value = qEnvironmentVariable(name);
-            if (value.isEmpty())
-                missing << QString::fromLatin1(name);
-            return value;
-        };
-        s_.host = read("MORVEXA_TEST_MYSQL_HOST");
-        s_.database = read("MORVEXA_TEST_MYSQL_DB");
-        s_.user = read("MORVEXA_TEST_MYSQL_USER");
-        s_.password = read("MORVEXA_TEST_MYSQL_PASS");
-        if (!missing.isEmpty())
-            FAIL() << "not set: " << missing.join(", ").toStdString()
-                   << ". Start the test server with tools/test-db start DIR and load its settings with"
-                      " 'set -a; . DIR/env; set +a' before running the database tests.";
+        const auto settings = testsupport::ReadTestDatabaseSettings();
+        ASSERT_TRUE(settings);
+        s_ = *settings;
     }
 
     void Configure(plat::MySqlConnection& c, const QString& host, const QString& password) const {
@@ -63,7 +48,7 @@ class MySqlConnectionTest : public testing::Test {
         return row;
     }
 
-    ServerSettings s_;
+    testsupport::TestDatabaseSettings s_;
 };
 
 TEST_F(MySqlConnectionTest, ConnectsOverTcpWithEveryHostForm) {

@@ -135,8 +135,9 @@ TEST_F(SqlScriptEngineTest, AServerErrorInThePieceThreeOfFiveEndsTheRun) {
                            "INSERT INTO t VALUES (4, 'd')" + kSep + "INSERT INTO t VALUES (5, 'e')";
     EXPECT_EQ(engine.ExecuteSQL(script), 1);
     EXPECT_EQ(Values(), QStringList({"a", "b"}));
-    const QString db = qEnvironmentVariable("MORVEXA_TEST_MYSQL_DB");
-    EXPECT_EQ(host.log.last(), "MySQL1->ExecuteSQL:Error Table '" + db +
+    const auto db = testsupport::ReadTestDatabaseSettings();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(host.log.last(), "MySQL1->ExecuteSQL:Error Table '" + db->database +
                                    ".no_such_table' doesn't exist SQL=INSERT INTO no_such_table VALUES (3)");
     EXPECT_FALSE(host.log.contains(kEnd));
     EXPECT_EQ(host.log.size(), 5);

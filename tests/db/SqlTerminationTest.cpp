@@ -56,8 +56,8 @@ void WaitUntilRunning(plat::MySqlConnection& observer, unsigned long threadId, c
 class OneConnectionProxy {
   public:
     OneConnectionProxy() : listenFd_(testsupport::ListenOnLoopback(&port)) {
-        const plat::MySqlHostPort server =
-            plat::SplitMySqlHostName(qEnvironmentVariable("MORVEXA_TEST_MYSQL_HOST"));
+        const auto db = testsupport::ReadTestDatabaseSettings();
+        const plat::MySqlHostPort server = plat::SplitMySqlHostName(db ? db->host : QString());
         thread_ = std::thread([this, server] {
             const int client = ::accept(listenFd_, nullptr, nullptr);
             ::close(listenFd_);
@@ -200,12 +200,9 @@ TEST(SqlTerminationProgram, SigtermDuringASleepingPieceEndsTheProgramInOrderWith
     pages.SetReply("/page.html", testsupport::HtmlPage("<html><body><script>window.external.ExecuteNative("
                                                        "'execSQLFile=slow.sql');</script></body></html>"));
     testsupport::BrowserFixture f;
-    const auto env = [](const char* name) { return qgetenv(name); };
-    f.dir.write("config.ini", f.dir.read("config.ini") +
-                                  "[database]\r\nHostName=" + env("MORVEXA_TEST_MYSQL_HOST") +
-                                  "\r\nDatabase=" + env("MORVEXA_TEST_MYSQL_DB") +
-                                  "\r\nUserName=" + env("MORVEXA_TEST_MYSQL_USER") +
-                                  "\r\nPassword=" + env("MORVEXA_TEST_MYSQL_PASS") + "\r\n");
+    const auto db = testsupport::ReadTestDatabaseSettings();
+    ASSERT_TRUE(db);
+    f.dir.write("config.ini", f.dir.read("config.ini") + testsupport::DatabaseSection(*db));
     f.dir.write("include/slow.sql",
                 ("INSERT INTO " + table + " VALUES ('before')" + kSep + "SELECT SLEEP(40) FROM " + table +
                  kSep + "INSERT INTO " + table + " VALUES ('after')")

@@ -1,7 +1,7 @@
 // The chat-completion reply as the review reads it: the answer at choices[0].message.content or
 // the failed step's line, and the message of an error reply, for any bytes a service may send.
+#include "chat/ChatReply.h"
 #include "platform/json/Json.h"
-#include "review/ChatCompletionClient.h"
 #include "review/FendrelRequest.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -1,8 +1,9 @@
 // The developer tools of a real browser with a window on the X11 display.
 #include "browser/BrowserLaunch.h"
 #include "browser/DevTools.h"
-#include "platform/http/HttpClient.h"
 #include "platform/json/Json.h"
+#include "shell/ProgramOwners.h"
+#include "tests/support/HttpRequest.h"
 #include "tests/support/core/BrowserFixture.h"
 
 #include <QWindow>
@@ -14,11 +15,8 @@ namespace {
 
 // True when the browser lists a developer-tools target.
 bool DevToolsListed(quint16 port) {
-    plat::http::Request request;
-    request.url = QStringLiteral("http://127.0.0.1:%1/json/list").arg(port);
-    request.connectTimeoutMs = 2000;
-    request.totalTimeoutMs = 5000;
-    const auto response = plat::http::Get(request);
+    const auto response =
+        plat::http::Get(testsupport::RequestFor(QStringLiteral("http://127.0.0.1:%1/json/list").arg(port)));
     if (!response.ok() || response.status != 200)
         return false;
     const auto list = plat::json::ParseUtf8(response.body);

@@ -1,12 +1,12 @@
 #pragma once
 // The program's owners in a temporary program folder, with the DevTools connection going to a
-// loopback WebSocket server that records every text the program sends.
+// loopback WebSocket server that records every text the program sends and answers what a derived
+// fixture answers.
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
 #include "tests/support/core/OwnersFixture.h"
 
 #include <QByteArray>
-#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
@@ -49,18 +49,22 @@ class FakeDevToolsTest : public ::testing::Test {
         owners->cdp.Connect(server.Url());
         owners->page.StrGSession1 = QStringLiteral("S1");
     }
-    void TearDown() override { owners->cdp.CloseDevToolsSocket(); }
+    void TearDown() override {
+        owners->cdp.CloseDevToolsSocket();
+        // The peer's script has ended before a derived fixture's answers go away.
+        server.WaitForScripts(1);
+    }
+
+    // What the peer sends back for a text the program sent, once it is recorded: nothing here.
+    virtual void Answer(testsupport::WsPeer&, const QByteArray&) {}
 
     SentTexts sent;
-    // Answers a text the program sent; set before SetUp connects (none: nothing is answered).
-    std::function<void(testsupport::WsPeer& peer, const QByteArray& text)> answer;
     testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) {
         while (auto frame = peer.ReadFrame(60000)) {
             if (frame->opcode == 0x8)
                 break;
             sent.add(frame->payload);
-            if (answer)
-                answer(peer, frame->payload);
+            Answer(peer, frame->payload);
         }
     }};
     testsupport::OwnersFixture f;

@@ -5,17 +5,15 @@
 #include "platform/protect/Protect.h"
 #include "tests/support/DayLog.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/Utf16Le.h"
 
 #include <QDir>
 
 namespace testsupport {
 
 QString ProtectedSetting(const QString& secret, const QString& entropy) {
-    const auto utf16le = [](const QString& s) {
-        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-    };
     const plat::UserDataProtector p(plat::UserDataProtector::DefaultKeyFile(kProtectAppName));
-    const auto blob = p.Protect(utf16le(secret), utf16le(entropy));
+    const auto blob = p.Protect(Utf16Le(secret), Utf16Le(entropy));
     return blob ? plat::Base64Encode(*blob) : QString();
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/core/ReviewSetup.h"
 
 #include "tests/support/FakeChatServer.h"
+#include "tests/support/Utf16Le.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -35,7 +36,7 @@ QStringList DialogRecorder::texts() const {
 
 QStringList FilesHolding(const QString& folder, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const QByteArray utf16 = Utf16Le(text);
     QStringList out;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {

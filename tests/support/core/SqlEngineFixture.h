@@ -1,10 +1,10 @@
 #pragma once
 // The SQL engine's chat call against the fake chat-completion service, and the whole
 // engine on the test database, with the window's side recorded.
+#include "chat/ChatCompletionClient.h"
 #include "core/TokenList.h"
 #include "core/Tokens.h"
 #include "platform/mysql/MySqlConnection.h"
-#include "review/ChatCompletionClient.h"
 #include "scripts/SqlChatCall.h"
 #include "scripts/SqlScriptEngine.h"
 #include "tests/support/FakeChatServer.h"

@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-bool OpenTestDatabase(plat::MySqlConnection& connection) {
+std::optional<TestDatabaseSettings> ReadTestDatabaseSettings() {
     QStringList missing;
     auto read = [&](const char* name) {
         const QString value = qEnvironmentVariable(name);
@@ -16,16 +16,33 @@ bool OpenTestDatabase(plat::MySqlConnection& connection) {
             missing << QString::fromLatin1(name);
         return value;
     };
-    connection.SetParam(QStringLiteral("HostName"), read("MORVEXA_TEST_MYSQL_HOST"));
-    connection.SetParam(QStringLiteral("Database"), read("MORVEXA_TEST_MYSQL_DB"));
-    connection.SetParam(QStringLiteral("User_Name"), read("MORVEXA_TEST_MYSQL_USER"));
-    connection.SetParam(QStringLiteral("Password"), read("MORVEXA_TEST_MYSQL_PASS"));
+    TestDatabaseSettings s;
+    s.host = read("MORVEXA_TEST_MYSQL_HOST");
+    s.database = read("MORVEXA_TEST_MYSQL_DB");
+    s.user = read("MORVEXA_TEST_MYSQL_USER");
+    s.password = read("MORVEXA_TEST_MYSQL_PASS");
     if (!missing.isEmpty()) {
         ADD_FAILURE() << "not set: " << missing.join(", ").toStdString()
                       << ". Start the test server with tools/test-db start DIR and load its settings with"
                          " 'set -a; . DIR/env; set +a' (make test does both).";
-        return false;
+        return std::nullopt;
     }
+    return s;
+}
+
+QByteArray DatabaseSection(const TestDatabaseSettings& settings) {
+    return "[database]\r\nHostName=" + settings.host.toUtf8() + "\r\nDatabase=" + settings.database.toUtf8() +
+           "\r\nUserName=" + settings.user.toUtf8() + "\r\nPassword=" + settings.password.toUtf8() + "\r\n";
+}
+
+bool OpenTestDatabase(plat::MySqlConnection& connection) {
+    const auto settings = ReadTestDatabaseSettings();
+    if (!settings)
+        return false;
+    connection.SetParam(QStringLiteral("HostName"), settings->host);
+    connection.SetParam(QStringLiteral("Database"), settings->database);
+    connection.SetParam(QStringLiteral("User_Name"), settings->user);
+    connection.SetParam(QStringLiteral("Password"), settings->password);
     try {
         connection.Open();
     } catch (const plat::Exception& e) {

@@ -14,17 +14,15 @@ namespace {
 class PageInputMessages : public testsupport::FakeDevToolsTest {
   protected:
     // The mouse press is answered with success or with an error.
-    PageInputMessages() {
-        answer = [this](testsupport::WsPeer& peer, const QByteArray& text) {
-            static const QRegularExpression idOf(R"(^\{"id":(\d+),)");
-            if (!text.contains("mousePressed"))
-                return;
-            const QString id = idOf.match(QString::fromUtf8(text)).captured(1);
-            peer.SendText(pressFails
-                              ? QByteArray("{\"id\":" + id.toUtf8() +
-                                           ",\"error\":{\"code\":-32602,\"message\":\"Invalid parameters\"}}")
-                              : QByteArray("{\"id\":" + id.toUtf8() + ",\"result\":{}}"));
-        };
+    void Answer(testsupport::WsPeer& peer, const QByteArray& text) override {
+        static const QRegularExpression idOf(R"(^\{"id":(\d+),)");
+        if (!text.contains("mousePressed"))
+            return;
+        const QString id = idOf.match(QString::fromUtf8(text)).captured(1);
+        peer.SendText(pressFails
+                          ? QByteArray("{\"id\":" + id.toUtf8() +
+                                       ",\"error\":{\"code\":-32602,\"message\":\"Invalid parameters\"}}")
+                          : QByteArray("{\"id\":" + id.toUtf8() + ",\"result\":{}}"));
     }
     void SetUp() override {
         FakeDevToolsTest::SetUp();

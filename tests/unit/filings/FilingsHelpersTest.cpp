@@ -1,7 +1,7 @@
 // The filings window's pure helpers: file names, text decoding, quoting, the request body.
+#include "core/JsonText.h"
 #include "filings/DocumentArchive.h"
 #include "filings/DocumentList.h"
-#include "filings/JsonQuoteBasic.h"
 #include "filings/ReportRun.h"
 #include "platform/text/Exception.h"
 #include "tests/support/TempDir.h"
@@ -88,14 +88,6 @@ TEST(FilingsHelpersTest, ReportRequestBodyHasTheFixedLayout) {
               QStringLiteral("{  \"model\":\"gpt-4o-mini\",  \"temperature\":0.2,  \"max_tokens\": 2000,  "
                              "\"messages\":[    {\"role\":\"user\",\"content\":\"\"},    "
                              "{\"role\":\"user\",\"content\":\"本文\\r\\n\\\"x\\\"\"}  ]}"));
-}
-
-TEST(FilingsHelpersTest, StatusTextOfAStatusLine) {
-    EXPECT_EQ(StatusTextOf(QStringLiteral("HTTP/1.1 401 Unauthorized")), QStringLiteral("Unauthorized"));
-    EXPECT_EQ(StatusTextOf(QStringLiteral("HTTP/1.1 429 Too Many Requests")),
-              QStringLiteral("Too Many Requests"));
-    EXPECT_EQ(StatusTextOf(QStringLiteral("HTTP/2 500")), QString());
-    EXPECT_EQ(StatusTextOf(QString()), QString());
 }
 
 TEST(FilingsHelpersTest, QueryDatesCountWholeDaysBack) {

@@ -1,5 +1,6 @@
 // The whole report run against the fake filings and chat-completion services.
 #include "filings/ReportRun.h"
+#include "tests/support/Utf16Le.h"
 #include "tests/support/ZipMaker.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
@@ -11,18 +12,10 @@ namespace {
 
 using filingstest::FilingsFixture;
 using testsupport::FakeFilingsServer;
+using testsupport::Utf16LeWithBom;
 using testsupport::ZipItem;
 
 const QByteArray kBom("\xEF\xBB\xBF");
-
-QByteArray Utf16LeWithBom(const QString& text) {
-    QByteArray bytes("\xFF\xFE");
-    for (const QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
-}
 
 QByteArray FilingArchive(QString* bigText) {
     QByteArray big;
@@ -305,6 +298,20 @@ TEST(ReportRunTest, AnUnreachableChatServiceEndsWithTheErrorLine) {
     EXPECT_TRUE(f.memoLines().constLast().startsWith(QStringLiteral("Error:")))
         << f.memoLines().constLast().toStdString();
     EXPECT_TRUE(f.outputFiles(QStringLiteral("res_*")).isEmpty());
+}
+
+TEST(ReportRunTest, TheSummaryRequestSendsNoUserAgent) {
+    FilingsFixture f;
+    f.filings.SetList(QueryDateToday(),
+                      FakeFilingsServer::List({{QStringLiteral("テスト株式会社"), QStringLiteral("S1")}}));
+    f.filings.SetDocument(QStringLiteral("S1"),
+                          FakeFilingsServer::Archive(testsupport::MakeZip({{QStringLiteral("a.htm"), "x"}})));
+    f.window->Edit1->setText(QStringLiteral("テスト"));
+    f.window->btnRunClick();
+    ASSERT_EQ(f.chat.Requests().size(), 1u);
+    const QByteArray head = f.chat.Requests()[0].head;
+    EXPECT_FALSE(head.toLower().contains("user-agent")) << head.toStdString();
+    EXPECT_EQ(head.count("\r\nAuthorization: "), 1);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The filings window: layout, the search field's placeholder, closing, and its log line.
 #include "core/ProtectedSettings.h"
 #include "platform/ini/ProfileFile.h"
-#include "platform/protect/Protect.h"
+#include "tests/support/core/FormFixture.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
 #include <QCoreApplication>
@@ -124,13 +124,7 @@ TEST(ReportWindowTest, SettingsOfTheFilingsSection) {
     const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config-home")).toUtf8());
     const QString entropy = QString::fromLatin1(kDefaultEntropy);
-    auto utf16 = [](const QString& s) {
-        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-    };
-    const plat::UserDataProtector protector(
-        plat::UserDataProtector::DefaultKeyFile(QString::fromLatin1(kProtectAppName)));
-    const QString sealed =
-        plat::Base64Encode(*protector.Protect(utf16(QStringLiteral("edinet-key")), utf16(entropy)));
+    const QString sealed = testsupport::ProtectedSetting(QStringLiteral("edinet-key"), entropy);
 
     dir.write(QStringLiteral("full.ini"),
               ("[Filings]\r\nListRoot=http://127.0.0.1:1/api/v2/\r\nDownloadRoot=http://h/api/v2\r\n"

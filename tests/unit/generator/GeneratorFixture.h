@@ -1,10 +1,10 @@
 #pragma once
 // A program folder with the generator's folders, a fake chat-completion service and the filings
 // window object whose members carry the page generation's parameters.
+#include "chat/ChatSettings.h"
 #include "filings/ReportWindow.h"
 #include "generator/GeneratorRun.h"
 #include "platform/files/Files.h"
-#include "review/ChatSettings.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"

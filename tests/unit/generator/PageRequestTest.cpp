@@ -1,5 +1,5 @@
 // The page request: its exact bytes on the wire, its error texts and its time-out.
-#include "filings/JsonQuoteBasic.h"
+#include "core/JsonText.h"
 #include "filings/ReportWindow.h"
 #include "generator/PageGeneration.h"
 #include "generator/PageRequestText.h"
@@ -123,4 +123,15 @@ TEST(PageRequest, BasicQuotingAndBase64) {
     const QString encoded = EncodeBase64(big);
     EXPECT_FALSE(encoded.contains('\n'));
     EXPECT_EQ(QByteArray::fromBase64(encoded.toLatin1()), big);
+}
+
+TEST(PageRequest, ThePageRequestSendsNoUserAgent) {
+    GeneratorFixture f;
+    f.chat.Answer(ChatReply::Content("{}"));
+    PageGeneration generation(*f.window, f.Settings(), f.dir.path());
+    generation.RequestPageFromImage(f.Picture(), "p", "", "item");
+    ASSERT_EQ(f.chat.Requests().size(), 1u);
+    const QByteArray head = f.chat.Requests()[0].head;
+    EXPECT_FALSE(head.toLower().contains("user-agent")) << head.toStdString();
+    EXPECT_EQ(head.count("\r\nAuthorization: "), 1);
 }

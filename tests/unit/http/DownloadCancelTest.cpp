@@ -1,5 +1,6 @@
 #include "platform/http/Download.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/HttpRequest.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,10 +17,8 @@ TEST(DownloadCancel, AStalledTransferEndsWhenTheCallerCancelsAndLeavesNoFile) {
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    plat::http::Request request;
-    request.url = server.Url(QStringLiteral("/never"));
-    request.connectTimeoutMs = 2000;
-    request.totalTimeoutMs = 600000; // far beyond the test: only the cancel can end it
+    // Far beyond the test: only the cancel can end it.
+    const plat::http::Request request = testsupport::RequestFor(server.Url(QStringLiteral("/never")), 600000);
     int asked = 0;
     const auto result = plat::http::Download(request, dir.filePath(QStringLiteral("out.bin")),
                                              [&asked] { return ++asked > 2; });

@@ -1,6 +1,7 @@
 // The fake chat-completion service that the chat clients' tests rely on.
 #include "tests/support/FakeChatServer.h"
 #include "platform/http/HttpClient.h"
+#include "tests/support/HttpRequest.h"
 #include "tests/support/LoopbackSocket.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,11 +14,9 @@ using testsupport::FakeChatServer;
 namespace {
 
 plat::http::Response PostTo(const FakeChatServer& chat, const QByteArray& body, int timeoutMs = 5000) {
-    plat::http::Request request;
-    request.url = chat.baseUrl() + QStringLiteral("/v1/chat/completions");
+    plat::http::Request request =
+        testsupport::RequestFor(chat.baseUrl() + QStringLiteral("/v1/chat/completions"), timeoutMs);
     request.caFile = chat.caFile();
-    request.connectTimeoutMs = 2000;
-    request.totalTimeoutMs = timeoutMs;
     request.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer k")));
     return plat::http::Post(request, body);
 }

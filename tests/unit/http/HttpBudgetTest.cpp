@@ -4,6 +4,7 @@
 #include "platform/http/Download.h"
 #include "platform/http/HttpClient.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/HttpRequest.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -12,16 +13,12 @@
 using plat::http::Error;
 using testsupport::FakeHttpServer;
 using testsupport::HttpReply;
+using testsupport::RequestFor;
 
 namespace {
 
-plat::http::Request RequestFor(const QString& url) {
-    plat::http::Request request;
-    request.url = url;
-    request.connectTimeoutMs = 2000;
-    request.totalTimeoutMs = 60000;
-    return request;
-}
+// Far beyond each test: a cancel, the cap or the refusal ends a request first.
+constexpr int kLongMs = 60000;
 
 plat::http::Response Send(bool post, const plat::http::Request& request,
                           const plat::http::CancelCheck& cancelled = {}) {
@@ -41,7 +38,7 @@ TEST_P(MethodTest, ATricklingTransferEndsWhenTheCallerCancels) {
     clock.start();
     const auto afterTwoSeconds = [&clock] { return clock.elapsed() > 2000; };
     const plat::http::Response response =
-        Send(GetParam(), RequestFor(server.Url(QStringLiteral("/slow"))), afterTwoSeconds);
+        Send(GetParam(), RequestFor(server.Url(QStringLiteral("/slow")), kLongMs), afterTwoSeconds);
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(response.error, Error::Cancelled);
     EXPECT_EQ(response.errorText, QStringLiteral("cancelled"));
@@ -65,7 +62,7 @@ TEST_P(MethodTest, ABodyOverTheCapIsRefusedBeforeItIsAllSent) {
     int ended = 0;
     for (const char* target : {"/announced", "/unannounced"}) {
         SCOPED_TRACE(target);
-        plat::http::Request request = RequestFor(server.Url(QString::fromLatin1(target)));
+        plat::http::Request request = RequestFor(server.Url(QString::fromLatin1(target)), kLongMs);
         request.maxBodyBytes = 1 << 20;
         const plat::http::Response response = Send(GetParam(), request);
         EXPECT_EQ(response.error, Error::TooLarge);
@@ -75,7 +72,7 @@ TEST_P(MethodTest, ABodyOverTheCapIsRefusedBeforeItIsAllSent) {
         EXPECT_FALSE(server.RepliesSentWhole().back()); // the client left before the end
     }
 
-    plat::http::Request request = RequestFor(server.Url(QStringLiteral("/at-cap")));
+    plat::http::Request request = RequestFor(server.Url(QStringLiteral("/at-cap")), kLongMs);
     request.maxBodyBytes = 1 << 20;
     const plat::http::Response whole = Send(GetParam(), request);
     EXPECT_TRUE(whole.ok()) << whole.errorText.toStdString();
@@ -98,7 +95,7 @@ TEST_P(SecretUrlTest, ASecretGoesOnlyOverHttpsOrToALoopbackHost) {
     if (GetParam().allowed)
         return;
     // Refused before any connection: none of these hosts would answer within the time-outs.
-    plat::http::Request request = RequestFor(url);
+    plat::http::Request request = RequestFor(url, kLongMs);
     request.carriesSecret = true;
     QElapsedTimer clock;
     clock.start();
@@ -133,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HttpSecretTest, WithoutASecretPlainHttpStaysOpen) {
     EXPECT_TRUE(plat::http::IsHttpUrl(QStringLiteral("http://192.0.2.1:9/x")));
-    plat::http::Request request = RequestFor(QStringLiteral("http://192.0.2.1:9/x"));
+    plat::http::Request request = RequestFor(QStringLiteral("http://192.0.2.1:9/x"), kLongMs);
     request.connectTimeoutMs = 200;
     EXPECT_NE(plat::http::Get(request).error, Error::Insecure);
 }
@@ -154,7 +151,7 @@ TEST(HttpSecretTest, ASecretsRedirectsAreCheckedBeforeEachHop) {
     server.SetReply("/b", testsupport::ContentReply("text/plain", "B"));
     other.SetReply("/c", testsupport::ContentReply("text/plain", "C"));
 
-    plat::http::Request request = RequestFor(server.Url(QStringLiteral("/to-plain")));
+    plat::http::Request request = RequestFor(server.Url(QStringLiteral("/to-plain")), kLongMs);
     request.carriesSecret = true;
     request.followRedirects = true;
     request.headers = {{"Authorization", "Bearer K"}, {"X-Kept", "1"}};
@@ -187,7 +184,7 @@ TEST(HttpSecretTest, ASecretsRedirectsAreCheckedBeforeEachHop) {
 TEST(HttpSecretTest, ASecretsRedirectsEndAfterTen) {
     FakeHttpServer server;
     server.SetReply("/loop", RedirectTo("/loop"));
-    plat::http::Request request = RequestFor(server.Url(QStringLiteral("/loop")));
+    plat::http::Request request = RequestFor(server.Url(QStringLiteral("/loop")), kLongMs);
     request.carriesSecret = true;
     request.followRedirects = true;
     const plat::http::Response response = plat::http::Get(request);

@@ -1,5 +1,6 @@
 #include "platform/http/HttpClient.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/HttpRequest.h"
 #include "tests/support/LoopbackSocket.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -9,16 +10,9 @@
 using plat::http::Error;
 using testsupport::FakeHttpServer;
 using testsupport::HttpReply;
+using testsupport::RequestFor;
 
 namespace {
-
-plat::http::Request RequestFor(const QString& url) {
-    plat::http::Request request;
-    request.url = url;
-    request.connectTimeoutMs = 2000;
-    request.totalTimeoutMs = 5000;
-    return request;
-}
 
 TEST(HttpGetTest, ReturnsStatusAndBody) {
     FakeHttpServer server;

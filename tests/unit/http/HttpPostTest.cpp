@@ -1,5 +1,6 @@
 #include "platform/http/HttpClient.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/HttpRequest.h"
 #include "tests/support/TestCertificates.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,17 +10,10 @@
 using plat::http::Error;
 using testsupport::FakeHttpServer;
 using testsupport::HttpReply;
+using testsupport::RequestFor;
 using testsupport::TestCertificates;
 
 namespace {
-
-plat::http::Request RequestFor(const QString& url) {
-    plat::http::Request request;
-    request.url = url;
-    request.connectTimeoutMs = 2000;
-    request.totalTimeoutMs = 5000;
-    return request;
-}
 
 // The authority's certificate written to a file a request can name as its CA file.
 class CaFile {

@@ -1,7 +1,6 @@
 #pragma once
 // A temporary folder holding one settings file, written and read as raw bytes.
 #include <QFile>
-#include <QStringConverter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,11 +18,6 @@ class IniFileTest : public ::testing::Test {
         QFile file(IniPath());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
-    }
-
-    static QByteArray Utf16LeWithBom(const QString& text) {
-        QStringEncoder encoder(QStringConverter::Utf16LE);
-        return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
     }
 
     QTemporaryDir dir_;

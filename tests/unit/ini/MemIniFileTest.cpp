@@ -1,10 +1,13 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/text/Exception.h"
+#include "tests/support/Utf16Le.h"
 #include "tests/unit/ini/IniTestFiles.h"
 
 #include <QDir>
 
 namespace {
+
+using testsupport::Utf16LeWithBom;
 
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);

@@ -1,5 +1,6 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/text/Exception.h"
+#include "tests/support/Utf16Le.h"
 #include "tests/unit/ini/IniTestFiles.h"
 #include "tests/unit/text/ScopedLocale.h"
 
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::Utf16LeWithBom;
 
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);

@@ -1,4 +1,5 @@
 #include "platform/protect/Protect.h"
+#include "tests/support/Utf16Le.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,14 +11,7 @@
 
 namespace {
 
-QByteArray Utf16Le(const QString& text) {
-    QByteArray out;
-    for (QChar ch : text) {
-        out.append(static_cast<char>(ch.unicode() & 0xff));
-        out.append(static_cast<char>(ch.unicode() >> 8));
-    }
-    return out;
-}
+using testsupport::Utf16Le;
 
 mode_t ModeOf(const QString& path) {
     struct stat st;

@@ -17,50 +17,38 @@ const char* const kViewerList =
 
 // Answers every request; the target list is empty until a target event has been sent, and
 // the event follows the first answer to Target.getTargets when announce is set.
-class PdfViewerWait : public ::testing::Test {
+class PdfViewerWait : public testsupport::FakeDevToolsTest {
   protected:
     void SetUp() override {
-        f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
-        f.dir.write("prompt1.txt", "p");
-        owners = f.build();
-        owners->cdp.Connect(server.Url());
+        FakeDevToolsTest::SetUp();
         owners->cdp.StartReaderThread();
     }
     void TearDown() override {
         owners->cdp.StopReaderThread();
-        owners->cdp.CloseDevToolsSocket();
+        FakeDevToolsTest::TearDown();
     }
 
-    void serve(testsupport::WsPeer& peer) {
-        bool announced = false;
-        while (auto frame = peer.ReadFrame(60000)) {
-            if (frame->opcode == 0x8)
-                break;
-            sent.add(frame->payload);
-            const auto request = plat::json::ParseUtf8(frame->payload);
-            if (!request)
-                continue;
-            const QString id = JsonMemberText(&*request, QStringLiteral("id"));
-            const QString method = JsonMemberText(&*request, QStringLiteral("method"));
-            if (method == QLatin1String("Target.getTargets")) {
-                const QByteArray list = announced ? kViewerList : R"({"targetInfos":[]})";
-                peer.SendText("{\"id\":" + id.toUtf8() + ",\"result\":" + list + "}");
-                if (announce && !announced) {
-                    announced = true;
-                    peer.SendText(
-                        R"({"method":"Target.targetCreated","params":{"targetInfo":{"targetId":"V","type":"iframe","url":""}}})");
-                }
-            } else {
-                peer.SendText("{\"id\":" + id.toUtf8() + ",\"result\":{}}");
+    void Answer(testsupport::WsPeer& peer, const QByteArray& text) override {
+        const auto request = plat::json::ParseUtf8(text);
+        if (!request)
+            return;
+        const QString id = JsonMemberText(&*request, QStringLiteral("id"));
+        const QString method = JsonMemberText(&*request, QStringLiteral("method"));
+        if (method == QLatin1String("Target.getTargets")) {
+            const QByteArray list = announced ? kViewerList : R"({"targetInfos":[]})";
+            peer.SendText("{\"id\":" + id.toUtf8() + ",\"result\":" + list + "}");
+            if (announce && !announced) {
+                announced = true;
+                peer.SendText(
+                    R"({"method":"Target.targetCreated","params":{"targetInfo":{"targetId":"V","type":"iframe","url":""}}})");
             }
+        } else {
+            peer.SendText("{\"id\":" + id.toUtf8() + ",\"result\":{}}");
         }
     }
 
     std::atomic<bool> announce{false};
-    testsupport::SentTexts sent;
-    testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) { serve(peer); }};
-    testsupport::OwnersFixture f;
-    ProgramOwners* owners = nullptr;
+    bool announced = false; // the peer's thread alone
 };
 
 } // namespace

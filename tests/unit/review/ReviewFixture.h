@@ -1,11 +1,10 @@
 #pragma once
 // A program folder in a temporary directory, a fake chat-completion service, the chat client
-// pointed at it and a recording stand-in for the main window.
+// pointed at it (ChatFixture) and a recording stand-in for the main window.
 #include "platform/text/Exception.h"
-#include "review/ChatCompletionClient.h"
 #include "review/ComplianceReview.h"
 #include "review/ReviewWindow.h"
-#include "tests/support/FakeChatServer.h"
+#include "tests/unit/chat/ChatFixture.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,9 +13,6 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
-
-// A key that shows wherever it leaks.
-inline const QString kRecognisableKey = QStringLiteral("sk-RECOGNISABLE-key-0123456789abcdef");
 
 class RecordingReviewWindow : public ReviewWindow {
   public:
@@ -106,26 +102,19 @@ class RecordingReviewWindow : public ReviewWindow {
     QString programFolder_;
 };
 
-class ReviewFixture : public testing::Test {
+// The chat fixture with a program folder and the window; the client's log lines go to the window.
+class ReviewFixture : public ChatFixture {
   protected:
     explicit ReviewFixture(
         testsupport::FakeChatServer::TransportKind transport = testsupport::FakeChatServer::Https)
-        : chat(transport), folder(dir.path() + QStringLiteral("/")), window(folder) {
+        : ChatFixture(transport), folder(dir.path() + QStringLiteral("/")), window(folder) {
         QDir(folder).mkpath(QStringLiteral("output"));
         QDir(folder).mkpath(QStringLiteral("log_chatgpt"));
         WriteFile(QStringLiteral("prompt1.txt"), QStringLiteral("あなたは法務確認の補助者です。\r\n"));
-        settings.baseUrl = chat.baseUrl();
-        settings.caFile = chat.caFile();
-        settings.connectTimeoutMs = 2000;
-        settings.responseTimeoutMs = 5000;
     }
 
-    ChatCompletionClient& Client() {
-        if (!client)
-            client = std::make_unique<ChatCompletionClient>(
-                settings, apiKey, [this](const QString& line) { window.log.append(line); }, cancelled);
-        return *client;
-    }
+    void LogLine(const QString& line) override { window.log.append(line); }
+
     ComplianceReview& Review() {
         if (!review)
             review = std::make_unique<ComplianceReview>(window, Client(), folder, model);
@@ -155,14 +144,9 @@ class ReviewFixture : public testing::Test {
         return all;
     }
 
-    testsupport::FakeChatServer chat;
     QTemporaryDir dir;
     QString folder;
     RecordingReviewWindow window;
-    ChatSettings settings;
-    QString apiKey = kRecognisableKey;
-    plat::http::CancelCheck cancelled; // none: a test's run is never asked to end
     QString model = QStringLiteral("gpt-4o");
-    std::unique_ptr<ChatCompletionClient> client;
     std::unique_ptr<ComplianceReview> review;
 };

@@ -4,6 +4,7 @@
 #include "core/MemoLines.h"
 #include "tests/support/CapturedStandardError.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/Utf16Le.h"
 #include "tests/support/core/FormFixture.h"
 #include "tests/support/core/WindowProbe.h"
 
@@ -18,14 +19,6 @@
 
 using testsupport::FormFixture;
 using testsupport::ProtectedSetting;
-
-namespace {
-
-QByteArray utf16le(const QString& s) {
-    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-}
-
-} // namespace
 
 TEST(Construction, FirstStartInAnEmptyFolder) {
     FormFixture f;
@@ -166,9 +159,7 @@ TEST(Construction, TheSavedSizeAndPlaceAreFittedToTheScreen) {
 TEST(Construction, TokenFileEncodingsAndCommandScript) {
     FormFixture f;
     f.dir.write("config.ini", "[Browser]\r\nDefaultSleep=300\r\nUserAgent=\r\n");
-    QByteArray utf16 = "\xFF\xFE";
-    utf16 += utf16le(QString::fromUtf8("tok_jp=日本\r\nplain=1\r\n"));
-    f.dir.write("token.txt", utf16);
+    f.dir.write("token.txt", testsupport::Utf16LeWithBom(QString::fromUtf8("tok_jp=日本\r\nplain=1\r\n")));
     f.dir.write("cmd.txt", "\xEF\xBB\xBFhttp://a/\r\n# c\r\nsleep 100\r\ninclude 'x.js'\r\n");
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();

@@ -1,12 +1,12 @@
 // The page generator as the main window builds it: a program folder staged from sample/, the
 // fake chat-completion service answering with a page, and the generator controls driven as a
 // user drives them.
+#include "chat/ChatSettings.h"
 #include "core/ProtectedSettings.h"
 #include "filings/ReportWindow.h"
 #include "generator/GeneratorRun.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/OpenDialog.h"
-#include "review/ChatSettings.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/core/FormFixture.h"
 #include "tests/support/core/WindowProbe.h"

@@ -1,6 +1,7 @@
 // The morvexa-protect command: what it prints opens with the same key file and entropy.
 #include "platform/protect/Protect.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/Utf16Le.h"
 
 #include <QFile>
 #include <QProcess>
@@ -10,14 +11,7 @@
 
 namespace {
 
-QByteArray Utf16Le(const QString& text) {
-    QByteArray out;
-    for (QChar ch : text) {
-        out.append(static_cast<char>(ch.unicode() & 0xff));
-        out.append(static_cast<char>(ch.unicode() >> 8));
-    }
-    return out;
-}
+using testsupport::Utf16Le;
 
 struct CommandResult {
     int exitCode = -1;

@@ -1,4 +1,4 @@
-#include "review/ChatSettings.h"
+#include "chat/ChatSettings.h"
 #include "platform/ini/ProfileFile.h"
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "tests/support/LoopbackSocket.h"
-#include "tests/unit/review/ReviewFixture.h"
+#include "tests/unit/chat/ChatFixture.h"
 
 using testsupport::ChatReply;
 using testsupport::HeaderValues;
 
 namespace {
 
-class ChatCompletionClientTest : public ReviewFixture {
+class ChatCompletionClientTest : public ChatFixture {
   protected:
     QString Thrown(const QString& body) {
         try {
@@ -79,13 +79,11 @@ TEST_F(ChatCompletionClientTest, ErrorStatusRaisesTheStatusLineAndLogsTheService
     Client().InitChatHeadersOnce();
     EXPECT_EQ(Thrown(QStringLiteral("{}")), QStringLiteral("HTTP/1.1 401 Unauthorized"));
     EXPECT_EQ(Thrown(QStringLiteral("{}")), QStringLiteral("HTTP/1.1 500 Internal Server Error"));
-    ASSERT_EQ(window.log.size(), 2);
-    EXPECT_EQ(
-        window.log[0],
-        QStringLiteral("PostChatCompletion: HTTP/1.1 401 Unauthorized: Incorrect API key provided: ***"));
-    EXPECT_EQ(
-        window.log[1],
-        QStringLiteral("PostChatCompletion: HTTP/1.1 500 Internal Server Error: The server had an error"));
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0], QStringLiteral(
+                          "PostChatCompletion: HTTP/1.1 401 Unauthorized: Incorrect API key provided: ***"));
+    EXPECT_EQ(log[1], QStringLiteral(
+                          "PostChatCompletion: HTTP/1.1 500 Internal Server Error: The server had an error"));
 }
 
 TEST_F(ChatCompletionClientTest, TransportFailuresRaise) {
@@ -111,15 +109,59 @@ TEST_F(ChatCompletionClientTest, TransportFailuresRaise) {
     EXPECT_EQ(chat.Requests().size(), 2u);
 }
 
-TEST(ChatErrorMessageTest, ServiceMessageOrTheBodysStart) {
-    EXPECT_EQ(ChatErrorMessage(
-                  R"({"error":{"message":"You exceeded your current quota","code":"insufficient_quota"}})"),
-              QStringLiteral("You exceeded your current quota"));
-    EXPECT_EQ(ChatErrorMessage(R"({"error":"model not loaded"})"), QStringLiteral("model not loaded"));
-    EXPECT_EQ(ChatErrorMessage("<html>\r\n<body>502</body>\n</html>"),
-              QStringLiteral("<html> <body>502</body> </html>"));
-    EXPECT_EQ(ChatErrorMessage(QByteArray(1000, 'x')).size(), 300);
-    EXPECT_TRUE(ChatErrorMessage("").isEmpty());
+TEST_F(ChatCompletionClientTest, ExchangeGivesEveryStatusWithItsBodyAndLogsNothing) {
+    // The filings report and the page generator read the status themselves.
+    const testsupport::HttpReply refused =
+        ChatReply::Error(401, QStringLiteral("Incorrect API key provided: ") + kRecognisableKey);
+    chat.Answer(refused);
+    testsupport::HttpReply created = ChatReply::Content(QStringLiteral("作成"));
+    created.status = 201;
+    created.reason = "Created";
+    created.body.prepend("\xEF\xBB\xBF");
+    chat.Answer(created);
+    Client().InitChatHeadersOnce();
+
+    const ChatExchange first = Client().Exchange(QStringLiteral("{}"));
+    EXPECT_TRUE(first.replied);
+    EXPECT_TRUE(first.failure.isEmpty());
+    EXPECT_EQ(first.status, 401);
+    EXPECT_EQ(first.statusLine, QStringLiteral("HTTP/1.1 401 Unauthorized"));
+    EXPECT_EQ(first.body, refused.body); // as sent: masking is the caller's
+    const ChatExchange second = Client().Exchange(QStringLiteral("{}"));
+    EXPECT_EQ(second.status, 201);
+    EXPECT_TRUE(second.Text().startsWith(u'{'));
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(ChatCompletionClientTest, AFailedOrCancelledExchangeSaysWhy) {
+    ChatSettings refused = settings;
+    refused.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::UnusedLoopbackPort());
+    ChatCompletionClient nobody(refused, apiKey, nullptr);
+    nobody.InitChatHeadersOnce();
+    const ChatExchange unreachable = nobody.Exchange(QStringLiteral("{}"));
+    EXPECT_FALSE(unreachable.replied);
+    EXPECT_FALSE(unreachable.failure.isEmpty());
+    EXPECT_EQ(unreachable.status, 0);
+
+    chat.Answer(ChatReply::NeverAnswer());
+    ChatCompletionClient closing(settings, apiKey, nullptr, [] { return true; });
+    closing.InitChatHeadersOnce();
+    const ChatExchange cancelled = closing.Exchange(QStringLiteral("{}"));
+    EXPECT_FALSE(cancelled.replied);
+    EXPECT_EQ(cancelled.failure, QStringLiteral("cancelled, the program is closing"));
+}
+
+TEST_F(ChatCompletionClientTest, AClientWithoutUserAgentSendsNone) {
+    // The filings report's and the page generator's form.
+    ChatCompletionClient plain(settings, apiKey, nullptr, {}, QByteArray());
+    plain.InitChatHeadersOnce();
+    plain.Exchange(QStringLiteral("{}"));
+    ASSERT_EQ(chat.Requests().size(), 1u);
+    const QByteArray head = chat.Requests()[0].head;
+    EXPECT_FALSE(head.toLower().contains("user-agent")) << head.toStdString();
+    EXPECT_EQ(HeaderValues(head, "Content-Type"), QList<QByteArray>{"application/json"});
+    EXPECT_EQ(HeaderValues(head, "Accept"), QList<QByteArray>{"application/json"});
+    EXPECT_EQ(HeaderValues(head, "Authorization"), QList<QByteArray>{"Bearer " + kRecognisableKey.toUtf8()});
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+#include "chat/ChatCompletionClient.h"
+
+#include "chat/ChatReply.h"
+#include "chat/KeyMasking.h"
+#include "platform/text/Exception.h"
+#include "platform/text/Text.h"
+
+ChatCompletionClient::ChatCompletionClient(ChatSettings settings, QString apiKey, LogFunction log,
+                                           plat::http::CancelCheck cancelled, QByteArray userAgent)
+    : settings_(std::move(settings)), apiKey_(std::move(apiKey)), log_(std::move(log)),
+      cancelled_(std::move(cancelled)), userAgent_(std::move(userAgent)) {
+    request_ = ChatRequest(settings_);
+}
+
+void ChatCompletionClient::InitChatHeadersOnce() {
+    if (FChatHeadersSet != 0)
+        return;
+    request_ = ChatRequest(settings_, apiKey_);
+    request_.userAgent = userAgent_;
+    FChatHeadersSet = 1;
+}
+
+bool ChatCompletionClient::HasApiKey() const {
+    return !plat::TrimControl(apiKey_).isEmpty();
+}
+
+QString ChatCompletionClient::WithoutKey(QString text) const {
+    return WithoutSecret(std::move(text), apiKey_.trimmed());
+}
+
+ChatExchange ChatCompletionClient::Exchange(const QString& requestText) {
+    return Exchange(requestText.toUtf8());
+}
+
+ChatExchange ChatCompletionClient::Exchange(const QByteArray& requestBytes) {
+    const plat::http::Response response = plat::http::Post(request_, requestBytes, cancelled_);
+    ChatExchange exchange;
+    exchange.replied = response.ok();
+    if (!exchange.replied)
+        exchange.failure = RequestFailureText(response);
+    exchange.status = response.status;
+    exchange.statusLine = response.statusLine;
+    exchange.body = response.body;
+    return exchange;
+}
+
+QString ChatCompletionClient::PostChatCompletion(const QString& requestText) {
+    const ChatExchange exchange = Exchange(requestText);
+    if (!exchange.replied)
+        throw plat::Exception(WithoutKey(exchange.failure));
+    if (exchange.status >= 400) {
+        const QString statusLine = exchange.statusLine.isEmpty()
+                                       ? QStringLiteral("HTTP %1").arg(exchange.status)
+                                       : exchange.statusLine;
+        if (log_)
+            log_(WithoutKey(QStringLiteral("PostChatCompletion: ") + statusLine + QStringLiteral(": ") +
+                            ChatErrorMessage(exchange.body)));
+        throw plat::Exception(WithoutKey(statusLine));
+    }
+    // The mark is taken off the bytes, then the decoding drops one more at the start.
+    QByteArray body = exchange.body;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    return QString::fromUtf8(body);
+}
