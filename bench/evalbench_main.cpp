@@ -7,11 +7,14 @@
 //                     [--calls N] [--warmup N]
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserProcess.h"
+#include "browser/BrowserSession.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/MessageRouter.h"
 #include "browser/NetworkMonitor.h"
+#include "browser/PageFrames.h"
 #include "browser/PageSession.h"
+#include "core/ProgramFolders.h"
 #include "core/TokenList.h"
 #include "core/WindowMessageIds.h"
 #include "platform/text/Exception.h"
@@ -78,16 +81,19 @@ int main(int argc, char** argv) {
     TokenList tokens;
     NetworkMonitor network;
     BenchEvents events;
-    PageSession page(cdp, browser, tokens, network, events);
-    CaptureQueue captures(cdp, page);
-    page.captures = &captures;
-    MessageRouter router(cdp, page, network, captures, events);
+    // No program folder is read: the bench runs no include script and writes no file.
+    const ProgramFolders folders;
+    PageFrames frames(cdp);
+    PageSession page(cdp, frames, tokens, network, events, folders);
+    CaptureQueue captures(cdp, page, folders);
+    BrowserSession session(cdp, browser, page, captures, events);
+    MessageRouter router(cdp, frames, page, network, captures, events);
     MessageReceiver receiver(router);
     plat::MessageTarget::Set(&receiver);
 
     int status = 0;
     try {
-        if (!page.InitCDPOnce())
+        if (!session.InitCDPOnce())
             throw plat::Exception(QStringLiteral("the session did not start"));
         if (!url.isEmpty()) {
             const int before = events.loads;
@@ -111,7 +117,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvexa-evalbench: %s\n", e.message().toUtf8().constData());
         status = 1;
     }
-    page.SendBrowserClose();
+    session.SendBrowserClose();
     cdp.StopReaderThread();
     cdp.CloseDevToolsSocket();
     browser.EndBrowserProcess();

@@ -3,8 +3,8 @@
 #include "bridge/PageBridge.h"
 #include "browser/PageSession.h"
 #include "core/FolderFiles.h"
-#include "core/Globals.h"
 #include "core/Log.h"
+#include "core/ProgramFolders.h"
 #include "core/TextFiles.h"
 #include "core/TokenList.h"
 #include "platform/text/Exception.h"
@@ -18,7 +18,7 @@ QString PageBridge::execScript(const QString& name) {
             return {};
         // The guard of the native commands: a name that leaves the include folder, a link
         // out of it included, is refused with the same text.
-        const auto path = FileInFolder(g_IncludeDir, name);
+        const auto path = FileInFolder(owners.folders.include, name);
         if (!path)
             return QStringLiteral("script file not found: ") + name;
         const QString text = ReadTextFile(*path);

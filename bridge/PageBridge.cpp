@@ -2,14 +2,16 @@
 
 #include "bridge/BridgeRequest.h"
 #include "browser/BrowserProcess.h"
+#include "browser/BrowserSession.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/Download.h"
-#include "browser/PageSession.h"
+#include "browser/PageFrames.h"
 #include "browser/Programs.h"
 #include "commands/NativeCommandInterpreter.h"
 #include "core/JsonText.h"
 #include "core/Log.h"
+#include "core/ProgramFolders.h"
 #include "core/WindowMessageIds.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
@@ -142,20 +144,20 @@ const Method kMethods[] = {
      [](Call& c) {
          const QString exe = c.param(u"exe");
          const QString args = c.param(u"args");
-         RunProgram(exe, args); // whether it started is not reported
+         RunProgram(exe, args, c.bridge.owners.folders.exe); // whether it started is not reported
          c.result = okResult();
      }},
     {u"DownloadFile",
      [](Call& c) {
          const QString url = c.param(u"url");
          const QString path = c.param(u"path");
-         DownloadFile(url, path);
+         DownloadFile(url, path, c.bridge.owners.folders.exe);
          c.result = okResult();
      }},
     {u"Quit",
      [](Call& c) {
          c.answered = false;
-         c.bridge.owners.page.CloseBrowserAndExit();
+         c.bridge.owners.session.CloseBrowserAndExit();
      }},
     {u"ShowDevTools",
      [](Call& c) {
@@ -222,10 +224,10 @@ void PageBridge::refuse(const QString& sessionId, const QString& payload, const 
 void PageBridge::carryOut(const QString& sessionId, const QString& payload, int callingContext) {
     // The calling context is read once, at entry: a nested call may change the noted one
     // while this one waits.
-    const PageSession& page = owners.page;
-    const int contextId = callingContext < 0 ? page.ExecContextId : callingContext;
-    const QString origin = page.origins.OriginOfContext(contextId);
-    if (!page.origins.IsTrustedOrigin(origin)) {
+    const PageFrames& frames = owners.frames;
+    const int contextId = callingContext < 0 ? frames.ExecContextId() : callingContext;
+    const QString origin = frames.origins().OriginOfContext(contextId);
+    if (!frames.origins().IsTrustedOrigin(origin)) {
         refuse(sessionId, payload, origin, contextId);
         return;
     }

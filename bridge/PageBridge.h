@@ -6,23 +6,29 @@
 #include <QString>
 
 class BrowserProcess;
+class BrowserSession;
 class CaptureQueue;
 class ComplianceReview;
 class DevToolsConnection;
 class NativeCommandInterpreter;
+class PageFrames;
 class PageSession;
 class PdfCommands;
 class TokenList;
+struct ProgramFolders;
 
 // What the bridge's methods work on.
 struct BridgeOwners {
     DevToolsConnection& connection;
     PageSession& page;
+    const PageFrames& frames; // the calling contexts and the trusted origins
+    BrowserSession& session;  // the close of Quit
     CaptureQueue& captures;
     BrowserProcess& browser;
     TokenList& tokens;
     NativeCommandInterpreter& natives;
     PdfCommands& pdf;
+    const ProgramFolders& folders; // the include scripts, the programs and the downloads
     // The compliance review of FendrelFile; null where none is built.
     ComplianceReview* review = nullptr;
 };

@@ -1,5 +1,6 @@
 // Closing the browser: the page target at the script's end and the whole browser when
 // the window closes.
+#include "browser/BrowserSession.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/PageSession.h"
@@ -13,18 +14,18 @@ namespace {
 constexpr int kCaptureDrainMs = 10000;
 } // namespace
 
-void PageSession::SendBrowserClose() {
+void BrowserSession::SendBrowserClose() {
     try {
-        if (StrGSession1.isEmpty() || !cdp_.IsOpen())
+        if (page_.StrGSession1.isEmpty() || !cdp_.IsOpen())
             return;
         cdp_.SendCDP(QStringLiteral("{\"id\":%1,\"method\":\"Browser.close\"}").arg(kIdBrowserClose));
     } catch (...) {
     }
 }
 
-void PageSession::WaitForCaptures(const QString& who) {
+void BrowserSession::WaitForCaptures(const QString& who) {
     // A capture asked for before the end is written before the connection closes.
-    const auto capturesPending = [this] { return captures && captures->HasPendingCaptures(); };
+    const auto capturesPending = [this] { return captures_.HasPendingCaptures(); };
     if (!capturesPending() || !cdp_.IsOpen() || !cdp_.ReaderThreadRunning())
         return;
     WriteLog(who + QStringLiteral(" - waiting for captures"));
@@ -32,7 +33,7 @@ void PageSession::WaitForCaptures(const QString& who) {
     plat::ProcessEventsUntil([&] { return !capturesPending() || cdp_.WaitsAbandoned(); }, kCaptureDrainMs);
 }
 
-void PageSession::CloseBrowserAndExit() {
+void BrowserSession::CloseBrowserAndExit() {
     WriteLog(QStringLiteral("Quit"));
     WriteLog(QStringLiteral("CloseBrowserAndExit - begin"));
     try {
@@ -42,7 +43,7 @@ void PageSession::CloseBrowserAndExit() {
                 QStringLiteral(
                     "{\"id\":%1,\"method\":\"Target.closeTarget\",\"params\":{\"targetId\":\"%2\"}}")
                     .arg(cdp_.NextMsgId2000())
-                    .arg(PageTargetId);
+                    .arg(page_.PageTargetId);
             WriteLog(QStringLiteral("CloseBrowserAndExit - send: ") + request);
             cdp_.SendCDP(request);
         }

@@ -4,9 +4,9 @@
 #include "browser/DevToolsConnection.h"
 #include "browser/PageSession.h"
 #include "browser/ReplyId.h"
-#include "core/Globals.h"
 #include "core/JsonText.h"
 #include "core/Log.h"
+#include "core/ProgramFolders.h"
 #include "platform/files/Files.h"
 #include "platform/protect/Protect.h"
 #include "platform/text/Exception.h"
@@ -15,8 +15,9 @@
 
 using plat::json::Value;
 
-CaptureQueue::CaptureQueue(DevToolsConnection& connection, const PageSession& page)
-    : connection_(connection), page_(page) {}
+CaptureQueue::CaptureQueue(DevToolsConnection& connection, const PageSession& page,
+                           const ProgramFolders& folders)
+    : connection_(connection), page_(page), folders_(folders) {}
 
 CaptureQueue::Slot CaptureQueue::SlotOf(CaptureKind kind) {
     if (kind == CaptureKind::Pdf)
@@ -154,7 +155,7 @@ void CaptureQueue::dropIfUnanswered(CaptureKind kind, int id) {
 void CaptureQueue::RequestCapture(CaptureKind kind, const QString& path, const QString& defaultName,
                                   const QString& extension, const QString& requestTail) {
     try {
-        const QString target = actionpaths::CapturePath(path, g_ExeDir, defaultName, extension);
+        const QString target = actionpaths::CapturePath(path, folders_.exe, defaultName, extension);
         // A folder that cannot be made shows when the reply is written.
         const QString folder = actionpaths::FolderPart(target);
         if (!folder.isEmpty() && !plat::DirExists(folder))

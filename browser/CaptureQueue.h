@@ -15,12 +15,14 @@
 
 class DevToolsConnection;
 class PageSession;
+struct ProgramFolders;
 
 enum class CaptureKind { Pdf, Png };
 
 class CaptureQueue {
   public:
-    CaptureQueue(DevToolsConnection& connection, const PageSession& page);
+    // folders: the program folder of the captures' paths, read at each capture.
+    CaptureQueue(DevToolsConnection& connection, const PageSession& page, const ProgramFolders& folders);
 
     // The capture actions: a path without a folder goes to the program folder's "out", the
     // extension is forced. A refused path or a failed send ends the action quietly.
@@ -85,6 +87,7 @@ class CaptureQueue {
 
     DevToolsConnection& connection_;
     const PageSession& page_;
+    const ProgramFolders& folders_;
     std::map<int, QString> earlierPdf_;
     std::map<int, QString> earlierPng_;
     SendQueue pdfQueue_;

@@ -2,7 +2,6 @@
 #include "browser/Download.h"
 
 #include "browser/ActionPaths.h"
-#include "core/Globals.h"
 #include "core/Log.h"
 #include "platform/files/Files.h"
 #include "platform/http/Download.h"
@@ -21,7 +20,7 @@ constexpr int kLowSpeedTimeS = 60;
 
 } // namespace
 
-void DownloadFile(const QString& url, const QString& path) {
+void DownloadFile(const QString& url, const QString& path, const QString& programFolder) {
     try {
         if (url.isEmpty() || path.isEmpty()) {
             WriteLog(QStringLiteral("DownloadFile: empty url or filename"));
@@ -29,7 +28,7 @@ void DownloadFile(const QString& url, const QString& path) {
         }
         QString target = actionpaths::NormalizeSeparators(path);
         if (actionpaths::FolderPart(target).isEmpty()) {
-            const QString out = actionpaths::JoinPath(g_ExeDir, QStringLiteral("out"));
+            const QString out = actionpaths::JoinPath(programFolder, QStringLiteral("out"));
             if (!plat::DirExists(out))
                 plat::ForceDirectories(out);
             target = actionpaths::JoinPath(out, target);

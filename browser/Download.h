@@ -3,5 +3,5 @@
 #include <QString>
 
 // Fetches the URL (http and https only) into the file while the call runs; a path without a
-// folder goes to the program folder's "out". Every outcome is logged; throws nothing.
-void DownloadFile(const QString& url, const QString& path);
+// folder goes to "out" of the program folder. Every outcome is logged; throws nothing.
+void DownloadFile(const QString& url, const QString& path, const QString& programFolder);

@@ -1,11 +1,12 @@
 #include "browser/Evaluation.h"
 
 #include "browser/DevToolsConnection.h"
+#include "browser/PageFrames.h"
 #include "browser/PageSession.h"
 #include "core/FolderFiles.h"
-#include "core/Globals.h"
 #include "core/JsonText.h"
 #include "core/Log.h"
+#include "core/ProgramFolders.h"
 #include "core/TextFiles.h"
 #include "core/TokenList.h"
 #include "platform/json/Json.h"
@@ -65,20 +66,22 @@ void PageSession::ExecJS(const QString& script) {
     try {
         if (StrGSession1.isEmpty())
             return;
-        const int contextId = ExecContextId != 0 ? ExecContextId : mainContextId;
-        WriteLog(QStringLiteral("ExecJS_g_ExecContextId: ") + QString::number(ExecContextId));
+        const int execContextId = frames_.ExecContextId();
+        const int mainContextId = frames_.mainContextId();
+        const int contextId = execContextId != 0 ? execContextId : mainContextId;
+        WriteLog(QStringLiteral("ExecJS_g_ExecContextId: ") + QString::number(execContextId));
         WriteLog(QStringLiteral("ExecJS_g_mainContextId: ") + QString::number(mainContextId));
         WriteLog(QStringLiteral("ExecJS_contextId: ") + QString::number(contextId));
         WriteLog(QStringLiteral("ExecJS_StrGSession1: ") + StrGSession1);
         QString params =
             QStringLiteral("\"expression\":") + JsonQuote(script) + QStringLiteral(",\"awaitPromise\":false");
-        if (ExecContextId != 0)
-            params += QStringLiteral(",\"contextId\":") + QString::number(ExecContextId);
+        if (execContextId != 0)
+            params += QStringLiteral(",\"contextId\":") + QString::number(execContextId);
         const QString request = QStringLiteral("{  \"id\":") + QString::number(cdp_.NextCDPId()) +
                                 QStringLiteral(",  \"sessionId\":") + JsonQuote(StrGSession1) +
                                 QStringLiteral(",  \"method\":\"Runtime.evaluate\",  \"params\":{") + params +
                                 QStringLiteral("}}");
-        WriteLog(QStringLiteral("ExecJS_contextId: ") + QString::number(ExecContextId));
+        WriteLog(QStringLiteral("ExecJS_contextId: ") + QString::number(execContextId));
         WriteLog(QStringLiteral("ExecJS: ") + request);
         cdp_.SendCDP(request);
     } catch (const plat::Exception& e) {
@@ -93,7 +96,7 @@ void PageSession::IncludeJS(const QString& name) {
             return;
         std::optional<QString> path;
         try {
-            path = FileInFolder(g_IncludeDir, name);
+            path = FileInFolder(folders_.include, name);
         } catch (const plat::Exception& e) {
             // A name that leaves the include folder, or no regular file: nothing runs.
             WriteLog(QStringLiteral("IncludeJS error: ") + e.message());

@@ -3,47 +3,15 @@
 #include "browser/BrowserEvents.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
+#include "browser/EventMembers.h"
 #include "browser/NetworkMonitor.h"
+#include "browser/PageFrames.h"
 #include "browser/PageSession.h"
 #include "browser/TargetWatch.h"
 #include "core/Log.h"
 #include "platform/text/Exception.h"
 
 using plat::json::Value;
-
-namespace {
-
-const Value* objectMember(const Value* v, const char16_t* name) {
-    const Value* m = v ? v->find(name) : nullptr;
-    return (m && m->isObject()) ? m : nullptr;
-}
-
-// A string member (numbers count, as their text); empty when absent.
-QString stringMember(const Value* v, const char16_t* name, bool* present = nullptr) {
-    const Value* m = v ? v->find(name) : nullptr;
-    const bool ok = m && (m->isString() || m->isNumber());
-    if (present)
-        *present = ok;
-    return ok ? m->text() : QString();
-}
-
-// A whole-number member within 32 bits; 0 when absent or of another kind.
-int numberMember(const Value* v, const char16_t* name) {
-    const Value* m = v ? v->find(name) : nullptr;
-    if (!m || !m->isNumber())
-        return 0;
-    bool ok = false;
-    const int n = m->text().toInt(&ok);
-    return ok ? n : 0;
-}
-
-// The value text of a member of any type; empty when absent.
-QString textMember(const Value* v, const char16_t* name) {
-    const Value* m = v ? v->find(name) : nullptr;
-    return m ? m->text() : QString();
-}
-
-} // namespace
 
 // Tried in this order on every event (a message without "id").
 const MessageRouter::Route MessageRouter::kRoutedEvents[] = {
@@ -69,9 +37,10 @@ const MessageRouter::Route MessageRouter::kProcessedEvents[] = {
     {u"Target.targetInfoChanged", &MessageRouter::onTargetChanged},
 };
 
-MessageRouter::MessageRouter(DevToolsConnection& connection, PageSession& page, NetworkMonitor& network,
-                             CaptureQueue& captures, BrowserEvents& events)
-    : cdp_(connection), page_(page), network_(network), captures_(captures), events_(events) {}
+MessageRouter::MessageRouter(DevToolsConnection& connection, PageFrames& frames, const PageSession& page,
+                             NetworkMonitor& network, CaptureQueue& captures, BrowserEvents& events)
+    : cdp_(connection), frames_(frames), page_(page), network_(network), captures_(captures),
+      events_(events) {}
 
 void MessageRouter::OnCDPMessage(quintptr wParam, const QString& text) {
     if (wParam == 1) {
@@ -92,12 +61,12 @@ void MessageRouter::RouteCDPMessage(const QString& text) {
     // mentions an event name is still a reply.
     const auto parsed = plat::json::Parse(text);
     const Value* msg = (parsed && parsed->isObject()) ? &*parsed : nullptr;
-    const QString method = msg ? textMember(msg, u"method") : QString();
+    const QString method = msg ? TextMember(msg, u"method") : QString();
     const bool isEvent = msg && !msg->find(u"id");
     if (isEvent) {
         for (const Route& route : kRoutedEvents) {
             if (method == QStringView(route.method)) {
-                (this->*route.handle)(Message{text, *msg, objectMember(msg, u"params")});
+                (this->*route.handle)(Message{text, *msg, ObjectMember(msg, u"params")});
                 return;
             }
         }
@@ -110,22 +79,20 @@ void MessageRouter::RouteCDPMessage(const QString& text) {
 }
 
 void MessageRouter::routeBindingCalled(const Message& m) {
-    if (!m.params || textMember(m.params, u"name") != QLatin1String("nativeHost"))
+    if (!m.params || TextMember(m.params, u"name") != QLatin1String("nativeHost"))
         return;
-    const QString sessionId = textMember(&m.msg, u"sessionId");
+    const QString sessionId = TextMember(&m.msg, u"sessionId");
     bool ok = false;
-    const int contextId = textMember(m.params, u"executionContextId").toInt(&ok);
+    const int contextId = TextMember(m.params, u"executionContextId").toInt(&ok);
     // Only a trusted caller's context becomes the one later scripts run in.
-    if (ok && contextId != 0 && page_.origins.IsTrustedOrigin(page_.origins.OriginOfContext(contextId))) {
-        page_.ExecContextId = contextId;
+    if (ok && frames_.OnBindingCalled(contextId))
         WriteLog(QStringLiteral("WndProc:executionContextId:") + QString::number(contextId));
-    }
     // The caller is this event's own context; an event that names none is trusted by
     // no origin.
     const int callingContext = ok ? contextId : 0;
-    const QString payload = textMember(m.params, u"payload");
+    const QString payload = TextMember(m.params, u"payload");
     // A refused caller's payload is shown nowhere.
-    if (!payload.isEmpty() && page_.origins.IsTrustedOrigin(page_.origins.OriginOfContext(callingContext)))
+    if (!payload.isEmpty() && frames_.IsTrustedContext(callingContext))
         events_.ConsoleLine(QStringLiteral("[binding] ") + payload);
     events_.BindingCalled(sessionId, payload, callingContext);
 }
@@ -136,7 +103,7 @@ void MessageRouter::routeLoadEventFired(const Message&) {
 }
 
 void MessageRouter::routeLifecycleEvent(const Message& m) {
-    if (m.params && textMember(m.params, u"name") == QLatin1String("load"))
+    if (m.params && TextMember(m.params, u"name") == QLatin1String("load"))
         events_.PageLoaded();
 }
 
@@ -167,77 +134,36 @@ void MessageRouter::ProcessCDPMessage(const QString& text, const Value* parsed) 
         return;
     }
 
-    const QString method = stringMember(&msg, u"method");
+    const QString method = StringMember(&msg, u"method");
     WriteLog(QStringLiteral("ProcessCDPMessage: method=") + method);
     for (const Route& route : kProcessedEvents) {
         if (method == QStringView(route.method)) {
-            (this->*route.handle)(Message{text, msg, objectMember(&msg, u"params")});
+            (this->*route.handle)(Message{text, msg, ObjectMember(&msg, u"params")});
             return;
         }
     }
 }
 
 void MessageRouter::onFrameNavigated(const Message& m) {
-    const Value* frame = objectMember(m.params, u"frame");
-    if (!frame)
-        return;
-    const QString frameId = textMember(frame, u"id");
-    const QString parentId = textMember(frame, u"parentId");
-    WriteLog(QStringLiteral("Page.frameNavigated: frameId=") + frameId + QStringLiteral(" parentId=") +
-             parentId + QStringLiteral(" url=") + textMember(frame, u"url"));
-    if (parentId.isEmpty()) {
-        page_.origins.OnMainFrameCommitted(textMember(frame, u"url"));
-        page_.MainFrameId = frameId;
-        page_.mainContextId = 0;
-        page_.ExecContextId = 0;
-        WriteLog(QStringLiteral("MainFrame updated: ") + page_.MainFrameId);
-    }
+    frames_.OnFrameNavigated(m.params);
 }
 
 void MessageRouter::onReceivedMessageFromTarget(const Message& m) {
     bool present = false;
-    const QString inner = stringMember(m.params, u"message", &present);
+    const QString inner = StringMember(m.params, u"message", &present);
     if (!m.params || !present)
         return;
     WriteLog(QStringLiteral("ProcessCDPMessage: inner message = ") + inner);
     ProcessCDPMessage(inner);
 }
 
+// The main frame's new default context gets the bridge on the page's session.
 void MessageRouter::onExecutionContextCreated(const Message& m) {
-    const Value* context = objectMember(m.params, u"context");
-    if (!context)
-        return;
-    const int id = numberMember(context, u"id");
-    page_.origins.NoteContextOrigin(id, textMember(context, u"origin"));
-    bool isDefault = false;
-    QString frameId;
-    if (const Value* aux = objectMember(context, u"auxData")) {
-        const QString d = textMember(aux, u"isDefault").toLower();
-        isDefault = d == QLatin1String("true") || d == QLatin1String("1");
-        frameId = textMember(aux, u"frameId");
-    }
-    WriteLog(QStringLiteral("Runtime.executionContextCreated: id=") + QString::number(id) +
-             QStringLiteral(" isDefault=") + (isDefault ? QStringLiteral("true") : QStringLiteral("false")) +
-             QStringLiteral(" frameId=") + frameId + QStringLiteral(" mainFrameId=") + page_.MainFrameId);
-    if (isDefault && id != 0 && !page_.MainFrameId.isEmpty() &&
-        frameId.compare(page_.MainFrameId, Qt::CaseInsensitive) == 0) {
-        page_.mainContextId = id;
-        WriteLog(QStringLiteral("Main context adopted: ") + QString::number(id));
-        page_.InstallBridgeForContext(page_.StrGSession1, id);
-    }
+    frames_.OnExecutionContextCreated(m.params, page_.StrGSession1);
 }
 
 void MessageRouter::onExecutionContextDestroyed(const Message& m) {
-    if (!m.params)
-        return;
-    const int id = numberMember(m.params, u"executionContextId");
-    WriteLog(QStringLiteral("Runtime.executionContextDestroyed: id=") + QString::number(id));
-    if (id != 0 && id == page_.mainContextId) {
-        WriteLog(QStringLiteral("Main context destroyed"));
-        page_.mainContextId = 0;
-    }
-    if (id != 0 && id == page_.ExecContextId)
-        page_.ExecContextId = 0;
+    frames_.OnExecutionContextDestroyed(m.params);
 }
 
 void MessageRouter::onRequestWillBeSent(const Message& m) {
@@ -257,20 +183,18 @@ void MessageRouter::onLoadingFailed(const Message& m) {
 void MessageRouter::onBindingCalled(const Message& m) {
     if (!m.params)
         return;
-    const int contextId = numberMember(m.params, u"executionContextId");
-    const bool trusted = page_.origins.IsTrustedOrigin(page_.origins.OriginOfContext(contextId));
-    if (contextId != 0 && trusted) {
-        page_.ExecContextId = contextId;
+    const int contextId = NumberMember(m.params, u"executionContextId");
+    const bool trusted = frames_.IsTrustedContext(contextId);
+    if (frames_.OnBindingCalled(contextId))
         WriteLog(QStringLiteral("[bindingCalled] executionContextId=") + QString::number(contextId));
-    }
-    if (stringMember(m.params, u"name").compare(QLatin1String("nativeHost"), Qt::CaseInsensitive) != 0)
+    if (StringMember(m.params, u"name").compare(QLatin1String("nativeHost"), Qt::CaseInsensitive) != 0)
         return;
     if (!trusted) {
         WriteLog(QStringLiteral("Runtime.bindingCalled refused: origin = [") +
-                 page_.origins.OriginOfContext(contextId) + QLatin1Char(']'));
+                 frames_.origins().OriginOfContext(contextId) + QLatin1Char(']'));
         return;
     }
-    const QString payload = stringMember(m.params, u"payload");
+    const QString payload = StringMember(m.params, u"payload");
     WriteLog(QStringLiteral("Runtime.bindingCalled payload=") + payload);
     OnNativeHostPayload(payload);
 }
@@ -278,7 +202,7 @@ void MessageRouter::onBindingCalled(const Message& m) {
 void MessageRouter::onTargetChanged(const Message& m) {
     if (!targetWatch)
         return;
-    const Value* info = objectMember(m.params, u"targetInfo");
+    const Value* info = ObjectMember(m.params, u"targetInfo");
     targetWatch->TargetChanged(info ? *info : Value());
 }
 
@@ -287,12 +211,12 @@ void MessageRouter::OnNativeHostPayload(const QString& payload) {
     const auto v = plat::json::Parse(payload);
     if (!v || !v->isObject())
         return;
-    const QString type = stringMember(&*v, u"type");
+    const QString type = StringMember(&*v, u"type");
     if (type == QLatin1String("stepDone")) {
         WriteLog(QStringLiteral("nativeHost: stepDone"));
         events_.StepReported();
     } else if (type == QLatin1String("stepFail")) {
-        WriteLog(QStringLiteral("nativeHost: stepFail - ") + stringMember(&*v, u"message"));
+        WriteLog(QStringLiteral("nativeHost: stepFail - ") + StringMember(&*v, u"message"));
         events_.StepReported();
     } else {
         WriteLog(QStringLiteral("nativeHost: unknown type = ") + type);

@@ -1,7 +1,8 @@
 #pragma once
 // The one place every DevTools message goes: first the events the window procedure takes
 // itself, then the message processing (captures, replies, frames, contexts, the network
-// and inner messages), each a table from event name to handler, tried in order.
+// and inner messages), each a table from event name to handler, tried in order. It keeps no
+// state of its own: frames and contexts go to PageFrames, the network to NetworkMonitor.
 #include "platform/json/Json.h"
 
 #include <QString>
@@ -11,13 +12,14 @@ class BrowserEvents;
 class CaptureQueue;
 class DevToolsConnection;
 class NetworkMonitor;
+class PageFrames;
 class PageSession;
 class TargetWatch;
 
 class MessageRouter {
   public:
-    MessageRouter(DevToolsConnection& connection, PageSession& page, NetworkMonitor& network,
-                  CaptureQueue& captures, BrowserEvents& events);
+    MessageRouter(DevToolsConnection& connection, PageFrames& frames, const PageSession& page,
+                  NetworkMonitor& network, CaptureQueue& captures, BrowserEvents& events);
 
     // One WM_CDPMSG: wParam 1 reports the lost connection, else text is the message. A
     // handler's failure is logged.
@@ -63,7 +65,8 @@ class MessageRouter {
     void onTargetChanged(const Message& m);
 
     DevToolsConnection& cdp_;
-    PageSession& page_;
+    PageFrames& frames_;
+    const PageSession& page_;
     NetworkMonitor& network_;
     CaptureQueue& captures_;
     BrowserEvents& events_;

@@ -5,10 +5,11 @@
 #include "browser/BrowserEvents.h"
 #include "browser/GridExport.h"
 #include "browser/NetworkMonitor.h"
+#include "browser/PageFrames.h"
 #include "browser/PageSession.h"
-#include "core/Globals.h"
 #include "core/JsonText.h"
 #include "core/Log.h"
+#include "core/ProgramFolders.h"
 #include "core/TokenList.h"
 #include "core/Tokens.h"
 #include "platform/files/Files.h"
@@ -62,7 +63,9 @@ bool PageSession::OnLoadEventFired() {
             "window.external && typeof window.external.ShowDevTools);"));
         // Tokens, and the load-end script that they are expanded into, reach only documents
         // the operator opened: the one these scripts run in.
-        const QString target = ExecContextId != 0 ? origins.OriginOfContext(ExecContextId)
+        const BridgeOrigins& origins = frames_.origins();
+        const int execContextId = frames_.ExecContextId();
+        const QString target = execContextId != 0 ? origins.OriginOfContext(execContextId)
                                                   : OriginOfUrl(origins.CurrentMainFrameUrl());
         const bool trusted = origins.IsTrustedOrigin(target);
         if (trusted)
@@ -88,7 +91,7 @@ bool PageSession::OnLoadEventFired() {
         text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
         PageText = text;
         events_.PageTextRead(PageText);
-        const QString outputDir = g_ExeDir + QStringLiteral("output/");
+        const QString outputDir = folders_.exe + QStringLiteral("output/");
         if (!plat::DirExists(outputDir) && !plat::ForceDirectories(outputDir))
             throw plat::Exception(QStringLiteral("Cannot create folder \"%1\"").arg(outputDir));
         SaveGridAsTsv(network_.grid, outputDir + QStringLiteral("text.txt"));

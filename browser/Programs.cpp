@@ -2,7 +2,6 @@
 #include "browser/Programs.h"
 
 #include "browser/ActionPaths.h"
-#include "core/Globals.h"
 #include "platform/files/Files.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/process/Launch.h"
@@ -62,10 +61,11 @@ QStringList SplitCommandLine(const QString& commandLine) {
     return args;
 }
 
-bool RunProgram(const QString& exe, const QString& args) {
+bool RunProgram(const QString& exe, const QString& args, const QString& programFolder) {
     const QString given = actionpaths::NormalizeSeparators(exe);
     actionpaths::CheckPathCharacters(given); // raises to the caller
-    QString path = actionpaths::FolderPart(given).isEmpty() ? actionpaths::JoinPath(g_ExeDir, given) : given;
+    QString path =
+        actionpaths::FolderPart(given).isEmpty() ? actionpaths::JoinPath(programFolder, given) : given;
     // Not found there: a program of that name on PATH.
     if (!plat::FileExists(path)) {
         const QString name = actionpaths::FileName(given);
@@ -84,7 +84,7 @@ bool RunProgram(const QString& exe, const QString& args) {
         const QString program = info.absoluteFilePath();
         QString folder = actionpaths::FolderPart(program);
         if (folder.isEmpty())
-            folder = g_ExeDir;
+            folder = programFolder;
         return plat::StartDetached(program, SplitCommandLine(args), folder);
     }
     // A document or a folder: the desktop's opener, which takes no arguments of ours.

@@ -9,8 +9,8 @@
 // quote (2n backslashes give n and the quote groups, 2n+1 give n and a literal quote).
 QStringList SplitCommandLine(const QString& commandLine);
 
-// Starts the program (a bare name: the program folder's, else the first on PATH) in its own
-// folder with the split arguments, or opens a document or folder with the desktop's opener.
-// False when nothing was found or started; throws plat::Exception for characters that are
-// not allowed in the path.
-bool RunProgram(const QString& exe, const QString& args);
+// Starts the program (a bare name: the one in programFolder, else the first on PATH) in its
+// own folder with the split arguments, or opens a document or folder with the desktop's
+// opener. False when nothing was found or started; throws plat::Exception for characters
+// that are not allowed in the path.
+bool RunProgram(const QString& exe, const QString& args, const QString& programFolder);

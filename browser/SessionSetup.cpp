@@ -1,8 +1,10 @@
 // The browser session's start: launch, the DevTools endpoint, the page target, its
 // session and the bridge's binding.
+#include "browser/BridgeScript.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserLaunch.h"
 #include "browser/BrowserProcess.h"
+#include "browser/BrowserSession.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/PageSession.h"
 #include "browser/ReplyId.h"
@@ -15,7 +17,6 @@
 #include "platform/websocket/PortProbe.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 namespace {
@@ -135,25 +136,12 @@ QString AttachToPageTarget(DevToolsConnection& connection, const QString& target
     return textAfter(reply, marker);
 }
 
-QString BridgeScriptText() {
-    QFile file(QStringLiteral(":/resources/bridge.js"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw plat::Exception(QStringLiteral("bridge script resource missing"));
-    return QString::fromUtf8(file.readAll());
-}
+BrowserSession::BrowserSession(DevToolsConnection& connection, BrowserProcess& browser, PageSession& page,
+                               const CaptureQueue& captures, BrowserEvents& events)
+    : cdp_(connection), browser_(browser), page_(page), captures_(captures), events_(events) {}
 
-QString EscapedBridgeScript(const QString& script) {
-    QString s = script;
-    s.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    s.replace(QLatin1String("\""), QLatin1String("\\\""));
-    s.remove(QLatin1Char('\r'));
-    s.replace(QLatin1String("\n"), QLatin1String("\\n"));
-    s.replace(QLatin1String("\t"), QLatin1String("\\t"));
-    return s;
-}
-
-bool PageSession::InitCDPOnce() {
-    if (FCdpReady)
+bool BrowserSession::InitCDPOnce() {
+    if (ready_)
         return true;
     try {
         // Only the browser launched here is ever spoken to: never one that something else
@@ -204,20 +192,20 @@ bool PageSession::InitCDPOnce() {
             const QString target = FindOrCreatePageTarget(cdp_, QString(), kPageTargetTimeoutMs);
             if (target.isEmpty())
                 throw plat::Exception(QStringLiteral("page target が取得できませんでした"));
-            PageTargetId = target;
-            StrGSession1 = AttachToPageTarget(cdp_, PageTargetId);
+            page_.PageTargetId = target;
+            page_.StrGSession1 = AttachToPageTarget(cdp_, page_.PageTargetId);
             cdp_.SendCDP(QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.enable\"}")
                              .arg(cdp_.NextMsgId1000())
-                             .arg(StrGSession1));
+                             .arg(page_.StrGSession1));
             cdp_.SendCDP(QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Runtime.enable\"}")
                              .arg(cdp_.NextMsgId1000())
-                             .arg(StrGSession1));
-            SendSessionCommand(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
-                               QStringLiteral("{\"source\":\"") + EscapedBridgeScript(BridgeScriptText()) +
-                                   QStringLiteral("\"}"));
+                             .arg(page_.StrGSession1));
+            page_.SendSessionCommand(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+                                     QStringLiteral("{\"source\":\"") +
+                                         EscapedBridgeScript(BridgeScriptText()) + QStringLiteral("\"}"));
             cdp_.SendCDP(QStringLiteral("{\"id\":202,\"sessionId\":\"%1\", \"method\":\"Runtime.addBinding\","
                                         "\"params\":{\"name\":\"nativeHost\"}}")
-                             .arg(StrGSession1));
+                             .arg(page_.StrGSession1));
             // The binding's reply; events that come first are read past.
             for (;;) {
                 if (NumericReplyId(cdp_.RecvOrThrow()) == kIdAddBinding)
@@ -229,7 +217,7 @@ bool PageSession::InitCDPOnce() {
         if (expired)
             throw plat::Exception(QStringLiteral("the browser did not answer in time"));
         cdp_.StartReaderThread();
-        FCdpReady = true;
+        ready_ = true;
         plat::MessageTarget::Post(WM_APP_ADVANCE);
         WriteLog(QStringLiteral("CDP Ready & WM_APP_ADVANCE posted"));
         return true;
@@ -238,8 +226,8 @@ bool PageSession::InitCDPOnce() {
     }
     // A failed attempt leaves nothing behind: the next showing starts afresh.
     cdp_.CloseDevToolsSocket();
-    StrGSession1.clear();
-    PageTargetId.clear();
+    page_.StrGSession1.clear();
+    page_.PageTargetId.clear();
     browser_.Forget();
     return false;
 }

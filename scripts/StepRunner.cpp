@@ -1,5 +1,6 @@
 #include "scripts/StepRunner.h"
 
+#include "browser/BrowserSession.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PageSession.h"
@@ -21,10 +22,10 @@ constexpr int kBlankLoadWaitMs = 2000;
 
 } // namespace
 
-StepRunner::StepRunner(DevToolsConnection& connection, PageSession& page, TokenList& tokens,
-                       NetworkMonitor& network, const StepSettings& settings)
+StepRunner::StepRunner(DevToolsConnection& connection, PageSession& page, BrowserSession& session,
+                       TokenList& tokens, NetworkMonitor& network, const StepSettings& settings)
     : FDefaultSleep(settings.defaultSleep), FTimeout(settings.timeout), FQuit(settings.quit),
-      cdp_(connection), page_(page), tokens_(tokens), network_(network) {
+      cdp_(connection), page_(page), session_(session), tokens_(tokens), network_(network) {
     RunnerTimer.onTimer = [this] { RunnerTimerTimer(); };
     WaitTimer.onTimer = [this] { WaitTimerTimer(); };
 }
@@ -57,7 +58,7 @@ void StepRunner::Advance() {
         ++FCommandIndex;
         if (FCommandIndex >= int(FCommands.size())) {
             if (FQuit == 1)
-                page_.CloseBrowserAndExit();
+                session_.CloseBrowserAndExit();
             return;
         }
         WriteLog(QStringLiteral("Advance - IN"));
@@ -146,7 +147,7 @@ void StepRunner::RunFailed(const QString& reason) {
     const QString line = QStringLiteral("Quit=1: the run failed (") + reason + QStringLiteral("); closing");
     WriteLog(line);
     WriteStandardError(line);
-    page_.CloseBrowserAndExit();
+    session_.CloseBrowserAndExit();
 }
 
 void StepRunner::StartNetworkMonitor() {
@@ -196,7 +197,7 @@ void StepRunner::WaitTimerTimer() {
         if (!FStepWaiting)
             return;
         WriteLog(QStringLiteral("WaitTimer: timeout → StopLoad"));
-        if (page_.FCdpReady)
+        if (session_.FCdpReady())
             page_.SendSessionCommand(QStringLiteral("Page.stopLoading"), QStringLiteral("{}"));
         ReleaseStep();
     } catch (const plat::Exception& e) {

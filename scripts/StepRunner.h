@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class BrowserSession;
 class DevToolsConnection;
 class NetworkMonitor;
 class PageSession;
@@ -21,8 +22,8 @@ struct StepSettings {
 
 class StepRunner {
   public:
-    StepRunner(DevToolsConnection& connection, PageSession& page, TokenList& tokens, NetworkMonitor& network,
-               const StepSettings& settings = {});
+    StepRunner(DevToolsConnection& connection, PageSession& page, BrowserSession& session, TokenList& tokens,
+               NetworkMonitor& network, const StepSettings& settings = {});
 
     CommandList FCommands;
     int FCommandIndex = -1;
@@ -71,6 +72,7 @@ class StepRunner {
   private:
     DevToolsConnection& cdp_;
     PageSession& page_;
+    BrowserSession& session_;
     TokenList& tokens_;
     NetworkMonitor& network_;
 };

@@ -11,7 +11,7 @@ void TForm1::DisplayLost(const QString& why) {
     WriteLog(line);
     WriteStandardError(line);
     try {
-        owners_->page.SendBrowserClose();
+        owners_->browserSession.SendBrowserClose();
         owners_->cdp.StopReaderThread();
         owners_->cdp.CloseDevToolsSocket();
         owners_->browser.EndBrowserProcess();
@@ -35,11 +35,11 @@ void TForm1::FormClose() {
 
     // Captures asked for before the close (a signal's close too) are written first.
     try {
-        owners_->page.WaitForCaptures(QStringLiteral("FormClose"));
+        owners_->browserSession.WaitForCaptures(QStringLiteral("FormClose"));
     } catch (...) {
     }
     try {
-        owners_->page.SendBrowserClose();
+        owners_->browserSession.SendBrowserClose();
     } catch (...) {
     }
     IdHTTPServer1.active = false;

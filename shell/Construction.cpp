@@ -1,5 +1,6 @@
 // The main window's construction: folders, the day's log, every setting, the icon, the
 // token list, the command script, the database, the prompt and the server binding.
+#include "chat/ChatSettings.h"
 #include "core/Globals.h"
 #include "core/Log.h"
 #include "core/ProtectedSettings.h"
@@ -7,7 +8,6 @@
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "chat/ChatSettings.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -55,7 +55,6 @@ void TForm1::construct() {
     runConstructionStep([this] {
         // 1. Folders.
         folders_ = ProgramFoldersOf(plat::ProgramFolder());
-        SetProgramFolders(folders_.exe);
 
         // 2. The folders the program writes to at once; failures are ignored here.
         plat::CreateDir(folders_.log);

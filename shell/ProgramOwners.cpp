@@ -19,24 +19,25 @@ QStringList loadTokenLines(const QString& path) {
 
 } // namespace
 
-ProgramOwners::ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& folders,
-                             const ProgramSettings& settings, const ChatSettings& chatSettings)
-    : folders(folders), settings(settings), cdp(hosts.window), browser(launchSettings(settings)),
-      network(hosts.grid),
-      page(cdp, browser, tokens, network, *this, PageSettings{settings.loadEndJS, settings.bridgeOrigins}),
-      captures(cdp, page), pdf(cdp, page), router(cdp, page, network, captures, *this),
+ProgramOwners::ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& programFolders,
+                             const ProgramSettings& programSettings, const ChatSettings& chatSettings)
+    : folders(programFolders), settings(programSettings), cdp(hosts.window),
+      browser(launchSettings(settings)), network(hosts.grid), frames(cdp, settings.bridgeOrigins),
+      page(cdp, frames, tokens, network, *this, folders, PageSettings{settings.loadEndJS}),
+      captures(cdp, page, folders), browserSession(cdp, browser, page, captures, *this), pdf(cdp, page),
+      router(cdp, frames, page, network, captures, *this),
       chat(chatSettings, settings.apiKey, [](const QString& line) { WriteLog(line); }),
       review(hosts.reviewWindow, chat, folders.exe, settings.model),
       sqlChat(chat, tokens, hosts.sqlHost, settings.model),
       sql(SQLConnection, tokens, hosts.sqlHost, sqlChat),
       natives(NativeCommandOwners{&page, &cdp, &tokens, hosts.memo, &desktop, hosts.mainWindow,
                                   [this](const QString& script) { return sql.ExecuteSQL(script); }, folders}),
-      bridge(BridgeOwners{cdp, page, captures, browser, tokens, natives, pdf, &review}),
-      steps(cdp, page, tokens, network, StepSettings{settings.defaultSleep, settings.timeout, settings.quit}),
+      bridge(BridgeOwners{cdp, page, frames, browserSession, captures, browser, tokens, natives, pdf, folders,
+                          &review}),
+      steps(cdp, page, browserSession, tokens, network,
+            StepSettings{settings.defaultSleep, settings.timeout, settings.quit}),
       view_(hosts.view) {
-    // The two owners built before those they hear from: the session's close waits for the
-    // captures, and a wait for a PDF viewer hears of targets from the router.
-    page.captures = &captures;
+    // Built before the PDF commands, the router tells a PDF viewer's wait of targets.
     router.targetWatch = &pdf.viewer;
 }
 
@@ -102,7 +103,7 @@ void ProgramOwners::OnWindowMessage(const plat::WindowMessageEvent& message) {
 void ProgramOwners::Dispatch(const plat::WindowMessageEvent& message) {
     switch (message.msg) {
     case WM_APP_INITCDP:
-        page.InitCDPOnce();
+        browserSession.InitCDPOnce();
         break;
     case WM_APP_ADVANCE:
         steps.Advance();

@@ -1,19 +1,23 @@
 #pragma once
 // The owners of the program's state, built and wired in dependency order: the DevTools
-// connection, the browser process, the token list, the network monitor, the page session, the
-// capture queue, the message router, the desktop, the native commands, the PDF commands, the
-// compliance review on the one chat client, the bridge, the step runner, the database
-// connection and the SQL script engine with its chat call, and the page generator once it is
-// handed its controls. It needs no window: it is handed the window's side through small
-// interfaces, the program folders and the settings, so tests build it with fakes.
+// connection, the browser process, the token list, the network monitor, the frames and
+// contexts, the page session, the capture queue, the browser session, the message router, the desktop, the
+// native commands, the PDF commands, the compliance review on the one chat client, the bridge, the step
+// runner, the database connection and the SQL script engine with its chat call, and the page generator once
+// it is handed its controls. It needs no window: it is handed the window's side through small interfaces, the
+// program folders and the settings, so tests build it with fakes.
 #include "bridge/PageBridge.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserProcess.h"
+#include "browser/BrowserSession.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/MessageRouter.h"
 #include "browser/NetworkMonitor.h"
+#include "browser/PageFrames.h"
 #include "browser/PageSession.h"
+#include "chat/ChatCompletionClient.h"
+#include "chat/ChatSettings.h"
 #include "commands/NativeCommandInterpreter.h"
 #include "core/ProgramFolders.h"
 #include "core/ProgramSettings.h"
@@ -22,8 +26,6 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/ui/WindowMessages.h"
-#include "chat/ChatCompletionClient.h"
-#include "chat/ChatSettings.h"
 #include "review/ComplianceReview.h"
 #include "review/PdfCommands.h"
 #include "scripts/SqlChatCall.h"
@@ -98,8 +100,10 @@ class ProgramOwners : private BrowserEvents {
     BrowserProcess browser;
     TokenList tokens;
     NetworkMonitor network;
+    PageFrames frames;
     PageSession page;
     CaptureQueue captures;
+    BrowserSession browserSession;
     PdfCommands pdf;
     MessageRouter router;
     plat::desktop::Desktop desktop;

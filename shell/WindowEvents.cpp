@@ -31,9 +31,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormShow() {
     try {
-        if (owners_->page.FCdpReady)
+        if (owners_->browserSession.FCdpReady())
             return;
-        if (!owners_->page.InitCDPOnce()) {
+        if (!owners_->browserSession.InitCDPOnce()) {
             WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
             owners_->steps.RunFailed(QStringLiteral("the browser session did not start"));
         }

@@ -44,7 +44,7 @@ class Bridge : public ::testing::Test {
         server.SetReply("/p.html", HtmlPage("<html><body>bridge</body></html>"));
         server.SetReply("/q.html", HtmlPage("<html><body>second</body></html>"));
         ASSERT_TRUE(f.start()) << f.logText().toStdString();
-        f.owners->page.origins.ExpectOperatorNavigation();
+        f.owners->frames.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/p.html"))) << f.logText().toStdString();
     }
 
@@ -84,7 +84,7 @@ TEST_F(Bridge, GlobalVariablesKeepTheirValuesAcrossDocuments) {
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "0");
     EXPECT_EQ(f.owners->bridge.globals.values.value("A"), "two \"2\"\n");
 
-    f.owners->page.origins.ExpectOperatorNavigation();
+    f.owners->frames.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/q.html")));
     EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "");
@@ -350,7 +350,7 @@ TEST_F(Bridge, ACallMadeWhileThePageLoadsIsAnswered) {
                  "window.external.GetGlobalVar('early').then(v => { window.__early = 'got:' + v; },"
                  " e => { window.__early = 'rejected:' + JSON.stringify(e); });</script>"
                  "<p>early</p></body></html>"));
-    f.owners->page.origins.ExpectOperatorNavigation();
+    f.owners->frames.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/early.html")));
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return f.eval("window.__early") == "got:v"; }, 5000))
         << f.eval("window.__early").toStdString();

@@ -20,7 +20,7 @@ class NativeCommands : public ::testing::Test {
         server.SetReply("/input.html", testsupport::HtmlPage(kInputRecorderPage));
         f.dir.write("token.txt", "tok_name=Taro\r\n");
         ASSERT_TRUE(f.start()) << f.logText().toStdString();
-        f.owners->page.origins.ExpectOperatorNavigation();
+        f.owners->frames.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/input.html"))) << f.logText().toStdString();
     }
     // The page's own call: "ok:" or "err:" and the JSON of what settled it.

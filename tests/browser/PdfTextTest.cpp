@@ -47,7 +47,7 @@ class PdfText : public ::testing::Test {
 
     // The served page printed by the browser into a PDF file.
     void printPdf(const QString& page, const QString& path) {
-        f.owners->page.origins.ExpectOperatorNavigation();
+        f.owners->frames.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url(page)));
         DevToolsConnection& cdp = f.owners->cdp;
         const int id = cdp.NextCDPId();
@@ -67,7 +67,7 @@ class PdfText : public ::testing::Test {
     }
 
     void openStart() {
-        f.owners->page.origins.ExpectOperatorNavigation();
+        f.owners->frames.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/start.html")));
     }
 

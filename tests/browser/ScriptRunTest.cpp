@@ -182,7 +182,7 @@ TEST(ScriptRun, AFailedStepOrLoadHandlingStopsTheRunner) {
         EXPECT_NE(f.eval("document.title"), "after") << c.logged;
         EXPECT_EQ(f.owners->steps.FStepWaiting, c.blockOutputFile) << c.logged;
         EXPECT_FALSE(f.owners->steps.FRunFailed);
-        EXPECT_TRUE(f.owners->page.FCdpReady);
+        EXPECT_TRUE(f.owners->browserSession.FCdpReady());
     }
 }
 

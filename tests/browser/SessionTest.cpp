@@ -15,7 +15,7 @@ using testsupport::HtmlPage;
 TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    EXPECT_TRUE(f.owners->page.FCdpReady);
+    EXPECT_TRUE(f.owners->browserSession.FCdpReady());
     EXPECT_FALSE(f.owners->page.StrGSession1.isEmpty());
     EXPECT_FALSE(f.owners->page.PageTargetId.isEmpty());
     EXPECT_TRUE(f.logText().contains("CDP Ready & WM_APP_ADVANCE posted"));
@@ -23,7 +23,7 @@ TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
     EXPECT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.logText().contains("TCDPReaderThread Execute: start"); }, 5000));
     // A second start does nothing.
-    EXPECT_TRUE(f.owners->page.InitCDPOnce());
+    EXPECT_TRUE(f.owners->browserSession.InitCDPOnce());
 
     FakeHttpServer server;
     server.SetReply("/page.html", HtmlPage("<html><head><title>t</title></head><body>hello</body></html>"));
@@ -87,7 +87,7 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     FakeHttpServer server;
     server.SetReply("/b.html", HtmlPage("<html><body>b</body></html>"));
-    f.owners->page.origins.ExpectOperatorNavigation();
+    f.owners->frames.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/b.html")));
     // The call goes out through the binding; its answer settles the page's promise.
     EXPECT_EQ(f.eval("window.__nosuch = (m) => new Promise((res, rej) => { const id = 'T1';"
@@ -125,7 +125,7 @@ TEST(BrowserSession, AFailedStartClosesWhatItOpenedAndTheNextTryStartsAgain) {
     EXPECT_FALSE(f.start());
     EXPECT_TRUE(f.logText().contains("Chrome起動に失敗: ")) << f.logText().toStdString();
     EXPECT_FALSE(f.owners->browser.FChromeProcess);
-    EXPECT_FALSE(f.owners->page.FCdpReady);
+    EXPECT_FALSE(f.owners->browserSession.FCdpReady());
 }
 
 TEST(BrowserSession, WithPortZeroTheAnnouncedAddressIsUsed) {

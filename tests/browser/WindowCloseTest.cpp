@@ -19,7 +19,7 @@ class WindowClose : public ::testing::Test {
     void SetUp() override {
         testsupport::WriteBrowserConfig(f.dir);
         form = f.build();
-        ASSERT_TRUE(owners().page.InitCDPOnce()) << f.logText().toStdString();
+        ASSERT_TRUE(owners().browserSession.InitCDPOnce()) << f.logText().toStdString();
     }
     ProgramOwners& owners() { return WindowProbe::owners(*form); }
 

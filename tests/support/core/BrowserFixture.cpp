@@ -56,7 +56,7 @@ BrowserFixture::~BrowserFixture() {
 
 bool BrowserFixture::start() {
     owners = build();
-    const bool started = owners->page.InitCDPOnce();
+    const bool started = owners->browserSession.InitCDPOnce();
     port = quint16(PortOfWsUrl(owners->cdp.WsUrl));
     return started;
 }

@@ -120,7 +120,6 @@ OwnersFixture::~OwnersFixture() {
 ProgramOwners* OwnersFixture::build(bool setUpGrid) {
     destroy();
     const ProgramFolders folders = ProgramFoldersOf(dir.path());
-    SetProgramFolders(folders.exe);
     plat::CreateDir(folders.log);
     plat::CreateDir(folders.chatLog);
     plat::CreateDir(folders.include);
@@ -150,11 +149,11 @@ void OwnersFixture::close() {
     if (!owners_)
         return;
     try {
-        owners_->page.WaitForCaptures(QStringLiteral("FormClose"));
+        owners_->browserSession.WaitForCaptures(QStringLiteral("FormClose"));
     } catch (...) {
     }
     try {
-        owners_->page.SendBrowserClose();
+        owners_->browserSession.SendBrowserClose();
     } catch (...) {
     }
     try {

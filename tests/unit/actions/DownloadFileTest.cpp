@@ -54,7 +54,7 @@ TEST_F(DownloadTest, TheBodyIsWrittenToTheFile) {
     http.SetReply("/data.bin", Body(body));
     QDir().mkpath(f.dir.file("d"));
     const QString target = f.dir.file("d/data.bin");
-    DownloadFile(http.Url("/data.bin"), target);
+    DownloadFile(http.Url("/data.bin"), target, actiontest::ProgramFolderOf(f));
     EXPECT_EQ(f.dir.read("d/data.bin"), body);
     EXPECT_TRUE(f.logText().contains("DownloadFile OK: " + target));
     ASSERT_EQ(http.Requests().size(), 1u);
@@ -65,12 +65,12 @@ TEST_F(DownloadTest, TheBodyIsWrittenToTheFile) {
 TEST_F(DownloadTest, ABareNameGoesToTheOutFolderAndARedirectIsFollowed) {
     http.SetReply("/start", Redirect("/final"));
     http.SetReply("/final", Body("final body"));
-    DownloadFile(http.Url("/start"), "data.zip");
+    DownloadFile(http.Url("/start"), "data.zip", actiontest::ProgramFolderOf(f));
     EXPECT_EQ(f.dir.read("out/data.zip"), "final body");
     EXPECT_TRUE(f.logText().contains("DownloadFile OK: " + f.dir.file("out/data.zip")));
 
     // Over an earlier file, a successful download replaces it.
-    DownloadFile(http.Url("/final"), f.dir.file("out/data.zip"));
+    DownloadFile(http.Url("/final"), f.dir.file("out/data.zip"), actiontest::ProgramFolderOf(f));
     EXPECT_EQ(f.dir.read("out/data.zip"), "final body");
 }
 
@@ -99,7 +99,7 @@ TEST_F(DownloadTest, AFailedDownloadKeepsTheEarlierFile) {
     for (const auto& c : cases) {
         f.dir.write("keep/old.txt", "earlier content");
         const qsizetype logBefore = f.logText().size();
-        DownloadFile(c.url, target);
+        DownloadFile(c.url, target, actiontest::ProgramFolderOf(f));
         const QString log = f.logText().mid(logBefore);
         QString first = QString::fromUtf8(c.line);
         if (!c.failedLine)
@@ -117,19 +117,19 @@ TEST_F(DownloadTest, AFailedDownloadKeepsTheEarlierFile) {
 
 TEST_F(DownloadTest, EmptyArgumentsAndUnusablePathsAreLogged) {
     http.SetReply("/a", Body("a"));
-    DownloadFile(http.Url("/a"), "");
-    DownloadFile("", "name.txt");
+    DownloadFile(http.Url("/a"), "", actiontest::ProgramFolderOf(f));
+    DownloadFile("", "name.txt", actiontest::ProgramFolderOf(f));
     EXPECT_EQ(f.logText().count("DownloadFile: empty url or filename"), 2);
     EXPECT_FALSE(QDir(f.dir.file("out")).exists());
     EXPECT_TRUE(http.Requests().empty());
 
     // A folder that does not exist is not made for a path with a folder part.
-    DownloadFile(http.Url("/a"), f.dir.file("nofolder/a.txt"));
+    DownloadFile(http.Url("/a"), f.dir.file("nofolder/a.txt"), actiontest::ProgramFolderOf(f));
     EXPECT_TRUE(f.logText().contains("DownloadFile: write failed: No such file or directory"));
     EXPECT_TRUE(f.logText().contains("DownloadFile failed: " + http.Url("/a")));
     EXPECT_FALSE(QDir(f.dir.file("nofolder")).exists());
 
-    DownloadFile(http.Url("/a"), "bad|name");
+    DownloadFile(http.Url("/a"), "bad|name", actiontest::ProgramFolderOf(f));
     EXPECT_TRUE(f.logText().contains("DownloadFile exception: "));
 }
 

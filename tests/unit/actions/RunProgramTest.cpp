@@ -79,7 +79,7 @@ TEST_F(ActionTest, AProgramStartsWithItsArgumentsInItsOwnFolder) {
     };
     for (const auto& c : cases) {
         QFile::remove(report);
-        ASSERT_TRUE(RunProgram(c.exe, c.args)) << c.exe.toStdString();
+        ASSERT_TRUE(RunProgram(c.exe, c.args, actiontest::ProgramFolderOf(f))) << c.exe.toStdString();
         const auto text = WaitForReport(report);
         ASSERT_TRUE(text) << c.exe.toStdString();
         EXPECT_EQ(*text, Canonical(c.folder) + "\n" + c.argv) << c.exe.toStdString();
@@ -91,14 +91,14 @@ TEST_F(ActionTest, AProgramThatIsNotThereIsLookedForOnThePath) {
     const QString report = f.dir.file("report.txt");
     WriteReportingScript(elsewhere.file("onpath-tool"), report);
     const PathInFront path(elsewhere.path());
-    ASSERT_TRUE(RunProgram("onpath-tool", "x"));
+    ASSERT_TRUE(RunProgram("onpath-tool", "x", actiontest::ProgramFolderOf(f)));
     const auto text = WaitForReport(report);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, Canonical(elsewhere.path()) + "\n[x]\n");
 
     // A path whose file is missing still finds the name on the path.
     QFile::remove(report);
-    ASSERT_TRUE(RunProgram(f.dir.file("nothere/onpath-tool"), ""));
+    ASSERT_TRUE(RunProgram(f.dir.file("nothere/onpath-tool"), "", actiontest::ProgramFolderOf(f)));
     EXPECT_TRUE(WaitForReport(report));
 }
 
@@ -114,7 +114,7 @@ TEST_F(ActionTest, ADocumentOrAFolderOpensWithTheDesktopOpener) {
     } cases[] = {{"notes.txt", f.dir.file("notes.txt")}, {"", f.dir.path()}};
     for (const auto& c : cases) {
         QFile::remove(report);
-        ASSERT_TRUE(RunProgram(c.exe, "ignored args")) << c.exe.toStdString();
+        ASSERT_TRUE(RunProgram(c.exe, "ignored args", actiontest::ProgramFolderOf(f))) << c.exe.toStdString();
         const auto text = WaitForReport(report);
         ASSERT_TRUE(text) << c.exe.toStdString();
         EXPECT_EQ(text->section(u'\n', 1), "[" + c.opened + "]\n") << c.exe.toStdString();
@@ -122,8 +122,9 @@ TEST_F(ActionTest, ADocumentOrAFolderOpensWithTheDesktopOpener) {
 }
 
 TEST_F(ActionTest, AMissingProgramIsFalseAndABadNameRaises) {
-    EXPECT_FALSE(RunProgram("no-such-program-anywhere-7f3a", ""));
-    EXPECT_FALSE(RunProgram(f.dir.file("missing/no-such-program-anywhere-7f3a"), "a b"));
-    EXPECT_THROW(RunProgram("bad|name", ""), plat::Exception);
-    EXPECT_THROW(RunProgram(f.dir.file("a<b"), ""), plat::Exception);
+    EXPECT_FALSE(RunProgram("no-such-program-anywhere-7f3a", "", actiontest::ProgramFolderOf(f)));
+    EXPECT_FALSE(RunProgram(f.dir.file("missing/no-such-program-anywhere-7f3a"), "a b",
+                            actiontest::ProgramFolderOf(f)));
+    EXPECT_THROW(RunProgram("bad|name", "", actiontest::ProgramFolderOf(f)), plat::Exception);
+    EXPECT_THROW(RunProgram(f.dir.file("a<b"), "", actiontest::ProgramFolderOf(f)), plat::Exception);
 }

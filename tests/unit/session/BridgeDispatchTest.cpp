@@ -1,5 +1,6 @@
 // The dispatcher without a browser: calls that are carried out but cannot be answered.
 #include "bridge/BridgeRequest.h"
+#include "platform/json/Json.h"
 #include "shell/ProgramOwners.h"
 #include "tests/support/core/OwnersFixture.h"
 
@@ -9,14 +10,22 @@ using testsupport::OwnersFixture;
 
 namespace {
 
+// The browser reports a new context of that origin.
+void NoteContext(PageFrames& frames, int id, const QString& origin) {
+    const auto params =
+        plat::json::Parse(QStringLiteral(R"({"context":{"id":%1,"origin":"%2"}})").arg(id).arg(origin));
+    ASSERT_TRUE(params.has_value());
+    frames.OnExecutionContextCreated(&*params, QString());
+}
+
 class BridgeDispatch : public ::testing::Test {
   protected:
     void SetUp() override {
         f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
         f.dir.write("prompt1.txt", "p");
         owners = f.build();
-        owners->page.origins.NoteContextOrigin(11, QStringLiteral("file://"));
-        owners->page.origins.NoteContextOrigin(12, QStringLiteral("http://127.0.0.1:9"));
+        NoteContext(owners->frames, 11, QStringLiteral("file://"));
+        NoteContext(owners->frames, 12, QStringLiteral("http://127.0.0.1:9"));
     }
     OwnersFixture f;
     ProgramOwners* owners = nullptr;
@@ -25,7 +34,7 @@ class BridgeDispatch : public ::testing::Test {
 } // namespace
 
 TEST_F(BridgeDispatch, AnEmptySessionRunsTheMethodButSendsNothing) {
-    owners->page.ExecContextId = 11;
+    ASSERT_TRUE(owners->frames.OnBindingCalled(11)); // the routing noted a trusted caller
     const int before = owners->cdp.NextCDPId();
     owners->bridge.OnBindingCalled(QString(),
                                    R"({"id":"1","method":"SetGlobalVar","params":{"key":"k","value":"v"}})");
@@ -41,11 +50,10 @@ TEST_F(BridgeDispatch, AnEmptySessionRunsTheMethodButSendsNothing) {
 }
 
 TEST_F(BridgeDispatch, UntrustedAndUnknownContextsAreRefusedWithoutTheirPayload) {
-    for (int context : {12, 99, 0}) {
-        owners->page.ExecContextId = context;
+    for (int context : {12, 99, 0})
         owners->bridge.OnBindingCalled(
-            QString(), R"({"id":"1","method":"SetGlobalVar","params":{"key":"k","value":"s3cr3t"}})");
-    }
+            QString(), R"({"id":"1","method":"SetGlobalVar","params":{"key":"k","value":"s3cr3t"}})",
+            context);
     EXPECT_TRUE(owners->bridge.globals.values.isEmpty());
     const QString log = f.logText();
     EXPECT_TRUE(
@@ -55,20 +63,18 @@ TEST_F(BridgeDispatch, UntrustedAndUnknownContextsAreRefusedWithoutTheirPayload)
     EXPECT_FALSE(log.contains("s3cr3t"));
     EXPECT_FALSE(log.contains("OnBindingCalled payload ="));
     // The setting's origins, and "*", are trusted.
-    owners->page.origins.SetConfiguredBridgeOrigins(QStringLiteral("http://127.0.0.1:9"));
-    owners->page.ExecContextId = 12;
-    owners->bridge.OnBindingCalled(QString(),
-                                   R"({"id":"1","method":"SetGlobalVar","params":{"key":"a","value":"1"}})");
-    owners->page.origins.SetConfiguredBridgeOrigins(QStringLiteral("*"));
-    owners->page.ExecContextId = 99;
-    owners->bridge.OnBindingCalled(QString(),
-                                   R"({"id":"1","method":"SetGlobalVar","params":{"key":"b","value":"2"}})");
+    owners->frames.SetConfiguredBridgeOrigins(QStringLiteral("http://127.0.0.1:9"));
+    owners->bridge.OnBindingCalled(
+        QString(), R"({"id":"1","method":"SetGlobalVar","params":{"key":"a","value":"1"}})", 12);
+    owners->frames.SetConfiguredBridgeOrigins(QStringLiteral("*"));
+    owners->bridge.OnBindingCalled(
+        QString(), R"({"id":"1","method":"SetGlobalVar","params":{"key":"b","value":"2"}})", 99);
     EXPECT_EQ(owners->bridge.globals.values.value("a"), "1");
     EXPECT_EQ(owners->bridge.globals.values.value("b"), "2");
 }
 
 TEST_F(BridgeDispatch, AFailedAnswerIsLoggedAndEscapesNothing) {
-    owners->page.ExecContextId = 11;
+    ASSERT_TRUE(owners->frames.OnBindingCalled(11));
     ASSERT_FALSE(owners->cdp.IsOpen()); // no connection: every send fails
     EXPECT_NO_THROW(owners->bridge.OnBindingCalled(
         "S1", R"({"id":"1","method":"SetGlobalVar","params":{"key":"k","value":"v"}})"));
@@ -83,7 +89,7 @@ TEST_F(BridgeDispatch, AFailedAnswerIsLoggedAndEscapesNothing) {
 }
 
 TEST_F(BridgeDispatch, APayloadOverTheLimitIsRefusedUnread) {
-    owners->page.ExecContextId = 11; // a trusted document
+    ASSERT_TRUE(owners->frames.OnBindingCalled(11)); // a trusted document
     QString payload = QStringLiteral(R"({"id":"9","method":"SetGlobalVar","params":{"key":"k","value":")");
     payload += QString(kMaxBridgePayload, u'x');
     payload += QStringLiteral(R"("}})");

@@ -79,7 +79,7 @@ TEST(LaunchTrust, AStandInSquattingThePortIsNeverConnectedTo) {
     writeConfig(f, "/usr/bin/false", standIn.http.port());
     ProgramOwners* owners = f.build();
 
-    EXPECT_FALSE(owners->page.InitCDPOnce());
+    EXPECT_FALSE(owners->browserSession.InitCDPOnce());
     EXPECT_TRUE(
         f.logText().contains(QStringLiteral("Chrome起動に失敗: port %1 is already in use by another program")
                                  .arg(standIn.http.port())))
@@ -87,7 +87,7 @@ TEST(LaunchTrust, AStandInSquattingThePortIsNeverConnectedTo) {
     EXPECT_TRUE(standIn.http.Requests().empty());
     EXPECT_TRUE(standIn.ws.RequestHeads().isEmpty());
     EXPECT_FALSE(owners->browser.FChromeProcess);
-    EXPECT_FALSE(owners->page.FCdpReady);
+    EXPECT_FALSE(owners->browserSession.FCdpReady());
     testsupport::BrowserFixture::pumpUntil([] { return false; }, 300);
     EXPECT_FALSE(QFile::exists(standIn.marker));
 }
@@ -105,7 +105,7 @@ TEST(LaunchTrust, AnEndpointAnsweringAnotherAddressThanTheAnnouncedOneIsRefused)
     writeConfig(f, f.dir.file("browser.sh").toUtf8(), 0);
     ProgramOwners* owners = f.build();
 
-    EXPECT_FALSE(owners->page.InitCDPOnce());
+    EXPECT_FALSE(owners->browserSession.InitCDPOnce());
     EXPECT_TRUE(
         f.logText().contains(QStringLiteral("InitCDPOnce Error: refused: /json/version on port %1 answers "
                                             "%2, but the launched browser announced %3")
@@ -123,7 +123,7 @@ TEST(LaunchTrust, ABrowserThatEndsWithoutAnnouncingIsNotWaitedFor) {
     OwnersFixture f;
     writeConfig(f, "/bin/true", 0);
     ProgramOwners* owners = f.build();
-    EXPECT_FALSE(owners->page.InitCDPOnce());
+    EXPECT_FALSE(owners->browserSession.InitCDPOnce());
     EXPECT_TRUE(f.logText().contains("InitCDPOnce: the launched browser announced no DevTools address"));
     EXPECT_TRUE(f.logText().contains("CDP待機タイムアウト（/json/versionに応答なし）"));
 }

@@ -121,15 +121,15 @@ TEST_F(Routing, TheMainFramesDefaultContextGetsTheBridgeOnce) {
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return sent.count("\"contextId\":7") == 1; }, 5000));
     BrowserFixture::pumpUntil([&] { return f.logText().contains("InstallBridgeForContext:installed"); },
                               2000);
-    EXPECT_EQ(owners->page.MainFrameId, "F1");
-    EXPECT_EQ(owners->page.mainContextId, 7);
+    EXPECT_EQ(owners->frames.MainFrameId(), "F1");
+    EXPECT_EQ(owners->frames.mainContextId(), 7);
     EXPECT_EQ(sent.count("\"contextId\":5"), 0); // no main frame was known yet
     EXPECT_EQ(sent.count("\"contextId\":8"), 0);
     EXPECT_EQ(sent.count("Runtime.evaluate"), 1);
     EXPECT_TRUE(f.logText().contains("Main context adopted: 7"));
     deliver(R"({"method":"Runtime.executionContextDestroyed","params":{"executionContextId":7}})");
     BrowserFixture::pumpUntil([&] { return f.logText().contains("Main context destroyed"); }, 2000);
-    EXPECT_EQ(owners->page.mainContextId, 0);
+    EXPECT_EQ(owners->frames.mainContextId(), 0);
 }
 
 TEST_F(Routing, ACaptureReplyIsWrittenToItsFile) {
@@ -150,8 +150,11 @@ TEST_F(Routing, ACaptureReplyIsWrittenToItsFile) {
 }
 
 TEST_F(Routing, ABindingCallIsJudgedByItsOwnContext) {
-    owners->page.origins.NoteContextOrigin(21, "file://");
-    owners->page.ExecContextId = 21; // a trusted caller came before
+    deliver(
+        R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":21,"origin":"file://"}}})");
+    ASSERT_TRUE(BrowserFixture::pumpUntil(
+        [&] { return f.logText().contains("Runtime.executionContextCreated: id=21"); }, 3000));
+    ASSERT_TRUE(owners->frames.OnBindingCalled(21)); // a trusted caller came before
     deliver(
         R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost",)"
         R"("payload":"{\"id\":\"a\",\"method\":\"SetGlobalVar\",\"params\":{\"key\":\"k\",\"value\":\"v1\"}}"}})");
@@ -166,13 +169,14 @@ TEST_F(Routing, ABindingCallIsJudgedByItsOwnContext) {
 }
 
 TEST_F(Routing, ARefusedCallerDoesNotBecomeTheContextScriptsRunIn) {
-    owners->page.origins.NoteContextOrigin(31, "http://untrusted.example:1");
+    deliver(R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":31,)"
+            R"("origin":"http://untrusted.example:1"}}})");
     deliver(
         R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost","executionContextId":31,)"
         R"("payload":"{\"id\":\"c\",\"method\":\"GetGlobalVar\",\"params\":{\"key\":\"k\"}}"}})");
     ASSERT_TRUE(
         BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled refused"); }, 3000));
-    EXPECT_EQ(owners->page.ExecContextId, 0);
+    EXPECT_EQ(owners->frames.ExecContextId(), 0);
     // The refusal is answered in the caller's own context.
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return sent.count("origin not allowed") == 1; }, 3000));
     EXPECT_EQ(sent.count("\"contextId\":31"), 1);

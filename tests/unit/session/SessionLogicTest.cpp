@@ -1,8 +1,9 @@
 // Pieces of the browser session that need no browser.
+#include "browser/BridgeScript.h"
 #include "browser/BrowserLaunch.h"
 #include "browser/BrowserProcess.h"
+#include "browser/BrowserSession.h"
 #include "browser/Evaluation.h"
-#include "browser/PageSession.h"
 #include "platform/text/Exception.h"
 
 #include <gtest/gtest.h>
