@@ -1,5 +1,5 @@
 #pragma once
-// What the native command interpreter is handed by the window that composes it.
+// What the native command interpreter is handed by the composition that builds it.
 #include "core/ProgramFolders.h"
 #include "platform/desktop/Desktop.h"
 
