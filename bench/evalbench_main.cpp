@@ -33,6 +33,7 @@ class BenchEvents : public BrowserEvents {
     int loads = 0;
     bool lost = false;
     void ConsoleLine(const QString&) override {}
+    void ConsoleLine(QStringView, const QString&) override {}
     void BindingCalled(const QString&, const QString&, int) override {}
     void PageLoaded() override { ++loads; }
     void PageTextRead(const QString&) override {}

@@ -12,14 +12,23 @@ BridgeRequest ParseBridgeRequest(QStringView payload) {
     if (const Value* method = root->find(u"method"))
         request.method = method->text();
     if (const Value* params = root->find(u"params")) {
-        request.paramsJson = plat::json::ToJson(*params);
         if (params->isObject())
             request.params = *params;
-    } else {
-        request.paramsJson = QStringLiteral("{}");
+        else
+            request.otherParams = *params;
     }
     request.ok = true;
     return request;
+}
+
+QString BridgeRequest::paramsJson() const {
+    if (!ok)
+        return {};
+    if (params)
+        return plat::json::ToJson(*params);
+    if (otherParams)
+        return plat::json::ToJson(*otherParams);
+    return QStringLiteral("{}");
 }
 
 bool GetBridgeParam(const std::optional<Value>& params, QStringView name, QString& out) {

@@ -13,7 +13,12 @@ struct BridgeRequest {
     QString method;  // value text of "method"
     // A copy of "params" when it is an object; none otherwise. Owned by the request.
     std::optional<plat::json::Value> params;
-    QString paramsJson; // the JSON text of "params" of any type; "{}" when absent
+    // "params" when it is there and not an object.
+    std::optional<plat::json::Value> otherParams;
+
+    // The JSON text of "params" of any type; "{}" when absent, empty unless ok. Written on each
+    // call: no method needs it, and a large call's params cost a pass of their own to write.
+    QString paramsJson() const;
 };
 
 // Never throws for text that is not JSON: such a payload gives ok false.

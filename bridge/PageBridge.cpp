@@ -28,15 +28,45 @@ QString BridgeAnswerScript(const QString& id, bool ok, const QString& payloadJso
            QStringLiteral(");");
 }
 
-QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script, int contextId) {
-    QString request = QStringLiteral("{\"id\":") + QString::number(messageId) +
-                      QStringLiteral(",\"sessionId\":") + JsonQuote(sessionId) +
-                      QStringLiteral(",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":") +
-                      JsonQuote(script);
+namespace {
+
+// The request that evaluates the script the pieces make, each escaped into it in turn: the
+// script is never built on its own, nor copied to be quoted. No surrogate pair is split between
+// two pieces (each piece but the payload starts and ends with ASCII), so the text is the one
+// the joined script's quoting gives.
+QString answerRequest(int messageId, const QString& sessionId, std::initializer_list<QStringView> script,
+                      int contextId) {
+    qsizetype size = 0;
+    for (QStringView piece : script)
+        size += piece.size();
+    QString request;
+    // Room for the escapes of a few quotes per kilobyte before the text must grow.
+    request.reserve(size + size / 64 + sessionId.size() + 160);
+    request += QStringLiteral("{\"id\":") + QString::number(messageId) + QStringLiteral(",\"sessionId\":") +
+               JsonQuote(sessionId) +
+               QStringLiteral(",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"");
+    for (QStringView piece : script)
+        plat::json::AppendEscaped(request, piece, false);
+    request += QLatin1Char('"');
     // The answer goes to the document that called, never to whichever one is loaded now.
     if (contextId > 0)
         request += QStringLiteral(",\"contextId\":") + QString::number(contextId);
-    return request + QStringLiteral("}}");
+    request += QStringLiteral("}}");
+    return request;
+}
+
+} // namespace
+
+QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script, int contextId) {
+    return answerRequest(messageId, sessionId, {script}, contextId);
+}
+
+QString BridgeAnswerMessage(int messageId, const QString& sessionId, const QString& id, bool ok,
+                            const QString& payloadJson, int contextId) {
+    return answerRequest(messageId, sessionId,
+                         {u"window.__external_resolve(", JsonQuote(id), u",", ok ? u"true" : u"false", u",",
+                          payloadJson.isEmpty() ? QStringView(u"null") : QStringView(payloadJson), u");"},
+                         contextId);
 }
 
 QString CdpForwardRequest(int messageId, const QString& sessionId, const QString& method,
@@ -48,15 +78,17 @@ QString CdpForwardRequest(int messageId, const QString& sessionId, const QString
            paramsJson + QLatin1Char('}');
 }
 
-void PageBridge::SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok,
-                                  const QString& payloadJson, int contextId) {
-    const QString script = BridgeAnswerScript(id, ok, payloadJson);
+void PageBridge::SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, QString payloadJson,
+                                  int contextId) {
     if (sessionId.isEmpty()) {
         WriteLog(QStringLiteral("OnBindingCalled: empty sessionId, skip resolve"));
         return;
     }
-    owners.connection.SendCDP(
-        BridgeAnswerRequest(owners.connection.NextCDPId(), sessionId, script, contextId));
+    const QString request =
+        BridgeAnswerMessage(owners.connection.NextCDPId(), sessionId, id, ok, payloadJson, contextId);
+    // A large answer (a value of megabytes) is held once while its frame is encoded.
+    payloadJson = QString();
+    owners.connection.SendCDP(request);
 }
 
 namespace {
@@ -243,7 +275,7 @@ void PageBridge::carryOut(const QString& sessionId, const QString& payload, int 
                              contextId);
         return;
     }
-    WriteLog(QStringLiteral("OnBindingCalled payload = ") + payload);
+    WriteLogJoined({u"OnBindingCalled payload = ", payload});
     const BridgeRequest request = ParseBridgeRequest(payload);
     if (!request.ok)
         return;
@@ -256,7 +288,7 @@ void PageBridge::carryOut(const QString& sessionId, const QString& payload, int 
         call.result = JsonQuote(e.message());
     }
     if (call.answered)
-        SendBridgeAnswer(sessionId, request.id, call.ok, call.result, contextId);
+        SendBridgeAnswer(sessionId, request.id, call.ok, std::move(call.result), contextId);
 }
 
 void PageBridge::OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext) {

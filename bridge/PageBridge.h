@@ -51,7 +51,8 @@ class PageBridge {
     // evaluated in the session's page without waiting. An empty session id only logs.
     // Throws when the send fails.
     // contextId: the calling document's execution context (0: the page's default one).
-    void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, const QString& payloadJson,
+    // payloadJson is let go once the request is written, before the request is sent.
+    void SendBridgeAnswer(const QString& sessionId, const QString& id, bool ok, QString payloadJson,
                           int contextId = 0);
 
     // Runs an include-folder script in the page; empty, or why not.
@@ -66,6 +67,9 @@ class PageBridge {
 QString BridgeAnswerScript(const QString& id, bool ok, const QString& payloadJson);
 QString BridgeAnswerRequest(int messageId, const QString& sessionId, const QString& script,
                             int contextId = 0);
+// The two in one: BridgeAnswerRequest of BridgeAnswerScript's script, written in one pass.
+QString BridgeAnswerMessage(int messageId, const QString& sessionId, const QString& id, bool ok,
+                            const QString& payloadJson, int contextId = 0);
 
 // A raw DevTools command of a page script; browser-level when sessionId is empty.
 QString CdpForwardRequest(int messageId, const QString& sessionId, const QString& method,

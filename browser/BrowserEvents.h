@@ -9,6 +9,9 @@ class BrowserEvents {
 
     // A line for the message memo (console output, bindings, the connection's start).
     virtual void ConsoleLine(const QString& line) = 0;
+    // The same for the line a label and a text make, which may be megabytes long: the memo
+    // keeps only its head, so the two need not be joined whole.
+    virtual void ConsoleLine(QStringView label, const QString& text) { ConsoleLine(label.toString() + text); }
     // A page script called the program through the nativeHost binding. callingContext:
     // the execution context the event names (0 when it names none).
     virtual void BindingCalled(const QString& sessionId, const QString& payload, int callingContext) = 0;

@@ -93,7 +93,7 @@ void MessageRouter::routeBindingCalled(const Message& m) {
     const QString payload = TextMember(m.params, u"payload");
     // A refused caller's payload is shown nowhere.
     if (!payload.isEmpty() && frames_.IsTrustedContext(callingContext))
-        events_.ConsoleLine(QStringLiteral("[binding] ") + payload);
+        events_.ConsoleLine(u"[binding] ", payload);
     events_.BindingCalled(sessionId, payload, callingContext);
 }
 

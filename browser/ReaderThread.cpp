@@ -24,13 +24,15 @@ void TCDPReaderThread::Execute() {
     try {
         while (!terminated_) {
             QString message = plat::WS_Recv(FConnection);
-            WriteLog(QStringLiteral("TCDPReaderThread WS_Recv returned, len=") +
-                     QString::number(message.size()));
-            if (message.isEmpty()) {
+            const qsizetype size = message.size();
+            // The message goes to the main thread first; this thread's lines follow it.
+            if (size > 0)
+                plat::MessageTarget::Post(WM_CDPMSG, 0, 0, std::move(message));
+            WriteLog(QStringLiteral("TCDPReaderThread WS_Recv returned, len=") + QString::number(size));
+            if (size == 0) {
                 WriteLog(QStringLiteral("TCDPReaderThread: empty msg → break"));
                 break;
             }
-            plat::MessageTarget::Post(WM_CDPMSG, 0, 0, std::move(message));
             WriteLog(QStringLiteral("TCDPReaderThread: PostMessage(WM_CDPMSG)"));
         }
     } catch (...) {

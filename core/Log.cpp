@@ -1,15 +1,16 @@
 #include "core/Log.h"
 
 #include "core/Globals.h"
+#include "core/LogTimeStamp.h"
 #include "core/MemoLines.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
-#include "platform/text/Text.h"
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QStatusBar>
+#include <QDateTime>
+#include <QStringEncoder>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -23,34 +24,75 @@ std::mutex g_logLock;
 std::unique_ptr<plat::SharedFile>& g_LogStream = *new std::unique_ptr<plat::SharedFile>;
 std::unique_ptr<plat::SharedFile>& g_DataLogStream = *new std::unique_ptr<plat::SharedFile>;
 
-// Touched on the main thread only.
-QPointer<QStatusBar> g_statusBar;
+// The window's sink: set, read and called on the main thread only. g_sinkSet lets other
+// threads skip building a line nobody shows.
+LogSink& g_sink = *new LogSink;
+std::atomic<bool> g_sinkSet{false};
+
+// Each line's number in the order lines are logged; the sink is handed a line only when it
+// is newer than the one it last got (main thread only).
+std::atomic<quint64> g_lineCount{0};
+quint64 g_shownLine = 0;
+
+// The newest line of another thread not yet handed to the sink, and whether a call to hand
+// it over is queued: however many lines other threads log meanwhile, the main thread gets
+// one call.
+struct PendingLine {
+    std::mutex lock;
+    quint64 number = 0;
+    QString text;
+    bool queued = false;
+};
+PendingLine& g_pending = *new PendingLine;
 
 bool onMainThread() {
     auto* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 
-// The status bar shows one line: a long one (a page's payload, say) as its head and its length,
-// so laying it out never costs more than a short line. The log file gets the whole line.
-void showInStatusBar(const QString& fullText) {
-    const QString text = MemoLine(fullText);
+void handToSink(quint64 number, const QString& text) {
+    if (!g_sink || number <= g_shownLine)
+        return;
+    g_shownLine = number;
+    g_sink(text);
+}
+
+void showPending() {
+    quint64 number = 0;
+    QString text;
+    {
+        std::lock_guard lock(g_pending.lock);
+        number = g_pending.number;
+        text = std::move(g_pending.text);
+        g_pending.text.clear();
+        g_pending.queued = false;
+    }
+    handToSink(number, text);
+}
+
+void show(quint64 number, std::initializer_list<QStringView> pieces) {
+    if (!g_sinkSet.load(std::memory_order_relaxed))
+        return;
     if (onMainThread()) {
-        if (g_statusBar)
-            g_statusBar->showMessage(text);
+        handToSink(number, MemoLine(pieces));
         return;
     }
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
+    QString text = MemoLine(pieces);
+    {
+        std::lock_guard lock(g_pending.lock);
+        if (number > g_pending.number) {
+            g_pending.number = number;
+            g_pending.text = std::move(text);
+        }
+        if (g_pending.queued)
+            return;
+        g_pending.queued = true;
+    }
     // Queued to the main thread; the logging thread never waits for it.
-    QMetaObject::invokeMethod(
-        app,
-        [text] {
-            if (g_statusBar)
-                g_statusBar->showMessage(text);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, showPending, Qt::QueuedConnection);
 }
 
 std::unique_ptr<plat::SharedFile> openShared(const QString& path) {
@@ -61,26 +103,84 @@ std::unique_ptr<plat::SharedFile> openShared(const QString& path) {
     return file;
 }
 
-} // namespace
-
-QByteArray FormatLogLine(const QString& text) {
-    const QString stamp =
-        plat::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss:zzz"), QDateTime::currentDateTime());
-    return (stamp + QLatin1Char(' ') + text + QStringLiteral("\r\n")).toUtf8();
+// The line as the joined text's toUtf8 gives it, each piece encoded on its own: a surrogate
+// pair split between two pieces is encoded whole (its high half carried over to the next
+// piece), a lone surrogate as toUtf8 writes it.
+QByteArray joinedUtf8(const QString& stamp, std::initializer_list<QStringView> pieces) {
+    QByteArray line = stamp.toLatin1() + ' ';
+    const auto encode = [&line](QStringView text) {
+        if (!text.isEmpty())
+            line += text.toUtf8();
+    };
+    QChar carried;
+    const auto end = pieces.end();
+    for (auto it = pieces.begin(); it != end; ++it) {
+        QStringView piece = *it;
+        if (!carried.isNull() && !piece.isEmpty()) {
+            if (piece.front().isLowSurrogate()) {
+                const QChar pair[2] = {carried, piece.front()};
+                encode(QStringView(pair, 2));
+                piece = piece.sliced(1);
+            } else {
+                encode(QStringView(&carried, 1));
+            }
+            carried = QChar();
+        }
+        if (!piece.isEmpty() && piece.back().isHighSurrogate() && std::next(it) != end) {
+            carried = piece.back();
+            piece.chop(1);
+        }
+        encode(piece);
+    }
+    if (!carried.isNull())
+        encode(QStringView(&carried, 1));
+    line += "\r\n";
+    return line;
 }
 
-void WriteLog(const QString& text) {
+} // namespace
+
+QByteArray FormatLogLine(std::initializer_list<QStringView> pieces) {
+    const QString stamp = LogTimeStamp(QDateTime::currentMSecsSinceEpoch());
+    qsizetype units = stamp.size() + 3;
+    for (QStringView piece : pieces)
+        units += piece.size();
+    // The pieces are encoded straight into the line; a surrogate that is not half of a pair
+    // within its piece (the encoder's error) takes the slower way, whose bytes are toUtf8's.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray line(utf8.requiredSpace(units), Qt::Uninitialized);
+    char* out = utf8.appendToBuffer(line.data(), stamp);
+    *out++ = ' ';
+    for (QStringView piece : pieces)
+        out = utf8.appendToBuffer(out, piece);
+    if (utf8.hasError())
+        return joinedUtf8(stamp, pieces);
+    *out++ = '\r';
+    *out++ = '\n';
+    line.truncate(out - line.constData());
+    return line;
+}
+
+QByteArray FormatLogLine(const QString& text) {
+    return FormatLogLine({QStringView(text)});
+}
+
+void WriteLogJoined(std::initializer_list<QStringView> pieces) {
     try {
-        showInStatusBar(text);
+        show(++g_lineCount, pieces);
         if (g_SaveLog.load() == 0)
             return;
-        const QByteArray line = FormatLogLine(text);
+        const QByteArray line = FormatLogLine(pieces);
         std::lock_guard lock(g_logLock);
         if (g_LogStream)
             g_LogStream->Append(line);
     } catch (...) {
         // A line that cannot be written is lost; the caller goes on.
     }
+}
+
+void WriteLog(const QString& text) {
+    WriteLogJoined({QStringView(text)});
 }
 
 void WriteStandardError(const QString& text) {
@@ -115,6 +215,7 @@ void CloseDataLogStream() {
     g_DataLogStream.reset();
 }
 
-void SetLogStatusBar(QStatusBar* bar) {
-    g_statusBar = bar;
+void SetLogSink(LogSink sink) {
+    g_sinkSet = bool(sink);
+    g_sink = std::move(sink);
 }

@@ -11,6 +11,7 @@
 #include "generator/GeneratorRun.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/PacedStatusBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,7 +42,11 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
     ui_->setupUi(this);
     buildShortcuts();
     bindComponents();
-    SetLogStatusBar(StatusBar1);
+    // The log shows its newest line in the status bar, painted at most once a frame.
+    SetLogSink([pacer = QPointer(new plat::PacedStatusBar(StatusBar1))](const QString& line) {
+        if (pacer)
+            pacer->Show(line);
+    });
     Timer2 = new plat::Timer(this, 180000, false);
     Timer2->onTimer = [this] { Timer2Timer(); };
     plat::MessageTarget::Set(this);
@@ -56,7 +62,7 @@ TForm1::~TForm1() {
         owners_->cdp.CloseDevToolsSocket();
     }
     plat::MessageTarget::Clear(this);
-    SetLogStatusBar(nullptr);
+    SetLogSink({});
     if (owners_)
         owners_->steps.FCommands.clear();
 }

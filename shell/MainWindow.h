@@ -164,6 +164,7 @@ class TForm1 : public QMainWindow, private BrowserView {
 
     // What the browser layer reports for the window to show.
     void ConsoleLine(const QString& line) override;
+    void ConsoleLine(QStringView label, const QString& text) override;
     void PageTextRead(const QString& text) override;
     void ConnectionLost() override;
 

@@ -117,6 +117,10 @@ void ProgramOwners::ConsoleLine(const QString& line) {
     view_.ConsoleLine(line);
 }
 
+void ProgramOwners::ConsoleLine(QStringView label, const QString& text) {
+    view_.ConsoleLine(label, text);
+}
+
 void ProgramOwners::BindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
     bridge.OnBindingCalled(sessionId, payload, callingContext);
 }

@@ -46,6 +46,8 @@ class BrowserView {
     virtual ~BrowserView() = default;
     // A line for the message memo (console output, bindings, the connection's start).
     virtual void ConsoleLine(const QString& line) = 0;
+    // The same line from its two pieces, joined only where it is shown.
+    virtual void ConsoleLine(QStringView label, const QString& text) = 0;
     // The text of the page that has just loaded (CR LF line ends).
     virtual void PageTextRead(const QString& text) = 0;
     // The reader thread lost the connection.
@@ -123,6 +125,7 @@ class ProgramOwners : private BrowserEvents {
   private:
     // What the browser layer reports: the window's part goes to the view.
     void ConsoleLine(const QString& line) override;
+    void ConsoleLine(QStringView label, const QString& text) override;
     void BindingCalled(const QString& sessionId, const QString& payload, int callingContext) override;
     void PageLoaded() override;
     void PageTextRead(const QString& text) override;

@@ -96,6 +96,10 @@ void TForm1::ConsoleLine(const QString& line) {
     Memo1->appendPlainText(MemoLine(line));
 }
 
+void TForm1::ConsoleLine(QStringView label, const QString& text) {
+    Memo1->appendPlainText(MemoLine({label, text}));
+}
+
 void TForm1::PageTextRead(const QString& text) {
     Memo2->setPlainText(text);
 }

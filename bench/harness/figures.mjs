@@ -8,17 +8,17 @@ function mean(xs) {
 // puppeteer-core, or an absolute bound).
 export const figureRows = [
   { key: 'launch', name: 'launch to ready', unit: 'ms', goal: { ratio: 1.0 } },
-  { key: 'evalRtt', name: 'JavaScript evaluation round trip', unit: 'ms', goal: { ratio: 1.0 } },
-  { key: 'stepMean', name: 'mean cost of a JavaScript step', unit: 'ms', goal: { ratio: 1.0 } },
-  { key: 'bridgeRtt', name: 'bridge call round trip', unit: 'ms', goal: { ratio: 1.0 } },
+  { key: 'evalRtt', name: 'JavaScript evaluation round trip', unit: 'ms', goal: { ratio: 0.8 } },
+  { key: 'stepMean', name: 'mean cost of a JavaScript step', unit: 'ms', goal: { ratio: 0.8 } },
+  { key: 'bridgeRtt', name: 'bridge call round trip', unit: 'ms', goal: { ratio: 0.8 } },
   { key: 'bigUp', name: '8 MiB string page → program', unit: 'ms', goal: { ratio: 0.8 } },
   { key: 'bigDown', name: '8 MiB string program → page', unit: 'ms', goal: { ratio: 0.8 } },
   { key: 'pdf', name: 'PDF of the long page', unit: 'ms', goal: { ratio: 1.0 } },
   { key: 'png', name: 'PNG of the long page', unit: 'ms', goal: { ratio: 1.0 } },
-  { key: 'req1k', name: 'page of 1k requests', unit: 'ms' },
+  { key: 'req1k', name: 'page of 1k requests', unit: 'ms', goal: { ratio: 1.0 } },
   { key: 'req10k', name: 'page of 10k requests', unit: 'ms', goal: { ratio: 1.0 } },
   { key: 'memProgram', name: 'peak memory of the program', unit: 'MiB', goal: { ratio: 0.5 } },
-  { key: 'memBrowser', name: 'peak memory of the browser', unit: 'MiB' },
+  { key: 'memBrowser', name: 'peak memory of the browser', unit: 'MiB', goal: { ratio: 1.0 } },
   { key: 'exit', name: 'Quit to exit', unit: 'ms', goal: { below: 200 } },
 ];
 

@@ -1,16 +1,12 @@
 // Peak memory of one side while it runs: the program's own peak resident set (VmHWM,
 // kept by the kernel) and the peak of the browser's proportional set size summed over
-// every process below the program, sampled every 50 ms.
+// every process below the program, sampled every 50 ms. The sampling runs in a process of
+// its own (memory-probe.mjs): a read of every browser process's smaps_rollup takes tens of
+// milliseconds, which on the page server's event loop would stall the pages and marks.
+import { fork } from 'node:child_process';
 import fs from 'node:fs';
-
-function readKb(file, field) {
-  try {
-    const m = fs.readFileSync(file, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'));
-    return m ? Number(m[1]) : 0;
-  } catch {
-    return 0;
-  }
-}
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 function children(pid) {
   const out = [];
@@ -42,28 +38,28 @@ export function descendants(pid) {
   return all;
 }
 
+const probeScript = path.join(path.dirname(fileURLToPath(import.meta.url)), 'memory-probe.mjs');
+
 export class MemorySampler {
   constructor(pid) {
     this.pid = pid;
     this.programKb = 0;
     this.browserKb = 0;
     this.seen = new Set();
-    this.timer = setInterval(() => this.sample(), 50);
-    this.sample();
+    this.probe = fork(probeScript, [String(pid)], { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
+    this.result = new Promise((resolve) => {
+      this.probe.on('message', resolve);
+      this.probe.on('exit', () => resolve(null));
+    });
   }
 
-  sample() {
-    const hwm = readKb(`/proc/${this.pid}/status`, 'VmHWM');
-    if (hwm > this.programKb) this.programKb = hwm;
-    let sum = 0;
-    for (const p of descendants(this.pid)) {
-      this.seen.add(p);
-      sum += readKb(`/proc/${p}/smaps_rollup`, 'Pss');
-    }
-    if (sum > this.browserKb) this.browserKb = sum;
-  }
-
-  stop() {
-    clearInterval(this.timer);
+  // Ends the sampling and takes over its peaks and the processes it saw.
+  async stop() {
+    this.probe.send('stop');
+    const r = await this.result;
+    if (!r) return;
+    this.programKb = r.programKb;
+    this.browserKb = r.browserKb;
+    this.seen = new Set(r.seen);
   }
 }

@@ -123,7 +123,7 @@ export async function runSide(server, { label, side, command, args, env, folder 
   clearInterval(browserWatch);
   // The browser ended within the last look: no later than the program.
   if (record.marks.has('quit') && browser && processEnded(browser.pid)) record.mark('browser-ended', exit.at);
-  memory.stop();
+  await memory.stop();
   endLeftovers(memory.seen);
   server.run = null;
   if (exit.code !== 0) record.failures.push(`exit code ${exit.code ?? exit.signal}`);

@@ -97,6 +97,9 @@ QString ToJsonAscii(const Value& v);
 // The text as a JSON string literal, with the writer's escapes; "/" is escaped only when
 // escapeSlash is true.
 QString QuoteString(const QString& text, bool escapeSlash = true);
+// The same escapes appended to out, without the quotes: a text written in several calls is
+// escaped as the joined text is when no surrogate pair is split between two of them.
+void AppendEscaped(QString& out, QStringView text, bool escapeSlash = true);
 
 // What a JSON string literal may spell more than one way, for texts whose peer expects one
 // spelling. The defaults are the writer's.

@@ -38,9 +38,8 @@ void appendHexEscape(QString& out, char16_t c) {
     out += QLatin1String(esc, sizeof esc);
 }
 
-void writeString(QString& out, const QString& s, const StringForm& form = {}) {
-    out += QLatin1Char('"');
-    const QChar* p = s.constData();
+void writeEscaped(QString& out, QStringView s, const StringForm& form) {
+    const QChar* p = s.data();
     const QChar* const end = p + s.size();
     while (p != end) {
         // Copy the run that needs no escape in one go.
@@ -86,6 +85,11 @@ void writeString(QString& out, const QString& s, const StringForm& form = {}) {
         }
         ++p;
     }
+}
+
+void writeString(QString& out, const QString& s, const StringForm& form = {}) {
+    out += QLatin1Char('"');
+    writeEscaped(out, s, form);
     out += QLatin1Char('"');
 }
 
@@ -150,6 +154,12 @@ QString QuoteString(const QString& text, const QuoteForm& form) {
     out.reserve(text.size() + 2);
     writeString(out, text, {form, false});
     return out;
+}
+
+void AppendEscaped(QString& out, QStringView text, bool escapeSlash) {
+    StringForm form;
+    form.quote.escapeSlash = escapeSlash;
+    writeEscaped(out, text, form);
 }
 
 } // namespace plat::json

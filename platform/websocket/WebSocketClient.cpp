@@ -321,7 +321,19 @@ bool WebSocketClient::SendText(QByteArrayView utf8) {
     const auto key = ws::RandomMaskKey();
     if (!key)
         return false;
-    const QByteArray frame = ws::EncodeClientFrame(ws::kText, utf8, *key);
+    return sendFrame(ws::EncodeClientFrame(ws::kText, utf8, *key));
+}
+
+bool WebSocketClient::SendText(QStringView text) {
+    if (ended_)
+        return false;
+    const auto key = ws::RandomMaskKey();
+    if (!key)
+        return false;
+    return sendFrame(ws::EncodeClientTextFrame(text, *key));
+}
+
+bool WebSocketClient::sendFrame(const QByteArray& frame) {
     const std::lock_guard lock(writeMutex_);
     if (closeSent_ || ended_)
         return false;

@@ -55,6 +55,8 @@ class WebSocketClient {
     // One text message in one frame; false when the connection has ended or the write failed
     // (a failed write ends the connection, since a partial frame cannot be taken back).
     bool SendText(QByteArrayView utf8);
+    // The same for a text given in UTF-16, sent as its UTF-8.
+    bool SendText(QStringView text);
 
     // Sends a close frame with the code (when the write lock comes free within a second) and
     // shuts the socket down; any thread, any number of times.
@@ -69,7 +71,8 @@ class WebSocketClient {
     WebSocketClient(std::unique_ptr<SocketStream> stream, const WebSocketOptions& options);
 
     bool ReadResponseHead(QByteArray* head, Deadline deadline, QString* detail);
-    bool Consume(char* dst, unsigned long long size);               // dst nullptr: skip the bytes
+    bool sendFrame(const QByteArray& frame);          // under the write lock; a failed write ends it
+    bool Consume(char* dst, unsigned long long size); // dst nullptr: skip the bytes
     bool ConsumeInto(QByteArray& message, unsigned long long size); // appends the bytes
     Received End();
     Received Fail(quint16 code);

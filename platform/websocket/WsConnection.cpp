@@ -25,7 +25,7 @@ WsConnection ConnectWebSocket(const QString& url) {
 
 void WS_Send(const WsConnection& conn, const QString& text) {
     const std::shared_ptr<WebSocketClient> client = conn.Client();
-    if (!client || !client->SendText(text.toUtf8()))
+    if (!client || !client->SendText(QStringView(text)))
         throw Exception(QStringLiteral("WinHttpWebSocketSend failed"));
 }
 

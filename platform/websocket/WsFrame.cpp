@@ -1,5 +1,6 @@
 #include "platform/websocket/WsFrame.h"
 
+#include <QStringEncoder>
 #include <cstdint>
 #include <cstring>
 #include <openssl/rand.h>
@@ -26,9 +27,12 @@ void ApplyMask(char* data, std::size_t size, const MaskKey& key, std::size_t off
         data[i] = static_cast<char>(data[i] ^ key[(offset + i) % 4]);
 }
 
-QByteArray EncodeClientFrame(Opcode opcode, QByteArrayView payload, const MaskKey& key) {
-    const auto size = static_cast<std::uint64_t>(payload.size());
-    unsigned char head[14];
+namespace {
+
+constexpr std::size_t kMaxHead = 14;
+
+// The frame's head (FIN, opcode, masked length, key) in head; its size.
+std::size_t encodeHead(unsigned char* head, Opcode opcode, std::uint64_t size, const MaskKey& key) {
     std::size_t headSize = 2;
     head[0] = static_cast<unsigned char>(0x80 | opcode);
     if (size < 126) {
@@ -45,8 +49,14 @@ QByteArray EncodeClientFrame(Opcode opcode, QByteArrayView payload, const MaskKe
         headSize = 10;
     }
     std::memcpy(head + headSize, key.data(), 4);
-    headSize += 4;
+    return headSize + 4;
+}
 
+} // namespace
+
+QByteArray EncodeClientFrame(Opcode opcode, QByteArrayView payload, const MaskKey& key) {
+    unsigned char head[kMaxHead];
+    const std::size_t headSize = encodeHead(head, opcode, static_cast<std::uint64_t>(payload.size()), key);
     QByteArray frame(static_cast<qsizetype>(headSize) + payload.size(), Qt::Uninitialized);
     std::memcpy(frame.data(), head, headSize);
     if (!payload.isEmpty())
@@ -55,10 +65,43 @@ QByteArray EncodeClientFrame(Opcode opcode, QByteArrayView payload, const MaskKe
     return frame;
 }
 
+QByteArray EncodeClientTextFrame(QStringView text, const MaskKey& key) {
+    // The payload is encoded after room for the longest head, which a message of more than
+    // 64 KiB needs; a shorter head leaves the unused room of a small frame out.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray frame(static_cast<qsizetype>(kMaxHead) + utf8.requiredSpace(text.size()), Qt::Uninitialized);
+    char* const payload = frame.data() + kMaxHead;
+    const char* const end = utf8.appendToBuffer(payload, text);
+    // A lone surrogate: the encoder's replacement differs from toUtf8's, whose bytes are sent.
+    if (utf8.hasError())
+        return EncodeClientFrame(kText, text.toUtf8(), key);
+    const auto size = static_cast<std::size_t>(end - payload);
+    unsigned char head[kMaxHead];
+    const std::size_t headSize = encodeHead(head, kText, size, key);
+    ApplyMask(payload, size, key);
+    frame.truncate(static_cast<qsizetype>(kMaxHead + size));
+    std::memcpy(frame.data() + (kMaxHead - headSize), head, headSize);
+    if (headSize < kMaxHead)
+        frame.remove(0, static_cast<qsizetype>(kMaxHead - headSize));
+    return frame;
+}
+
 std::optional<MaskKey> RandomMaskKey() {
+    // Keys come from a per-thread pool of the random source's bytes, refilled when used up, so
+    // a message does not cost a call of its own into it.
+    struct Pool {
+        unsigned char bytes[256];
+        std::size_t used = sizeof bytes;
+    };
+    thread_local Pool pool;
+    if (pool.used + 4 > sizeof pool.bytes) {
+        if (RAND_bytes(pool.bytes, sizeof pool.bytes) != 1)
+            return std::nullopt;
+        pool.used = 0;
+    }
     MaskKey key;
-    if (RAND_bytes(key.data(), 4) != 1)
-        return std::nullopt;
+    std::memcpy(key.data(), pool.bytes + pool.used, 4);
+    pool.used += 4;
     return key;
 }
 

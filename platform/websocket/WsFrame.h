@@ -2,6 +2,7 @@
 // WebSocket frame and handshake helpers (RFC 6455) for the client side.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringView>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -24,6 +25,9 @@ void ApplyMask(char* data, std::size_t size, const MaskKey& key, std::size_t off
 
 // One final (FIN) client frame with its payload masked by the key.
 QByteArray EncodeClientFrame(Opcode opcode, QByteArrayView payload, const MaskKey& key);
+// The same text frame of the text's UTF-8 (the bytes QString::toUtf8 gives), encoded straight
+// into the frame.
+QByteArray EncodeClientTextFrame(QStringView text, const MaskKey& key);
 
 // A fresh random mask key, and a fresh random Sec-WebSocket-Key (16 bytes, Base64); nullopt or
 // empty when the random source fails, so nothing predictable is ever used.

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(request.ok == (root && root->isObject()));
     if (!request.ok)
         return 0;
-    FUZZ_CHECK(plat::json::Parse(request.paramsJson).has_value());
+    FUZZ_CHECK(plat::json::Parse(request.paramsJson()).has_value());
     if (const plat::json::Value* id = root->find(u"id"))
         FUZZ_CHECK(request.id == id->text());
     if (!request.params)

@@ -63,6 +63,9 @@ bool TestWindow::event(QEvent* e) {
 void TestWindow::ConsoleLine(const QString& line) {
     Memo1->appendPlainText(MemoLine(line));
 }
+void TestWindow::ConsoleLine(QStringView label, const QString& text) {
+    Memo1->appendPlainText(MemoLine({label, text}));
+}
 void TestWindow::PageTextRead(const QString& text) {
     Memo2->setPlainText(text);
 }

@@ -39,6 +39,7 @@ class TestWindow : public QObject, public BrowserView, public ReviewWindow, publ
 
     // BrowserView
     void ConsoleLine(const QString& line) override;
+    void ConsoleLine(QStringView label, const QString& text) override;
     void PageTextRead(const QString& text) override;
     void ConnectionLost() override;
     // ReviewWindow and SqlScriptHost

@@ -1,6 +1,7 @@
 // Parsing of page calls, reading their parameters, and the pieces of the answer.
 #include "bridge/BridgeRequest.h"
 #include "bridge/PageBridge.h"
+#include "core/JsonText.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(BridgeRequest, Payloads) {
         EXPECT_EQ(r.id, QString::fromUtf8(c.id)) << c.payload;
         EXPECT_EQ(r.method, QString::fromUtf8(c.method)) << c.payload;
         EXPECT_EQ(r.params.has_value(), c.hasParams) << c.payload;
-        EXPECT_EQ(r.paramsJson, QString::fromUtf8(c.paramsJson)) << c.payload;
+        EXPECT_EQ(r.paramsJson(), QString::fromUtf8(c.paramsJson)) << c.payload;
     }
 }
 
@@ -137,4 +138,35 @@ TEST(BridgeRequest, TheHeadIsReadWithoutParsingTheRest) {
     const QString longId =
         QStringLiteral("{\"id\":\"") + QString(100, u'a') + QStringLiteral("\",\"method\":\"Quit\"}");
     EXPECT_FALSE(PeekBridgeRequestHead(longId).ok);
+}
+
+TEST(BridgeAnswer, TheOnePassRequestIsTheRequestOfTheScript) {
+    const QChar high(0xD83D), low(0xDE00);
+    const struct {
+        QString id;
+        bool ok;
+        QString payloadJson;
+    } cases[] = {
+        {"7", true, "\"ok\""},
+        {"", false, ""},
+        {"a\"b\\c", true, "{\"id\":3,\"result\":{\"v\":\"x\\/y\"}}"},
+        {"i", false, "\"say \\\"hi\\\"\\n\\\\\"\t\u0001/</script>"},
+        {"\u65e5", true, QStringLiteral("\"\u65e5\U0001F600\"") + QString(1 << 20, u'x')},
+        // Surrogates at the payload's ends: a pair's halves apart, and lone ones.
+        {"s", true, QString(low) + QStringLiteral("mid") + high},
+        {"p", true, QString(high) + low},
+    };
+    for (const auto& c : cases)
+        for (const int contextId : {0, 9}) {
+            // The script quoted whole, as a JSON string.
+            const QString expected =
+                QStringLiteral(
+                    R"({"id":55,"sessionId":"S1","method":"Runtime.evaluate","params":{"expression":)") +
+                JsonQuote(BridgeAnswerScript(c.id, c.ok, c.payloadJson)) +
+                (contextId ? QStringLiteral(",\"contextId\":9") : QString()) + QStringLiteral("}}");
+            EXPECT_TRUE(BridgeAnswerRequest(55, "S1", BridgeAnswerScript(c.id, c.ok, c.payloadJson),
+                                            contextId) == expected);
+            EXPECT_TRUE(BridgeAnswerMessage(55, "S1", c.id, c.ok, c.payloadJson, contextId) == expected)
+                << c.id.toStdString() << " " << contextId;
+        }
 }

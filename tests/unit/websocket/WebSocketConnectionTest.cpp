@@ -151,6 +151,37 @@ TEST(WebSocketTest, LongMessagesArriveWholeInBothDirections) {
     EXPECT_TRUE(texts[0].payload == big);
 }
 
+TEST(WebSocketTest, SentTextsArriveAsTheirUtf8AtEveryLengthForm) {
+    // UTF-8 lengths around the three length forms of a frame's head, characters of two to four
+    // bytes, and lone surrogates (sent as toUtf8 has them).
+    const QChar high(0xD83D), low(0xDE00);
+    const QString texts[] = {
+        QString(),
+        QString(125, u'a'),
+        QString(126, u'a'),
+        QString(124, u'a') + QChar(0xE9),
+        QString(65535, u'a'),
+        QString(65533, u'a') + QChar(0x65E5),
+        QString(65536, u'a'),
+        QStringLiteral("\U0001F600") + QString(70000, QChar(0x3042)) + QChar(0xE9),
+        QStringLiteral("lone ") + high + QStringLiteral(" and ") + low,
+        QString(70000, u'b') + high,
+    };
+    FakeWebSocketServer server([](WsPeer& peer) { peer.WaitForEnd(); });
+    plat::WsConnection conn = plat::ConnectWebSocket(server.Url());
+    for (const QString& text : texts)
+        plat::WS_Send(conn, text);
+    plat::CloseWebSocket(conn);
+    ASSERT_TRUE(server.WaitForScripts(1, 30000));
+    const std::vector<WsFrame> frames = FramesOf(server, 0x1);
+    ASSERT_EQ(frames.size(), std::size(texts));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(frames[i].fin && frames[i].masked) << i;
+        EXPECT_TRUE(frames[i].payload == texts[i].toUtf8())
+            << i << ": " << frames[i].payload.size() << " bytes";
+    }
+}
+
 TEST(WebSocketTest, ServerCloseIsAnsweredAndEndsTheConnection) {
     FakeWebSocketServer server([](WsPeer& peer) {
         peer.SendClose(1001);
