@@ -26,7 +26,7 @@ class ExecSqlFile : public testsupport::SqlEngineFixture {
         owners.memo = memo.get();
         owners.tokens = &tokens;
         owners.executeSql = [this](const QString& script) { return engine.ExecuteSQL(script); };
-        owners.folders = {dir.path(), dir.file("include/"), dir.file("format/")};
+        owners.folders = ProgramFoldersOf(dir.path());
         owners.writeLogLine = [this](const QString& line) { log << line; };
         interpreter = std::make_unique<NativeCommandInterpreter>(owners);
     }

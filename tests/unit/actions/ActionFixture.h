@@ -8,7 +8,7 @@ using ActionTest = testsupport::FakeDevToolsTest;
 using testsupport::SentTexts;
 
 // The fixture's program folder, as the window hands it to the actions.
-inline QString ProgramFolderOf(const testsupport::FormFixture& f) {
+inline QString ProgramFolderOf(const testsupport::OwnersFixture& f) {
     return ProgramFoldersOf(f.dir.path()).exe;
 }
 } // namespace actiontest

@@ -4,7 +4,7 @@
 
 #include "browser/Programs.h"
 #include "platform/text/Exception.h"
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The developer-tools action where it cannot press a key: no browser, or no X11 display.
 #include "ActionFixture.h"
 
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 
 #include <unistd.h>
 
@@ -35,8 +35,8 @@ class ScopedEnv {
 } // namespace
 
 TEST_F(ActionTest, WithoutABrowserOnlyTheFirstLineIsLogged) {
-    form->browser.ChromePid = 0;
-    form->browser.ShowDevTools();
+    owners->browser.ChromePid = 0;
+    owners->browser.ShowDevTools();
     const QString log = f.logText();
     EXPECT_EQ(log.count("ShowDevTools"), 1);
     EXPECT_TRUE(log.contains("ShowDevTools(F12)"));
@@ -52,13 +52,13 @@ TEST_F(ActionTest, WithoutAnX11DisplayTheFailureIsLogged) {
         {nullptr, "wayland-0", "ShowDevTools EX: no X11 display: a Wayland session without X11"},
         {"127.0.0.1:999", nullptr, "ShowDevTools EX: cannot open the X11 display 127.0.0.1:999"},
     };
-    form->browser.ChromePid = static_cast<quint32>(::getpid());
+    owners->browser.ChromePid = static_cast<quint32>(::getpid());
     for (const auto& c : cases) {
         const ScopedEnv display("DISPLAY", c.display);
         const ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
-        form->browser.ShowDevTools();
+        owners->browser.ShowDevTools();
         EXPECT_TRUE(f.logText().contains(c.line)) << c.line << "\n" << f.logText().toStdString();
     }
-    form->browser.ChromePid = 0;
+    owners->browser.ChromePid = 0;
     EXPECT_EQ(f.logText().count("SendInput"), 0);
 }

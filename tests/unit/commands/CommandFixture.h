@@ -53,7 +53,7 @@ class CommandFixture : public ::testing::Test {
             sqlScripts << script;
             return 0;
         };
-        o.folders = {dir.path(), dir.file("include/"), dir.file("format/")};
+        o.folders = ProgramFoldersOf(dir.path());
         o.writeLogLine = [this](const QString& line) { log << line; };
         return o;
     }

@@ -5,10 +5,8 @@
 #include "platform/files/Files.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
-#include "shell/MainWindow.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/core/FormFixture.h"
 #include "tests/unit/grid/QtPrinters.h"
 
 #include <QDir>
@@ -108,33 +106,33 @@ TEST(SaveGridAsTsv, AnUnwritableFileRaisesAndLeavesTheOldFile) {
 }
 
 TEST(SaveGridAsTsv, TheNetworkGridWithoutItsRequestIdColumn) {
-    testsupport::FormFixture f;
-    f.dir.write("prompt1.txt", "p");
-    TForm1* form = f.build();
-    form->network.ClearNetRequests();
-    const QString path = f.dir.file("text.txt");
+    testsupport::EnsureQtApplication();
+    testsupport::TempDir dir;
+    QTableWidget grid;
+    NetworkMonitor network(&grid);
+    network.SetupNetworkGrid();
+    network.ResetNetworkGrid();
+    const QString path = dir.file("text.txt");
 
     // Only the title row: the empty row below it is dropped.
-    SaveGridAsTsv(form->StringDBGrid1, path);
-    EXPECT_EQ(f.dir.read("text.txt"),
-              lines({"No\tState\tMethod\tStatus\tType\tDomain\tURL\tMIME\tIP\tSize"}));
+    SaveGridAsTsv(&grid, path);
+    EXPECT_EQ(dir.read("text.txt"), lines({"No\tState\tMethod\tStatus\tType\tDomain\tURL\tMIME\tIP\tSize"}));
 
-    form->network.HandleNetworkRequestWillBeSent(
+    network.HandleNetworkRequestWillBeSent(
         *plat::json::Parse(uR"({"params":{"requestId":"ID-1","type":"Document",)"
                            uR"("request":{"url":"https://a.example/p","method":"GET"}}})"));
-    form->network.HandleNetworkLoadingFailed(
+    network.HandleNetworkLoadingFailed(
         *plat::json::Parse(uR"({"params":{"requestId":"ID-2","errorText":"net::ERR_BLOCKED\nby client"}})"));
-    form->network.HandleNetworkResponseReceived(
+    network.HandleNetworkResponseReceived(
         *plat::json::Parse(uR"({"params":{"requestId":"ID-1","response":{"url":"https://a.example/p",)"
                            uR"("status":200,"mimeType":"text/html","remoteIPAddress":"1.2.3.4"}}})"));
-    form->network.HandleNetworkLoadingFinished(
+    network.HandleNetworkLoadingFinished(
         *plat::json::Parse(uR"({"params":{"requestId":"ID-1","encodedDataLength":1234.5}})"));
-    SaveGridAsTsv(form->StringDBGrid1, path);
+    SaveGridAsTsv(&grid, path);
     EXPECT_EQ(
-        f.dir.read("text.txt"),
+        dir.read("text.txt"),
         lines({"No\tState\tMethod\tStatus\tType\tDomain\tURL\tMIME\tIP\tSize",
                "1\tFinished\tGET\t200\tDocument\ta.example\thttps://a.example/p\ttext/html\t1.2.3.4\t1234.5",
                "2\tFailed: net::ERR_BLOCKED by client\t\t\t\t\t\t\t\t"}));
-    EXPECT_FALSE(f.dir.read("text.txt").contains("ID-"));
-    form->network.ClearNetRequests();
+    EXPECT_FALSE(dir.read("text.txt").contains("ID-"));
 }

@@ -1,11 +1,17 @@
 // The request table and the network grid, fed with parsed DevTools events.
 #include "browser/NetworkMonitor.h"
 #include "browser/NetworkGrid.h"
+#include "core/Globals.h"
+#include "core/Log.h"
 #include "platform/json/Json.h"
-#include "shell/MainWindow.h"
-#include "tests/support/core/FormFixture.h"
+#include "platform/text/Text.h"
+#include "tests/support/DayLog.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TempDir.h"
 #include "tests/unit/grid/QtPrinters.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QLocale>
 #include <QProcess>
 #include <QTableWidget>
@@ -15,8 +21,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-
-using testsupport::FormFixture;
 
 namespace {
 
@@ -63,15 +67,23 @@ class GermanNumbers {
 
 class NetworkMonitorTest : public ::testing::Test {
   protected:
+    // The monitor on a grid of its own; its log lines go to the day's log of a temporary folder.
     void SetUp() override {
-        f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
-        f.dir.write("prompt1.txt", "p");
-        form = f.build();
-        form->network.ClearNetRequests();
+        testsupport::EnsureQtApplication();
+        QDir().mkpath(dir.file("log"));
+        g_SaveLog = 1;
+        OpenLogStream(dir.file("log/") +
+                      plat::FormatDateTime(QStringLiteral("yyyymmdd"), QDateTime::currentDateTime()) +
+                      QStringLiteral(".txt"));
+        table = std::make_unique<QTableWidget>();
+        monitor = std::make_unique<NetworkMonitor>(table.get());
+        monitor->SetupNetworkGrid();
+        monitor->ResetNetworkGrid();
     }
-    void TearDown() override { form->network.ClearNetRequests(); }
+    void TearDown() override { CloseLogStream(); }
+    QString logText() const { return testsupport::DayLogText(dir.path()); }
 
-    QTableWidget* grid() const { return form->StringDBGrid1; }
+    QTableWidget* grid() const { return table.get(); }
     QStringList cells(int row) const {
         QStringList out;
         for (int c = 0; c < grid()->columnCount(); ++c) {
@@ -84,7 +96,7 @@ class NetworkMonitorTest : public ::testing::Test {
 
     void request(const QString& id, const QString& url, const QString& method = "GET",
                  const QString& type = "Document") {
-        form->network.HandleNetworkRequestWillBeSent(
+        monitor->HandleNetworkRequestWillBeSent(
             parse(QStringLiteral(R"({"method":"Network.requestWillBeSent","params":{"requestId":"%1",)"
                                  R"("loaderId":"L1","type":"%4","initiator":{"type":"parser"},)"
                                  R"("request":{"url":"%2","method":"%3"}}})")
@@ -93,27 +105,28 @@ class NetworkMonitorTest : public ::testing::Test {
     // status is JSON text: 200, "abc", -1 ...
     void response(const QString& id, const QString& url, const QString& status,
                   const QString& mime = "text/html", const QString& ip = "10.0.0.1") {
-        form->network.HandleNetworkResponseReceived(
+        monitor->HandleNetworkResponseReceived(
             parse(QStringLiteral(R"({"method":"Network.responseReceived","params":{"requestId":"%1",)"
                                  R"("loaderId":"L2","type":"Document","response":{"url":"%2",)"
                                  R"("status":%3,"mimeType":"%4","remoteIPAddress":"%5"}}})")
                       .arg(id, url, status, mime, ip)));
     }
     void finished(const QString& id, const QString& length) {
-        form->network.HandleNetworkLoadingFinished(
+        monitor->HandleNetworkLoadingFinished(
             parse(QStringLiteral(R"({"method":"Network.loadingFinished","params":{"requestId":"%1",)"
                                  R"("encodedDataLength":%2}})")
                       .arg(id, length)));
     }
     void failed(const QString& id, const QString& errorText) {
-        form->network.HandleNetworkLoadingFailed(
+        monitor->HandleNetworkLoadingFailed(
             parse(QStringLiteral(R"({"method":"Network.loadingFailed","params":{"requestId":"%1",)"
                                  R"("type":"Script","errorText":"%2","canceled":false}})")
                       .arg(id, errorText)));
     }
 
-    FormFixture f;
-    TForm1* form = nullptr;
+    testsupport::TempDir dir;
+    std::unique_ptr<QTableWidget> table;
+    std::unique_ptr<NetworkMonitor> monitor;
 };
 
 } // namespace
@@ -148,8 +161,8 @@ TEST_F(NetworkMonitorTest, RequestResponseAndFinishedFillOneRow) {
                                      "https://Www.Example.com:8443/index.html?q=1", "text/html",
                                      "93.184.216.34", "1256", "1000.1"}));
 
-    ASSERT_EQ(form->network.NetRequests.size(), 1u);
-    const NetRequest& r = form->network.NetRequests.at("1000.1");
+    ASSERT_EQ(monitor->NetRequests.size(), 1u);
+    const NetRequest& r = monitor->NetRequests.at("1000.1");
     EXPECT_EQ(r.loaderId, "L2");
     EXPECT_EQ(r.initiatorType, "parser");
     EXPECT_EQ(r.status, 200);
@@ -170,8 +183,8 @@ TEST_F(NetworkMonitorTest, FailureShowsTheErrorTextInTheStateColumn) {
     EXPECT_EQ(cell(1, 1), "Failed: net::ERR_ABORTED");
     EXPECT_EQ(cell(2, 1), "Failed");
     EXPECT_EQ(cell(1, 2), "GET");
-    EXPECT_EQ(form->network.NetRequests.at("a").state, "Failed");
-    EXPECT_EQ(form->network.NetRequests.at("a").errorText, "net::ERR_ABORTED");
+    EXPECT_EQ(monitor->NetRequests.at("a").state, "Failed");
+    EXPECT_EQ(monitor->NetRequests.at("a").errorText, "net::ERR_ABORTED");
 
     // A failure of a request the table does not hold adds a row with only the failure.
     failed("gone", "net::ERR_FAILED");
@@ -186,14 +199,14 @@ TEST_F(NetworkMonitorTest, ARedirectStartsTheRequestAfreshOnItsRow) {
     finished("r", "900");
     request("other", "http://old.example/style.css", "GET", "Stylesheet");
     // The browser repeats the request event with the redirect's response inside it.
-    form->network.HandleNetworkRequestWillBeSent(
+    monitor->HandleNetworkRequestWillBeSent(
         parse(R"({"method":"Network.requestWillBeSent","params":{"requestId":"r","loaderId":"L9",)"
               R"("type":"Document","request":{"url":"https://New.example/landing","method":"GET"},)"
               R"("redirectResponse":{"url":"http://old.example/start","status":302}}})"));
     ASSERT_EQ(grid()->rowCount(), 3);
     EXPECT_EQ(cells(1), (QStringList{"1", "Request", "GET", "", "Document", "new.example",
                                      "https://New.example/landing", "", "", "", "r"}));
-    const NetRequest& r = form->network.NetRequests.at("r");
+    const NetRequest& r = monitor->NetRequests.at("r");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.encodedDataLength, 0.0);
     EXPECT_TRUE(r.mimeType.isEmpty());
@@ -232,8 +245,8 @@ TEST_F(NetworkMonitorTest, SizesUseAPointWhateverTheLocale) {
             if (!locale->cLibraryIsGerman())
                 std::cout << "note: no German C locale here; only Qt's default locale is German\n";
         }
-        form->network.ClearNetRequests();
-        form->network.ResetNetworkGrid();
+        monitor->ClearNetRequests();
+        monitor->ResetNetworkGrid();
         int row = 1;
         for (const auto& c : cases) {
             const QString id = QStringLiteral("z%1").arg(row);
@@ -248,7 +261,7 @@ TEST_F(NetworkMonitorTest, SizesUseAPointWhateverTheLocale) {
 TEST_F(NetworkMonitorTest, EventsForUnknownIds) {
     // A finished event for an id the table lacks changes nothing.
     finished("ghost", "100");
-    EXPECT_TRUE(form->network.NetRequests.empty());
+    EXPECT_TRUE(monitor->NetRequests.empty());
     EXPECT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(cells(1), QStringList(11, QString()));
 
@@ -260,42 +273,41 @@ TEST_F(NetworkMonitorTest, EventsForUnknownIds) {
     // Ids differing only in letter case are two requests.
     request("ID-x", "https://x.example/");
     request("id-X", "https://x.example/");
-    EXPECT_EQ(form->network.NetRequests.size(), 3u);
+    EXPECT_EQ(monitor->NetRequests.size(), 3u);
     EXPECT_EQ(grid()->rowCount(), 4);
-    EXPECT_EQ(form->network.FindGridRowByRequestId("ID-x"), 2);
-    EXPECT_EQ(form->network.FindGridRowByRequestId("id-X"), 3);
-    EXPECT_EQ(form->network.FindGridRowByRequestId("id-x"), -1);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("ID-x"), 2);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("id-X"), 3);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("id-x"), -1);
 
     // Messages without params, or a request event without a request object, are dropped.
-    form->network.HandleNetworkRequestWillBeSent(parse(R"({"method":"Network.requestWillBeSent"})"));
-    form->network.HandleNetworkRequestWillBeSent(
-        parse(R"({"method":"Network.requestWillBeSent","params":[1]})"));
-    form->network.HandleNetworkRequestWillBeSent(
+    monitor->HandleNetworkRequestWillBeSent(parse(R"({"method":"Network.requestWillBeSent"})"));
+    monitor->HandleNetworkRequestWillBeSent(parse(R"({"method":"Network.requestWillBeSent","params":[1]})"));
+    monitor->HandleNetworkRequestWillBeSent(
         parse(R"({"method":"Network.requestWillBeSent","params":{"requestId":"n"}})"));
-    form->network.HandleNetworkResponseReceived(parse(R"({"params":{"requestId":"ID-x","response":"x"}})"));
-    form->network.HandleNetworkLoadingFailed(parse(R"({"method":"Network.loadingFailed","params":null})"));
-    EXPECT_EQ(form->network.NetRequests.size(), 3u);
+    monitor->HandleNetworkResponseReceived(parse(R"({"params":{"requestId":"ID-x","response":"x"}})"));
+    monitor->HandleNetworkLoadingFailed(parse(R"({"method":"Network.loadingFailed","params":null})"));
+    EXPECT_EQ(monitor->NetRequests.size(), 3u);
     EXPECT_EQ(grid()->rowCount(), 4);
     EXPECT_EQ(cell(2, 1), "Request");
 }
 
 TEST_F(NetworkMonitorTest, AFailureInsideAHandlerIsLoggedUnderItsNameAndNotPassedOn) {
     request("kept", "https://k.example/");
-    QTableWidget* saved = form->network.grid;
-    form->network.grid = nullptr;
+    QTableWidget* saved = monitor->grid;
+    monitor->grid = nullptr;
     EXPECT_NO_THROW(request("new", "https://n.example/"));
     EXPECT_NO_THROW(response("kept", "https://k.example/", "200"));
     EXPECT_NO_THROW(finished("kept", "10"));
     EXPECT_NO_THROW(failed("kept", "net::ERR_X"));
-    form->network.grid = saved;
-    const QString log = f.logText();
+    monitor->grid = saved;
+    const QString log = logText();
     for (const char* prefix :
          {"HandleNetworkRequestWillBeSent Error: ", "HandleNetworkResponseReceived Error: ",
           "HandleNetworkLoadingFinished Error: ", "HandleNetworkLoadingFailed Error: "})
         EXPECT_TRUE(log.contains(QString::fromLatin1(prefix))) << prefix;
     // What was stored before the failure stays.
-    EXPECT_EQ(form->network.NetRequests.count("new"), 1u);
-    EXPECT_EQ(form->network.NetRequests.at("kept").state, "Failed");
+    EXPECT_EQ(monitor->NetRequests.count("new"), 1u);
+    EXPECT_EQ(monitor->NetRequests.at("kept").state, "Failed");
     EXPECT_EQ(cell(1, 1), "Request");
     EXPECT_EQ(grid()->rowCount(), 2);
 }
@@ -313,10 +325,10 @@ TEST_F(NetworkMonitorTest, ThousandsOfRequestsKeepTheirRows) {
     for (int i = 1; i < n; i += 6)
         failed(id(i), QStringLiteral("e%1").arg(i));
     ASSERT_EQ(grid()->rowCount(), n + 1);
-    ASSERT_EQ(form->network.NetRequests.size(), std::size_t(n));
+    ASSERT_EQ(monitor->NetRequests.size(), std::size_t(n));
     for (int i = 0; i < n; ++i) {
         const int row = i + 1;
-        ASSERT_EQ(form->network.FindGridRowByRequestId(id(i)), row);
+        ASSERT_EQ(monitor->FindGridRowByRequestId(id(i)), row);
         const QStringList c = cells(row);
         ASSERT_EQ(c[0], QString::number(row));
         ASSERT_EQ(c[10], id(i));
@@ -327,19 +339,19 @@ TEST_F(NetworkMonitorTest, ThousandsOfRequestsKeepTheirRows) {
         ASSERT_EQ(c[3], QString::number(200 + i % 5)) << i;
         ASSERT_EQ(c[9], i % 2 == 0 && i > 0 ? QString::number(i) : QString()) << i;
     }
-    EXPECT_EQ(form->network.FindGridRowByRequestId("nope"), -1);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("nope"), -1);
 
     // A navigation's reset: old ids are gone and the first request takes row 1 again.
-    form->network.ClearNetRequests();
-    form->network.SetupNetworkGrid();
-    form->network.ResetNetworkGrid();
-    EXPECT_EQ(form->network.FindGridRowByRequestId(id(0)), -1);
-    EXPECT_EQ(form->network.FindGridRowByRequestId(id(n - 1)), -1);
+    monitor->ClearNetRequests();
+    monitor->SetupNetworkGrid();
+    monitor->ResetNetworkGrid();
+    EXPECT_EQ(monitor->FindGridRowByRequestId(id(0)), -1);
+    EXPECT_EQ(monitor->FindGridRowByRequestId(id(n - 1)), -1);
     request(id(5), "https://again.example/");
     request(id(0), "https://again.example/2");
     EXPECT_EQ(grid()->rowCount(), 3);
-    EXPECT_EQ(form->network.FindGridRowByRequestId(id(5)), 1);
-    EXPECT_EQ(form->network.FindGridRowByRequestId(id(0)), 2);
+    EXPECT_EQ(monitor->FindGridRowByRequestId(id(5)), 1);
+    EXPECT_EQ(monitor->FindGridRowByRequestId(id(0)), 2);
     EXPECT_EQ(cell(2, 0), "2");
 }
 
@@ -347,36 +359,36 @@ TEST_F(NetworkMonitorTest, RowLookupFollowsChangesMadeToTheGridElsewhere) {
     request("a", "https://a.example/");
     request("b", "https://b.example/");
     request("c", "https://c.example/");
-    ASSERT_EQ(form->network.FindGridRowByRequestId("b"), 2);
+    ASSERT_EQ(monitor->FindGridRowByRequestId("b"), 2);
     grid()->item(2, 10)->setText("b2");
-    EXPECT_EQ(form->network.FindGridRowByRequestId("b"), -1);
-    EXPECT_EQ(form->network.FindGridRowByRequestId("b2"), 2);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("b"), -1);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("b2"), 2);
     grid()->removeRow(1);
-    EXPECT_EQ(form->network.FindGridRowByRequestId("a"), -1);
-    EXPECT_EQ(form->network.FindGridRowByRequestId("c"), 2);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("a"), -1);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("c"), 2);
     // Two resets of a grid with one request: the row count stays 2, and the id of the
     // first page must not be found on the second.
-    form->network.ClearNetRequests();
-    form->network.ResetNetworkGrid();
+    monitor->ClearNetRequests();
+    monitor->ResetNetworkGrid();
     request("only", "https://o.example/");
-    ASSERT_EQ(form->network.FindGridRowByRequestId("only"), 1);
-    form->network.ClearNetRequests();
-    form->network.ResetNetworkGrid();
+    ASSERT_EQ(monitor->FindGridRowByRequestId("only"), 1);
+    monitor->ClearNetRequests();
+    monitor->ResetNetworkGrid();
     request("next", "https://n.example/");
-    EXPECT_EQ(form->network.FindGridRowByRequestId("only"), -1);
-    EXPECT_EQ(form->network.FindGridRowByRequestId("next"), 1);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("only"), -1);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("next"), 1);
     request("only", "https://o.example/");
-    EXPECT_EQ(form->network.FindGridRowByRequestId("only"), 2);
+    EXPECT_EQ(monitor->FindGridRowByRequestId("only"), 2);
     EXPECT_EQ(grid()->rowCount(), 3);
 }
 
 TEST_F(NetworkMonitorTest, AMissingRequestIdIsOneMoreId) {
-    form->network.HandleNetworkRequestWillBeSent(
+    monitor->HandleNetworkRequestWillBeSent(
         parse(R"({"params":{"type":"Other","request":{"url":"https://e.example/","method":"GET"}}})"));
-    form->network.HandleNetworkResponseReceived(
+    monitor->HandleNetworkResponseReceived(
         parse(R"({"params":{"response":{"url":"https://e.example/","status":204}}})"));
-    EXPECT_EQ(form->network.NetRequests.size(), 1u);
-    EXPECT_EQ(form->network.NetRequests.count(QString()), 1u);
+    EXPECT_EQ(monitor->NetRequests.size(), 1u);
+    EXPECT_EQ(monitor->NetRequests.count(QString()), 1u);
     EXPECT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(cell(1, 1), "Response");
     EXPECT_EQ(cell(1, 3), "204");

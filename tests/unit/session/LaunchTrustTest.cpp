@@ -2,11 +2,11 @@
 // port, or one that answers /json/version with an address the launched browser did not
 // announce, gets no connection and nothing it sends is carried out.
 #include "browser/BrowserLaunch.h"
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
-#include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -14,7 +14,7 @@
 
 using testsupport::FakeHttpServer;
 using testsupport::FakeWebSocketServer;
-using testsupport::FormFixture;
+using testsupport::OwnersFixture;
 using testsupport::WsPeer;
 
 namespace {
@@ -63,7 +63,7 @@ struct StandIn {
     FakeHttpServer http;
 };
 
-void writeConfig(FormFixture& f, const QByteArray& chromeExe, int port) {
+void writeConfig(OwnersFixture& f, const QByteArray& chromeExe, int port) {
     f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\nShowBrowserWindow=0\r\nChromeExe=" +
                                   chromeExe + "\r\nPort=" + QByteArray::number(port) +
                                   "\r\nProfileDir=" + f.dir.file("profile").toUtf8() + "\r\n");
@@ -73,27 +73,27 @@ void writeConfig(FormFixture& f, const QByteArray& chromeExe, int port) {
 } // namespace
 
 TEST(LaunchTrust, AStandInSquattingThePortIsNeverConnectedTo) {
-    FormFixture f;
+    OwnersFixture f;
     StandIn standIn(f.dir.file("marker"));
     // The stand-in's program would be started if the browser were launched: it must not be.
     writeConfig(f, "/usr/bin/false", standIn.http.port());
-    TForm1* form = f.build();
+    ProgramOwners* owners = f.build();
 
-    EXPECT_FALSE(form->browserSession.InitCDPOnce());
+    EXPECT_FALSE(owners->browserSession.InitCDPOnce());
     EXPECT_TRUE(
         f.logText().contains(QStringLiteral("Chrome起動に失敗: port %1 is already in use by another program")
                                  .arg(standIn.http.port())))
         << f.logText().toStdString();
     EXPECT_TRUE(standIn.http.Requests().empty());
     EXPECT_TRUE(standIn.ws.RequestHeads().isEmpty());
-    EXPECT_FALSE(form->browser.FChromeProcess);
-    EXPECT_FALSE(form->browserSession.FCdpReady());
+    EXPECT_FALSE(owners->browser.FChromeProcess);
+    EXPECT_FALSE(owners->browserSession.FCdpReady());
     testsupport::BrowserFixture::pumpUntil([] { return false; }, 300);
     EXPECT_FALSE(QFile::exists(standIn.marker));
 }
 
 TEST(LaunchTrust, AnEndpointAnsweringAnotherAddressThanTheAnnouncedOneIsRefused) {
-    FormFixture f;
+    OwnersFixture f;
     StandIn standIn(f.dir.file("marker"));
     // The launched "browser" announces its address on its standard error, as Chromium
     // does, on the port where the stand-in answers /json/version with its own address.
@@ -103,9 +103,9 @@ TEST(LaunchTrust, AnEndpointAnsweringAnotherAddressThanTheAnnouncedOneIsRefused)
                 "#!/bin/sh\necho 'DevTools listening on " + announced.toUtf8() + "' >&2\nexec sleep 60\n");
     QFile::setPermissions(f.dir.file("browser.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeConfig(f, f.dir.file("browser.sh").toUtf8(), 0);
-    TForm1* form = f.build();
+    ProgramOwners* owners = f.build();
 
-    EXPECT_FALSE(form->browserSession.InitCDPOnce());
+    EXPECT_FALSE(owners->browserSession.InitCDPOnce());
     EXPECT_TRUE(
         f.logText().contains(QStringLiteral("InitCDPOnce Error: refused: /json/version on port %1 answers "
                                             "%2, but the launched browser announced %3")
@@ -114,16 +114,16 @@ TEST(LaunchTrust, AnEndpointAnsweringAnotherAddressThanTheAnnouncedOneIsRefused)
         << f.logText().toStdString();
     EXPECT_FALSE(standIn.http.Requests().empty()); // it was asked, and not believed
     EXPECT_TRUE(standIn.ws.RequestHeads().isEmpty());
-    EXPECT_FALSE(form->browser.FChromeProcess); // the launched process was ended
+    EXPECT_FALSE(owners->browser.FChromeProcess); // the launched process was ended
     testsupport::BrowserFixture::pumpUntil([] { return false; }, 300);
     EXPECT_FALSE(QFile::exists(standIn.marker));
 }
 
 TEST(LaunchTrust, ABrowserThatEndsWithoutAnnouncingIsNotWaitedFor) {
-    FormFixture f;
+    OwnersFixture f;
     writeConfig(f, "/bin/true", 0);
-    TForm1* form = f.build();
-    EXPECT_FALSE(form->browserSession.InitCDPOnce());
+    ProgramOwners* owners = f.build();
+    EXPECT_FALSE(owners->browserSession.InitCDPOnce());
     EXPECT_TRUE(f.logText().contains("InitCDPOnce: the launched browser announced no DevTools address"));
     EXPECT_TRUE(f.logText().contains("CDP待機タイムアウト（/json/versionに応答なし）"));
 }

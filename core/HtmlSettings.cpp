@@ -1,10 +1,9 @@
-#include "shell/Settings.h"
+#include "core/HtmlSettings.h"
 
 #include "core/TextFiles.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "shell/MainWindow.h"
 
 #include <QFileInfo>
 
@@ -38,16 +37,4 @@ bool LoadHtmlSettings(HtmlSettings& html, const QString& path) {
         }
     }
     return true;
-}
-
-void SaveWindowPosition(TForm1* form) {
-    if (!form || !form->FIni)
-        return;
-    const QRect g = form->geometry();
-    const QPoint p = form->pos();
-    form->FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Top"), QString::number(p.y()));
-    form->FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Left"), QString::number(p.x()));
-    form->FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Width"), QString::number(g.width()));
-    form->FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Height"),
-                            QString::number(g.height()));
 }
