@@ -4,8 +4,8 @@
 #include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/InputRecorderPage.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/BrowserFixture.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>

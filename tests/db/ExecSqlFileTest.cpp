@@ -1,9 +1,9 @@
 // SQL script files that page scripts name, run by the SQL script engine on the test server.
 #include "commands/NativeCommandInterpreter.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/core/SqlEngineFixture.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

@@ -9,9 +9,9 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/InputRecorderPage.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/BrowserFixture.h"
 #include "tests/support/core/FormFixture.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>

@@ -5,8 +5,8 @@
 #include "core/TokenList.h"
 #include "platform/desktop/Desktop.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

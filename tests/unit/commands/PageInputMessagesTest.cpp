@@ -1,7 +1,7 @@
 // The page input commands' DevTools messages as the browser receives them, on a loopback
 // DevTools server that answers the mouse press with success or with an error.
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/FakeDevToolsFixture.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QPlainTextEdit>
 #include <QRegularExpression>

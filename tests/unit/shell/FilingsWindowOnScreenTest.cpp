@@ -7,9 +7,9 @@
 #include "shell/Entry.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/FakeFilingsServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ZipMaker.h"
 #include "tests/support/core/WindowProbe.h"
-#include "tests/unit/grid/QtPrinters.h"
 #include "tests/unit/shell/StagedSample.h"
 
 #include <QApplication>

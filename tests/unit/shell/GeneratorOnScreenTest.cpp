@@ -7,8 +7,8 @@
 #include "platform/ui/OpenDialog.h"
 #include "shell/Entry.h"
 #include "tests/support/FakeChatServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/WindowProbe.h"
-#include "tests/unit/grid/QtPrinters.h"
 #include "tests/unit/shell/StagedSample.h"
 
 #include <QApplication>

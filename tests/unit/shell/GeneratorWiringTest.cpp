@@ -8,9 +8,9 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/OpenDialog.h"
 #include "tests/support/FakeChatServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/FormFixture.h"
 #include "tests/support/core/WindowProbe.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // PCRE on UTF-16 text: inline flags, ASCII "\s", code-point escapes, fixed replacements.
 #include "platform/regex/Regex.h"
 #include "platform/text/Exception.h"
-#include "tests/unit/grid/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <functional>
 #include <gtest/gtest.h>

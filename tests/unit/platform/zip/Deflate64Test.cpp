@@ -2,9 +2,9 @@
 #include "platform/zip/Deflate64.h"
 #include "platform/text/Exception.h"
 #include "platform/zip/ZipReader.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipMaker.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QFile>
 #include <QRandomGenerator>

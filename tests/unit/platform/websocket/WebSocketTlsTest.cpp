@@ -2,7 +2,7 @@
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/ThreadState.h"
-#include "tests/unit/websocket/WsTestHelpers.h"
+#include "tests/unit/platform/websocket/WsTestHelpers.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>

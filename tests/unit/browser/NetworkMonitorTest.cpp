@@ -7,8 +7,8 @@
 #include "platform/text/Text.h"
 #include "tests/support/DayLog.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "platform/text/Text.h"
-#include "tests/unit/text/ScopedLocale.h"
+#include "tests/support/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 

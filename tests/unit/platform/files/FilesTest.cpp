@@ -39,13 +39,13 @@ TEST(ProgramFolder, IsTheExecutablesFolderUnlessATestSetsOne) {
     const QString folder = plat::ProgramFolder();
     const QString exe = plat::ProgramFilePath();
     EXPECT_TRUE(folder.endsWith(u'/'));
-    EXPECT_EQ(QFileInfo(exe).fileName(), QStringLiteral("test_text"));
+    EXPECT_EQ(QFileInfo(exe).fileName(), QStringLiteral("test_files"));
     EXPECT_EQ(QFileInfo(exe).absolutePath() + u'/', folder);
     EXPECT_TRUE(QFileInfo(exe).isExecutable());
 
     plat::SetProgramFolder(QStringLiteral("/srv/morvexa"));
     EXPECT_EQ(plat::ProgramFolder(), QStringLiteral("/srv/morvexa/"));
-    EXPECT_EQ(plat::ProgramFilePath(), QStringLiteral("/srv/morvexa/test_text"));
+    EXPECT_EQ(plat::ProgramFilePath(), QStringLiteral("/srv/morvexa/test_files"));
     plat::SetProgramFolder(QStringLiteral("/srv/other/"));
     EXPECT_EQ(plat::ProgramFolder(), QStringLiteral("/srv/other/"));
 

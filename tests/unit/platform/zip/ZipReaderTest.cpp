@@ -1,9 +1,9 @@
 // The archive reader: methods, folders, names that would leave the folder, limits and damage.
 #include "platform/zip/ZipReader.h"
 #include "platform/text/Exception.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipMaker.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/text/Exception.h"
 #include "tests/support/Utf16Le.h"
-#include "tests/unit/ini/IniTestFiles.h"
+#include "tests/unit/platform/ini/IniTestFiles.h"
 
 #include <QDir>
 

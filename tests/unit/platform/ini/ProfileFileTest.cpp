@@ -1,8 +1,8 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/text/Exception.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/Utf16Le.h"
-#include "tests/unit/ini/IniTestFiles.h"
-#include "tests/unit/text/ScopedLocale.h"
+#include "tests/unit/platform/ini/IniTestFiles.h"
 
 #include <QDir>
 #include <unistd.h>
