@@ -216,9 +216,9 @@ const Method kMethods[] = {
     {u"FendrelFile",
      [](Call& c) {
          // The paths the page passes play no part: the review takes the last page's requests.
-         if (!c.bridge.review)
+         if (!c.bridge.owners.review)
              throw plat::Exception(QStringLiteral("FendrelFile: the compliance review is not set up"));
-         c.bridge.review->FendrelFile();
+         c.bridge.owners.review->FendrelFile();
      }},
     {u"CDP", forwardCdp},
     {u"StepDone",

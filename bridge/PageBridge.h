@@ -29,6 +29,8 @@ struct BridgeOwners {
     NativeCommandInterpreter& natives;
     PdfCommands& pdf;
     const ProgramFolders& folders; // the include scripts, the programs and the downloads
+    // The compliance review of FendrelFile; null where none is built.
+    ComplianceReview* review = nullptr;
 };
 
 class PageBridge {
@@ -37,9 +39,6 @@ class PageBridge {
 
     const BridgeOwners owners;
     GlobalVars globals; // the values of SetGlobalVar
-    // The compliance review of FendrelFile, handed over by the window once it is built (it
-    // needs the settings); none before that.
-    ComplianceReview* review = nullptr;
 
     // One call: sessionId delivered it, payload is the request's JSON text. Runs the method
     // and answers the page at most once; only calls from documents of trusted origins are

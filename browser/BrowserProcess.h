@@ -7,8 +7,21 @@
 #include <QString>
 #include <memory>
 
+// The settings of the section Browser the launch uses.
+struct BrowserLaunchSettings {
+    QString chromeExe;
+    QString profileDir;
+    int cdpPort = 0;
+    int showBrowserWindow = 0;
+};
+
 class BrowserProcess {
   public:
+    BrowserProcess() = default;
+    explicit BrowserProcess(const BrowserLaunchSettings& settings)
+        : FChromeExe(settings.chromeExe), FProfileDir(settings.profileDir), FCdpPort(settings.cdpPort),
+          FShowBrowserWindow(settings.showBrowserWindow) {}
+
     QString FChromeExe;  // the setting; empty: the first known browser on PATH
     QString FProfileDir; // the profile folder
     int FCdpPort = 0;    // the debugging port

@@ -28,6 +28,8 @@ struct NetRequest {
 // The page's requests since the last navigation and their rows in the grid it is given.
 class NetworkMonitor {
   public:
+    explicit NetworkMonitor(QTableWidget* grid = nullptr) : grid(grid) {}
+
     // The grid the rows go to; null when the window has none.
     QTableWidget* grid = nullptr;
     // The requests since the last navigation, by request id (exact, case-sensitive).

@@ -9,7 +9,9 @@
 
 using plat::json::Value;
 
-PageFrames::PageFrames(DevToolsConnection& connection) : cdp_(connection) {}
+PageFrames::PageFrames(DevToolsConnection& connection, const QString& bridgeOrigins) : cdp_(connection) {
+    origins_.SetConfiguredBridgeOrigins(bridgeOrigins);
+}
 
 void PageFrames::OnFrameNavigated(const Value* params) {
     const Value* frame = ObjectMember(params, u"frame");

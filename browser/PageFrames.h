@@ -15,7 +15,8 @@ class Value;
 
 class PageFrames {
   public:
-    explicit PageFrames(DevToolsConnection& connection);
+    // bridgeOrigins: the setting BridgeOrigins (blank-separated), trusted besides opened origins.
+    explicit PageFrames(DevToolsConnection& connection, const QString& bridgeOrigins = {});
 
     // Page.frameNavigated: a main-frame commit makes its frame the main one and forgets the
     // main and calling contexts.

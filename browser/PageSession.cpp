@@ -5,9 +5,10 @@
 #include "core/JsonText.h"
 
 PageSession::PageSession(DevToolsConnection& connection, PageFrames& frames, TokenList& tokens,
-                         NetworkMonitor& network, BrowserEvents& events, const ProgramFolders& folders)
-    : cdp_(connection), frames_(frames), tokens_(tokens), network_(network), events_(events),
-      folders_(folders) {}
+                         NetworkMonitor& network, BrowserEvents& events, const ProgramFolders& folders,
+                         const PageSettings& settings)
+    : FLoadEndJS(settings.loadEndJS), cdp_(connection), frames_(frames), tokens_(tokens), network_(network),
+      events_(events), folders_(folders) {}
 
 void PageSession::SendSessionCommand(const QString& method, const QString& params) {
     cdp_.SendCDP(SessionRequest(cdp_.NextMsgId1000(), method, params));

@@ -12,11 +12,17 @@ class PageFrames;
 class TokenList;
 struct ProgramFolders;
 
+// The settings of the section Browser the session uses.
+struct PageSettings {
+    QString loadEndJS; // LoadEndJS
+};
+
 class PageSession {
   public:
     // folders: read when a script or a page load needs them, not before.
     PageSession(DevToolsConnection& connection, PageFrames& frames, TokenList& tokens,
-                NetworkMonitor& network, BrowserEvents& events, const ProgramFolders& folders);
+                NetworkMonitor& network, BrowserEvents& events, const ProgramFolders& folders,
+                const PageSettings& settings = {});
 
     QString StrGSession1; // the attached page's flat session id; empty until the attach
     QString PageTargetId; // the attached page's target id

@@ -16,7 +16,7 @@ class NativeCommandInterpreter {
     // returned as its reason. Nested calls (while a command lets window messages run) are safe.
     std::optional<QString> ExecuteNative(const QString& text);
 
-    // Set by the window as it builds its parts (the memo, the folders).
+    // What it is handed.
     NativeCommandOwners owners;
 
   private:

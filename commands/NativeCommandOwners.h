@@ -1,5 +1,6 @@
 #pragma once
-// What the native command interpreter is handed by the window that composes it.
+// What the native command interpreter is handed by the composition that builds it.
+#include "core/ProgramFolders.h"
 #include "platform/desktop/Desktop.h"
 
 #include <QString>
@@ -11,13 +12,6 @@ class QPlainTextEdit;
 class QWidget;
 class TokenList;
 
-// Folders of the program, each ending with "/".
-struct CommandFolders {
-    QString program; // the program folder
-    QString include; // program + "include/"
-    QString format;  // program + "format/"
-};
-
 struct NativeCommandOwners {
     PageSession* page = nullptr;              // the attached page: input, include scripts
     DevToolsConnection* connection = nullptr; // the ids and the wait of the page input
@@ -27,7 +21,7 @@ struct NativeCommandOwners {
     QWidget* mainWindow = nullptr;             // the window brought to the front
     // The SQL script engine: runs a script, 0 or 1 after a failure it logged itself.
     std::function<int(const QString& script)> executeSql;
-    CommandFolders folders;
+    ProgramFolders folders; // the program folder, include/ and format/ are read
     // Where the log lines go; the program's log when empty.
     std::function<void(const QString& line)> writeLogLine;
 };

@@ -46,10 +46,10 @@ void SetTokenCommand(CommandCall& call, const QString&) {
 }
 
 void execSQLFile(CommandCall& call, const QString& value) {
-    const CommandFolders& folders = call.owners.folders;
+    const ProgramFolders& folders = call.owners.folders;
     auto bytes = ReadFileInFolder(folders.include, value);
     if (!bytes)
-        bytes = ReadFileInFolder(folders.program, value);
+        bytes = ReadFileInFolder(folders.exe, value);
     // No file in either folder: the engine runs the empty script.
     RunSql(call, bytes ? SqlScriptText(*bytes) : QString());
 }

@@ -47,7 +47,7 @@ struct GeneratorFolders {
     QString wwwFmt; // program + "www/fmt/"
 };
 
-// What the main window hands the run: FApiKey (decrypted), FModel, the section ChatGPT, the text
+// What the run is handed: the key (decrypted), the model, the section ChatGPT, the text
 // of prompt1.txt, the program folders and the budget of the model's SQL.
 struct GeneratorSettings {
     QString apiKey;

@@ -23,8 +23,9 @@ constexpr int kBlankLoadWaitMs = 2000;
 } // namespace
 
 StepRunner::StepRunner(DevToolsConnection& connection, PageSession& page, BrowserSession& session,
-                       TokenList& tokens, NetworkMonitor& network)
-    : cdp_(connection), page_(page), session_(session), tokens_(tokens), network_(network) {
+                       TokenList& tokens, NetworkMonitor& network, const StepSettings& settings)
+    : FDefaultSleep(settings.defaultSleep), FTimeout(settings.timeout), FQuit(settings.quit),
+      cdp_(connection), page_(page), session_(session), tokens_(tokens), network_(network) {
     RunnerTimer.onTimer = [this] { RunnerTimerTimer(); };
     WaitTimer.onTimer = [this] { WaitTimerTimer(); };
 }

@@ -13,10 +13,17 @@ class NetworkMonitor;
 class PageSession;
 class TokenList;
 
+// The settings of the section Browser the runner uses.
+struct StepSettings {
+    int defaultSleep = 0;
+    int timeout = 0;
+    int quit = 0;
+};
+
 class StepRunner {
   public:
     StepRunner(DevToolsConnection& connection, PageSession& page, BrowserSession& session, TokenList& tokens,
-               NetworkMonitor& network);
+               NetworkMonitor& network, const StepSettings& settings = {});
 
     CommandList FCommands;
     int FCommandIndex = -1;
@@ -27,7 +34,7 @@ class StepRunner {
     bool FMonitorResetting = false;
     int FLoadEvents = 0; // page loads handled so far
 
-    // The settings the window hands over.
+    // The settings it is handed.
     int FDefaultSleep = 0;   // a sleep after every other step, when at least 1
     int FTimeout = 0;        // the watchdog of a waiting step; 0: none
     int FQuit = 0;           // 1: the program ends after the last step

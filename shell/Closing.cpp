@@ -2,7 +2,6 @@
 #include "core/Log.h"
 #include "platform/text/Exception.h"
 #include "shell/MainWindow.h"
-#include "shell/Settings.h"
 
 #include <QApplication>
 
@@ -12,10 +11,10 @@ void TForm1::DisplayLost(const QString& why) {
     WriteLog(line);
     WriteStandardError(line);
     try {
-        browserSession.SendBrowserClose();
-        cdp.StopReaderThread();
-        cdp.CloseDevToolsSocket();
-        browser.EndBrowserProcess();
+        owners_->browserSession.SendBrowserClose();
+        owners_->cdp.StopReaderThread();
+        owners_->cdp.CloseDevToolsSocket();
+        owners_->browser.EndBrowserProcess();
     } catch (...) {
     }
     CloseLogStream();
@@ -25,8 +24,8 @@ void TForm1::FormClose() {
     // The tokens, the position and the settings object. A settings file that cannot be
     // written is logged; the browser, the reader and the log are still closed below.
     try {
-        tokens.FTokens.reset();
-        SaveWindowPosition(this);
+        owners_->tokens.FTokens.reset();
+        saveWindowPosition();
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("FormClose - Error ") + e.message());
     } catch (...) {
@@ -36,11 +35,11 @@ void TForm1::FormClose() {
 
     // Captures asked for before the close (a signal's close too) are written first.
     try {
-        browserSession.WaitForCaptures(QStringLiteral("FormClose"));
+        owners_->browserSession.WaitForCaptures(QStringLiteral("FormClose"));
     } catch (...) {
     }
     try {
-        browserSession.SendBrowserClose();
+        owners_->browserSession.SendBrowserClose();
     } catch (...) {
     }
     IdHTTPServer1.active = false;
@@ -50,16 +49,27 @@ void TForm1::FormClose() {
     } catch (...) {
     }
     try {
-        cdp.StopReaderThread();
-        cdp.CloseDevToolsSocket();
+        owners_->cdp.StopReaderThread();
+        owners_->cdp.CloseDevToolsSocket();
     } catch (...) {
     }
     // The browser ends with the program: it was asked to close, and is ended when it
     // does not do so by itself.
     try {
-        browser.EndBrowserProcess();
+        owners_->browser.EndBrowserProcess();
     } catch (...) {
     }
     CloseLogStream();
     QCoreApplication::quit();
+}
+
+void TForm1::saveWindowPosition() {
+    if (!FIni)
+        return;
+    const QRect g = geometry();
+    const QPoint p = pos();
+    FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Top"), QString::number(p.y()));
+    FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Left"), QString::number(p.x()));
+    FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Width"), QString::number(g.width()));
+    FIni->WriteString(QStringLiteral("Position"), QStringLiteral("Height"), QString::number(g.height()));
 }

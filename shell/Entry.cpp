@@ -1,8 +1,6 @@
 #include "shell/Entry.h"
 
-#include "chat/ChatSettings.h"
 #include "core/Log.h"
-#include "filings/FilingsSettings.h"
 #include "filings/ReportWindow.h"
 #include "platform/files/Files.h"
 #include "platform/ini/ProfileFile.h"
@@ -86,19 +84,6 @@ bool MustShowAtStart(bool startHidden, const plat::TrayIcon* icon) {
     return false;
 }
 
-std::unique_ptr<TChatGPT> BuildReportWindow(TForm1& form) {
-    // The filings window gets its own settings and the chat-completion service's.
-    ReportSetup setup;
-    if (form.FIni) {
-        setup.filings = ReadFilingsSettings(*form.FIni, form.FEntropy);
-        setup.chat = ReadChatSettings(*form.FIni);
-    }
-    setup.chatApiKey = form.FApiKey;
-    auto report = std::make_unique<TChatGPT>(nullptr, std::move(setup));
-    form.SetReportWindow(report.get());
-    return report;
-}
-
 int ProgramEntry(int argc, char** argv) {
     // Closed standard streams are reopened on /dev/null, so no file the program opens
     // later takes their place.
@@ -139,13 +124,13 @@ int ProgramEntry(int argc, char** argv) {
             } catch (const plat::Exception& e) {
                 plat::ShowExceptionMessage(e.message());
             }
-            report = BuildReportWindow(*form);
+            report = form->BuildReportWindow();
 
             // A lost display ends the process from inside the display layer (exit status 1):
             // what must not outlive it is closed first.
             plat::OnDisplayLost([main](const QString& why) { main->DisplayLost(why); });
 
-            if (MustShowAtStart(startHidden, main->FTrayIcon))
+            if (MustShowAtStart(startHidden, main->TrayIcon()))
                 QTimer::singleShot(0, main, [main] { main->show(); });
             app.exec();
         } catch (const plat::Exception& e) {
@@ -156,7 +141,7 @@ int ProgramEntry(int argc, char** argv) {
         if (form) {
             form->SetReportWindow(nullptr);
             // A run with Quit 1 that failed ends with status 1, for whoever started it.
-            if (form->steps.FRunFailed)
+            if (form->RunFailed())
                 exitStatus = 1;
         }
         report.reset();

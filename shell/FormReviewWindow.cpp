@@ -19,7 +19,7 @@ void FormReviewWindow::WriteLogLine(const QString& text) {
 }
 
 void FormReviewWindow::SetToken(const QString& name, const QString& value) {
-    form_.tokens.SetToken(name, value);
+    form_.owners_->tokens.SetToken(name, value);
 }
 
 void FormReviewWindow::SaveChatGPTLog(const QString& prefix, const QString& text) {
@@ -69,9 +69,9 @@ plat::DialogResult FormReviewWindow::ShowDialog(const QString& text, plat::Dialo
 }
 
 void FormReviewWindow::SetStepWaiting() {
-    form_.steps.FStepWaiting = true;
+    form_.owners_->steps.FStepWaiting = true;
 }
 
 void FormReviewWindow::ReleaseStep() {
-    form_.steps.ReleaseStep();
+    form_.owners_->steps.ReleaseStep();
 }

@@ -3,10 +3,10 @@
 #include "ui_MainWindow.h"
 
 #include "chat/ChatSettings.h"
-#include "core/Globals.h"
 #include "core/Log.h"
 #include "core/MemoLines.h"
 #include "core/WindowMessageIds.h"
+#include "filings/FilingsSettings.h"
 #include "filings/ReportWindow.h"
 #include "generator/GeneratorRun.h"
 #include "platform/text/Exception.h"
@@ -30,8 +30,6 @@
 #include <QTableWidget>
 #include <QTimer>
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 // The top bar's height: the address row alone, and with the page generator's rows below it.
@@ -41,9 +39,6 @@ constexpr int kPanelHeightWithGenerator = 124;
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::MainWindow>()) {
-    // The window is reachable through Form1 before its construction runs, so that the
-    // construction can already log.
-    Form1 = this;
     ui_->setupUi(this);
     buildShortcuts();
     bindComponents();
@@ -52,11 +47,6 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
         if (pacer)
             pacer->Show(line);
     });
-    // The owners are wired: the network monitor writes to the window's grid, the native
-    // commands echo in Memo1, and a wait for a PDF viewer hears of targets.
-    network.grid = StringDBGrid1;
-    natives.owners.memo = Memo1;
-    router.targetWatch = &pdf.viewer;
     Timer2 = new plat::Timer(this, 180000, false);
     Timer2->onTimer = [this] { Timer2Timer(); };
     plat::MessageTarget::Set(this);
@@ -67,13 +57,14 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::Ma
 
 TForm1::~TForm1() {
     // Nothing is left running when the window goes without its close handler.
-    cdp.StopReaderThread();
-    cdp.CloseDevToolsSocket();
+    if (owners_) {
+        owners_->cdp.StopReaderThread();
+        owners_->cdp.CloseDevToolsSocket();
+    }
     plat::MessageTarget::Clear(this);
     SetLogSink({});
-    steps.FCommands.clear();
-    if (Form1 == this)
-        Form1 = nullptr;
+    if (owners_)
+        owners_->steps.FCommands.clear();
 }
 
 void TForm1::bindComponents() {
@@ -151,17 +142,14 @@ void TForm1::buildGenerator() {
     controls.Memo10 = Memo10;
     controls.ProgressBar1 = ProgressBar1;
     // After a construction that stopped early the missing settings stay empty or default.
-    GeneratorSettings settings;
-    settings.apiKey = FApiKey;
-    settings.model = FModel;
+    ChatSettings chat;
+    GeneratedSqlBudget sqlBudget;
     if (FIni) {
-        settings.chat = ReadChatSettings(*FIni);
-        settings.sqlBudget.timeLimitMs = ReadGeneratorSqlTimeLimit(*FIni);
+        chat = ReadChatSettings(*FIni);
+        sqlBudget.timeLimitMs = ReadGeneratorSqlTimeLimit(*FIni);
     }
-    settings.promptText = PromptText;
-    settings.folders = {g_ExeDir, g_TmpDir, g_WwwFmtDir};
-    generator = std::make_unique<GeneratorRun>(controls, std::move(settings));
-    generator->ChatGPT = FReportWindow;
+    owners_->BuildGenerator(controls, chat, PromptText, sqlBudget);
+    owners_->generator->ChatGPT = FReportWindow;
     if (FIni && FIni->ReadBool(QStringLiteral("Generator"), QStringLiteral("ShowControls"), false))
         ShowGeneratorControls(true);
 }
@@ -211,8 +199,25 @@ void TForm1::applyGeneratorControls(bool shown) {
 
 void TForm1::SetReportWindow(TChatGPT* window) {
     FReportWindow = window;
-    if (generator)
-        generator->ChatGPT = window;
+    if (owners_->generator)
+        owners_->generator->ChatGPT = window;
+}
+
+std::unique_ptr<TChatGPT> TForm1::BuildReportWindow() {
+    // The filings window gets its own settings and the chat-completion service's.
+    ReportSetup setup;
+    if (FIni) {
+        setup.filings = ReadFilingsSettings(*FIni, settings_.entropy);
+        setup.chat = ReadChatSettings(*FIni);
+    }
+    setup.chatApiKey = settings_.apiKey;
+    auto report = std::make_unique<TChatGPT>(nullptr, std::move(setup));
+    SetReportWindow(report.get());
+    return report;
+}
+
+bool TForm1::RunFailed() const {
+    return owners_->steps.FRunFailed;
 }
 
 void TForm1::layoutPanel1() {
@@ -268,10 +273,10 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
-    if (cdp.ActiveWaits() > 0) {
+    if (owners_->cdp.ActiveWaits() > 0) {
         // A handler waits for a reply further up the stack: end its waits now and close
         // once they have returned, so no handler runs on released state.
-        cdp.AbandonWaits();
+        owners_->cdp.AbandonWaits();
         e->ignore();
         plat::MessageTarget::Post(WM_CLOSE);
         return;

@@ -1,38 +1,21 @@
 #pragma once
-// The main window: its widgets, its event handlers and the settings it reads. It builds
-// the owners of the program's state (the DevTools connection, the browser process, the
-// token list, the page session, the network monitor, the capture queue, the message
-// router, the PDF commands, the bridge, the step runner, the chat client and the compliance
-// review), wires them together and hears from them through BrowserEvents, ReviewWindow and
-// posted window messages. Nothing below shell/ includes it.
-#include "bridge/PageBridge.h"
-#include "browser/BrowserEvents.h"
-#include "browser/BrowserProcess.h"
-#include "browser/BrowserSession.h"
-#include "browser/CaptureQueue.h"
-#include "browser/DevToolsConnection.h"
-#include "browser/MessageRouter.h"
-#include "browser/NetworkMonitor.h"
-#include "browser/PageFrames.h"
-#include "browser/PageSession.h"
-#include "chat/ChatCompletionClient.h"
-#include "commands/NativeCommandInterpreter.h"
+// The main window: its widgets, its event handlers and the settings that are its own. It
+// reads the settings, builds the owners of the program's state (ProgramOwners) and hands them
+// its side: what the browser layer reports (BrowserView), the review's window
+// (FormReviewWindow), the SQL engine's host (FormSqlHost) and the widgets they write to. It
+// hears from them through those and through posted window messages. Nothing below shell/
+// includes it.
+#include "core/HtmlSettings.h"
 #include "core/ProgramFolders.h"
-#include "core/TokenList.h"
+#include "core/ProgramSettings.h"
 #include "platform/ini/ProfileFile.h"
-#include "platform/mysql/MySqlConnection.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/WindowMessages.h"
-#include "review/ComplianceReview.h"
-#include "review/PdfCommands.h"
-#include "scripts/SqlChatCall.h"
-#include "scripts/SqlScriptEngine.h"
-#include "scripts/StepRunner.h"
 #include "shell/DormantComponents.h"
 #include "shell/FormReviewWindow.h"
 #include "shell/FormSqlHost.h"
-#include "shell/Settings.h"
+#include "shell/ProgramOwners.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -57,7 +40,7 @@ class QAction;
 class TChatGPT;
 class GeneratorRun;
 
-class TForm1 : public QMainWindow, public BrowserEvents {
+class TForm1 : public QMainWindow, private BrowserView {
   public:
     explicit TForm1(QWidget* owner = nullptr);
     ~TForm1() override;
@@ -92,6 +75,10 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     // the review escapes once the window is reset.
     void BtnRecv1Click();
 
+    // The filings report window with its own settings and the chat-completion service's from
+    // the window's settings file; handed to the window (which brings it on screen) and the page
+    // generator.
+    std::unique_ptr<TChatGPT> BuildReportWindow();
     // Hands the filings report window (not owned; null when it goes) to the window and the
     // page generator.
     void SetReportWindow(TChatGPT* window);
@@ -111,14 +98,10 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     void UpdateMailMonitorStatus();
     void Timer2Timer();
 
-    // What the browser layer reports.
-    void ConsoleLine(const QString& line) override;
-    void ConsoleLine(QStringView label, const QString& text) override;
-    void BindingCalled(const QString& sessionId, const QString& payload, int callingContext) override;
-    void PageLoaded() override;
-    void PageTextRead(const QString& text) override;
-    void StepReported() override;
-    void ConnectionLost() override;
+    // The notification-area icon; null before the construction made it.
+    const plat::TrayIcon* TrayIcon() const { return FTrayIcon; }
+    // A run with Quit 1 failed: the program ends with exit status 1.
+    bool RunFailed() const;
 
     // Components of the layout.
     QStatusBar* StatusBar1 = nullptr;
@@ -153,66 +136,6 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     QFrame* Panel2 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
 
-    plat::Timer* Timer2 = nullptr;
-    plat::MySqlConnection SQLConnection;
-    HttpServerComponent IdHTTPServer1;
-    Pop3Component IdPOP31;
-
-    // The program folders the owners below are handed; filled by the construction, before
-    // any owner reads them.
-    ProgramFolders folders;
-    // The owners the window composes, in the order they are built.
-    DevToolsConnection cdp{this};
-    BrowserProcess browser;
-    TokenList tokens;
-    NetworkMonitor network;
-    PageFrames frames{cdp};
-    PageSession page{cdp, frames, tokens, network, *this, folders};
-    CaptureQueue captures{cdp, page, folders};
-    BrowserSession browserSession{cdp, browser, page, captures, *this};
-    MessageRouter router{cdp, frames, page, network, captures, *this};
-    plat::desktop::Desktop desktop;
-    // The memo and the folders join once they exist.
-    NativeCommandInterpreter natives{NativeCommandOwners{&page, &cdp, &tokens, nullptr, &desktop, this}};
-    PdfCommands pdf{cdp, page};
-    PageBridge bridge{
-        BridgeOwners{cdp, page, frames, browserSession, captures, browser, tokens, natives, pdf, folders}};
-    StepRunner steps{cdp, page, browserSession, tokens, network};
-    FormReviewWindow reviewWindow{*this};
-    // Built once the settings are read: the one chat-completion client that every chat call
-    // of the program shares (it keeps the request headers of the run), and the review on it.
-    std::unique_ptr<ChatCompletionClient> chat;
-    std::unique_ptr<ComplianceReview> review;
-    // The SQL script engine on the database connection, its chat call on the same client.
-    FormSqlHost sqlHost{*this};
-    std::unique_ptr<SqlChatCall> sqlChat;
-    std::unique_ptr<SqlScriptEngine> sql;
-    TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
-    // The page generator on the generator controls, built once the settings are read.
-    std::unique_ptr<GeneratorRun> generator;
-
-    // The window's own fields and the settings it reads.
-    std::unique_ptr<plat::ProfileFile> FIni;
-    QString FDbHostName, FDbDatabase, FDbUserName, FDbPassword;
-    QString FMailHost, FMailPort, FMailUser, FMailPass, FMailAutoCheck;
-    QString FApiKey;
-    QString FModel;
-    QString FUserAgent;
-    int FShowDevTools = 0;
-    plat::TrayIcon* FTrayIcon = nullptr;
-    QAction* FTrayShowItem = nullptr;
-    QAction* FTrayExitItem = nullptr;
-    QAction* FReportWindowAction = nullptr; // Ctrl+Shift+F
-    QAction* FGeneratorAction = nullptr;    // Ctrl+Shift+G, checked while the controls show
-    QString FEntropy;                       // associated data of the protected settings
-    QString PromptText;                     // the text of prompt1.txt
-    HtmlSettings Html;                      // the section HTML of config.ini
-    // Top, Left, Height and Width of the section Browser (kept, nothing depends on them).
-    int BrowserTop = 0, BrowserLeft = 0, BrowserHeight = 0, BrowserWidth = 0;
-    // The dormant mail monitor's status.
-    bool FMailMonitoring = false;
-    QDateTime FMailLastRun, FMailNextRun;
-
   protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -221,24 +144,62 @@ class TForm1 : public QMainWindow, public BrowserEvents {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
+    // The window's own sides of the review and of the SQL engine reach its owners.
+    friend class FormReviewWindow;
+    friend class FormSqlHost;
+    // The one way in for the tests of the window.
+    friend class WindowProbe;
+
     void construct();
     void bindComponents();
     void layoutPanel1();
-    void readSettings();
-    // The chat client from the section ChatGPT and the key, the review, the bridge's hold on it,
-    // and the SQL script engine with its chat call on the same client.
-    void buildReview();
     void restoreWindowPlace();
+    // Writes Top, Left, Width and Height to the section Position; nothing without a settings
+    // file. Throws plat::IniWriteError when the file cannot be written.
+    void saveWindowPosition();
     void buildTrayIcon();
     void buildGenerator();
     void buildShortcuts();
     void applyGeneratorControls(bool shown);
+
+    // What the browser layer reports for the window to show.
+    void ConsoleLine(const QString& line) override;
+    void ConsoleLine(QStringView label, const QString& text) override;
+    void PageTextRead(const QString& text) override;
+    void ConnectionLost() override;
+
+    plat::Timer* Timer2 = nullptr;
+    HttpServerComponent IdHTTPServer1;
+    Pop3Component IdPOP31;
+
+    FormReviewWindow reviewWindow{*this};
+    FormSqlHost sqlHost{*this};
+    // The program folders and the settings the owners are handed, then the owners, built once
+    // the settings are read.
+    ProgramFolders folders_;
+    ProgramSettings settings_;
+    DatabaseSettings database_;
+    std::unique_ptr<ProgramOwners> owners_;
+    TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
+
+    // The window's own fields and the settings it reads.
+    std::unique_ptr<plat::ProfileFile> FIni;
+    QString FMailHost, FMailPort, FMailUser, FMailPass, FMailAutoCheck;
+    plat::TrayIcon* FTrayIcon = nullptr;
+    QAction* FTrayShowItem = nullptr;
+    QAction* FTrayExitItem = nullptr;
+    QAction* FReportWindowAction = nullptr; // Ctrl+Shift+F
+    QAction* FGeneratorAction = nullptr;    // Ctrl+Shift+G, checked while the controls show
+    QString PromptText;                     // the text of prompt1.txt
+    HtmlSettings Html;                      // the section HTML of config.ini
+    // Top, Left, Height and Width of the section Browser (kept, nothing depends on them).
+    int BrowserTop = 0, BrowserLeft = 0, BrowserHeight = 0, BrowserWidth = 0;
+    // The dormant mail monitor's status.
+    bool FMailMonitoring = false;
+    QDateTime FMailLastRun, FMailNextRun;
 
     std::unique_ptr<Ui::MainWindow> ui_;
     bool closing_ = false;
     bool closed_ = false;
     bool shownOnce_ = false;
 };
-
-// The one main window; set before its constructor body runs.
-extern TForm1* Form1;

@@ -13,8 +13,8 @@
 #include <QPlainTextEdit>
 
 void TForm1::FormCreate() {
-    network.SetupNetworkGrid();
-    network.ResetNetworkGrid();
+    owners_->network.SetupNetworkGrid();
+    owners_->network.ResetNetworkGrid();
     EditHost->setText(FMailHost);
     bool ok = false;
     const int port = FMailPort.trimmed().toInt(&ok);
@@ -31,11 +31,11 @@ void TForm1::FormCreate() {
 
 void TForm1::FormShow() {
     try {
-        if (browserSession.FCdpReady())
+        if (owners_->browserSession.FCdpReady())
             return;
-        if (!browserSession.InitCDPOnce()) {
+        if (!owners_->browserSession.InitCDPOnce()) {
             WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
-            steps.RunFailed(QStringLiteral("the browser session did not start"));
+            owners_->steps.RunFailed(QStringLiteral("the browser session did not start"));
         }
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("FormShow - Error ") + e.message());
@@ -43,16 +43,7 @@ void TForm1::FormShow() {
 }
 
 void TForm1::Dispatch(plat::WindowMessageEvent& message) {
-    switch (message.msg) {
-    case WM_APP_INITCDP:
-        browserSession.InitCDPOnce();
-        break;
-    case WM_APP_ADVANCE:
-        steps.Advance();
-        break;
-    default:
-        break;
-    }
+    owners_->Dispatch(message);
 }
 
 void TForm1::RestoreMainWindow() {
@@ -84,35 +75,20 @@ void TForm1::BtnRecv2Click() {
 }
 
 void TForm1::Button1Click() {
-    const QString url = Edit1->text();
-    WriteLog(QStringLiteral("Go - URL=") + url);
-    steps.OpenUrlStep(url);
+    owners_->OpenAddress(Edit1->text());
 }
 
 void TForm1::BtnRecv1Click() {
-    if (!review)
-        throw plat::Exception(
-            QStringLiteral("The compliance review is not set up: the settings were not read."));
-    review->BtnRecv1Click();
+    owners_->review.BtnRecv1Click();
 }
 
 // DevTools messages and step reports first, everything else through the message map.
 void TForm1::WndProc(plat::WindowMessageEvent& message) {
-    switch (message.msg) {
-    case WM_APP_STEP_DONE:
-        WriteLog(QStringLiteral("WndProc:WM_APP_STEP_DONE"));
-        steps.ReleaseStep(true);
-        return;
-    case WM_CDPMSG:
-        WriteLog(QStringLiteral("WndProc:WM_CDPMSG"));
-        router.OnCDPMessage(message.wParam, message.text);
-        return;
-    case WM_CLOSE:
+    if (message.msg == WM_CLOSE) {
         close();
         return;
-    default:
-        Dispatch(message);
     }
+    owners_->OnWindowMessage(message);
 }
 
 void TForm1::ConsoleLine(const QString& line) {
@@ -124,20 +100,8 @@ void TForm1::ConsoleLine(QStringView label, const QString& text) {
     Memo1->appendPlainText(MemoLine({label, text}));
 }
 
-void TForm1::BindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
-    bridge.OnBindingCalled(sessionId, payload, callingContext);
-}
-
-void TForm1::PageLoaded() {
-    steps.OnPageLoaded(page.OnLoadEventFired());
-}
-
 void TForm1::PageTextRead(const QString& text) {
     Memo2->setPlainText(text);
-}
-
-void TForm1::StepReported() {
-    steps.ReleaseStep();
 }
 
 void TForm1::ConnectionLost() {

@@ -1,6 +1,6 @@
 // Page-script calls through the bridge against a real headless browser.
 #include "core/JsonText.h"
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/core/BrowserFixture.h"
@@ -44,7 +44,7 @@ class Bridge : public ::testing::Test {
         server.SetReply("/p.html", HtmlPage("<html><body>bridge</body></html>"));
         server.SetReply("/q.html", HtmlPage("<html><body>second</body></html>"));
         ASSERT_TRUE(f.start()) << f.logText().toStdString();
-        f.form->frames.ExpectOperatorNavigation();
+        f.owners->frames.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/p.html"))) << f.logText().toStdString();
     }
 
@@ -82,9 +82,9 @@ TEST_F(Bridge, GlobalVariablesKeepTheirValuesAcrossDocuments) {
     EXPECT_EQ(settle("window.external.GetGlobalVar('a')"), "ok:\"\"");
     EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "0");
-    EXPECT_EQ(f.form->bridge.globals.values.value("A"), "two \"2\"\n");
+    EXPECT_EQ(f.owners->bridge.globals.values.value("A"), "two \"2\"\n");
 
-    f.form->frames.ExpectOperatorNavigation();
+    f.owners->frames.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/q.html")));
     EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "");
@@ -129,7 +129,7 @@ TEST_F(Bridge, RawDevToolsCommandsAreForwardedAndTheirRepliesNotLogged) {
     const QString onPage =
         f.eval("window.external.CDP('Runtime.evaluate', {expression: \"'sec' + 'ret' + "
                "'VALUE'\", returnByValue: true}, " +
-               JsonQuote(f.form->page.StrGSession1) + ").then(r => r.result.result.value)");
+               JsonQuote(f.owners->page.StrGSession1) + ").then(r => r.result.result.value)");
     EXPECT_EQ(onPage, "secretVALUE");
     // A page-level command without a session: the browser's error, answered true.
     EXPECT_EQ(
@@ -151,13 +151,13 @@ TEST_F(Bridge, NestedCallsAreAnsweredInTheOrderTheyFinish) {
         f.eval("(async () => { const order = [];"
                " const slow = window.external.CDP('Runtime.evaluate', {expression:"
                " 'new Promise(r => setTimeout(() => r(1), 1500))', awaitPromise: true}, " +
-               JsonQuote(f.form->page.StrGSession1) +
+               JsonQuote(f.owners->page.StrGSession1) +
                ").then(() => order.push('cdp'));"
                " await new Promise(r => setTimeout(r, 300));"
                " const quick = window.external.SetGlobalVar('n', '1').then(() => order.push('set'));"
                " await Promise.all([slow, quick]); return order.join(','); })()");
     EXPECT_EQ(order, "set,cdp");
-    EXPECT_EQ(f.form->bridge.globals.values.value("n"), "1");
+    EXPECT_EQ(f.owners->bridge.globals.values.value("n"), "1");
 }
 
 TEST_F(Bridge, StepsAndUnknownMethods) {
@@ -165,7 +165,7 @@ TEST_F(Bridge, StepsAndUnknownMethods) {
     EXPECT_TRUE(
         BrowserFixture::pumpUntil([&] { return f.logText().contains("WndProc:WM_APP_STEP_DONE"); }, 5000));
     EXPECT_EQ(settle("window.excmd.stepFail('why')"), "err:\"unknown method\"");
-    EXPECT_FALSE(f.form->steps.FStepWaiting);
+    EXPECT_FALSE(f.owners->steps.FStepWaiting);
 
     ASSERT_EQ(f.eval(kRecorder), "installed");
     const struct {
@@ -193,9 +193,9 @@ TEST_F(Bridge, StepsAndUnknownMethods) {
         send(QString::fromUtf8(c.request));
         EXPECT_EQ(answerOf(QString::fromUtf8(c.id)), QString::fromUtf8(c.answer)) << c.request;
     }
-    EXPECT_TRUE(f.form->bridge.globals.values.contains(""));
-    EXPECT_EQ(f.form->bridge.globals.values.value(""), "");
-    EXPECT_EQ(f.form->bridge.globals.values.value("noid"), "x");
+    EXPECT_TRUE(f.owners->bridge.globals.values.contains(""));
+    EXPECT_EQ(f.owners->bridge.globals.values.value(""), "");
+    EXPECT_EQ(f.owners->bridge.globals.values.value("noid"), "x");
     EXPECT_TRUE(f.logText().contains("OnBindingCalled method = []"));
 
     // Payloads that are no JSON object are never answered.
@@ -221,7 +221,7 @@ TEST_F(Bridge, FailuresRejectWithTheWholeMessage) {
 }
 
 TEST_F(Bridge, IncludeScriptsStayInTheirFolder) {
-    f.form->tokens.SetToken("tok_where", "from a token");
+    f.owners->tokens.SetToken("tok_where", "from a token");
     f.dir.write("include/sub/tagged.js", "window.__tagged = '<#tok_where>|<#tok_none>';\n");
     f.dir.write("outside.js", "window.__escaped = 1;\n");
     f.dir.write("include/empty.js", "");
@@ -260,16 +260,16 @@ TEST_F(Bridge, ALinkOutOfTheIncludeFolderIsRefusedWhoeverNamesIt) {
     EXPECT_EQ(settle("window.external.ExecuteNative('execScript=lout.js')"),
               "err:\"path not allowed: lout.js\"");
     // An include step (and the load-end script) runs nothing and says why.
-    f.form->page.IncludeJS("lout.js");
+    f.owners->page.IncludeJS("lout.js");
     EXPECT_TRUE(f.logText().contains("IncludeJS error: path not allowed: lout.js"))
         << f.logText().toStdString();
-    f.form->page.IncludeJS("../outside.js");
+    f.owners->page.IncludeJS("../outside.js");
     EXPECT_TRUE(f.logText().contains("IncludeJS error: path not allowed: ../outside.js"));
     EXPECT_EQ(f.eval("typeof window.__escaped"), "undefined");
     // A link that stays inside runs, by each way.
     EXPECT_EQ(settle("window.external.execScript('lin.js')"), "ok:\"ok\"");
     EXPECT_EQ(settle("window.external.ExecuteNative('execScript=lin.js')"), "ok:\"ok\"");
-    f.form->page.IncludeJS("lin.js");
+    f.owners->page.IncludeJS("lin.js");
     EXPECT_EQ(f.eval("window.__inside"), "3");
 }
 
@@ -305,7 +305,7 @@ TEST(BridgeOrigins, CallsFromUntrustedDocumentsAreRefused) {
 
     EXPECT_FALSE(exists(marker));
     EXPECT_FALSE(exists(target));
-    EXPECT_TRUE(f.form->bridge.globals.values.isEmpty());
+    EXPECT_TRUE(f.owners->bridge.globals.values.isEmpty());
     for (const auto& r : other.Requests())
         EXPECT_NE(r.target, "/payload.bin");
     const QString log = f.logText();
@@ -327,12 +327,11 @@ TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     // The address field's navigation: the operator's.
-    f.form->Edit1->setText(server.Url("/p.html"));
-    f.form->Button1Click();
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000))
+    f.owners->OpenAddress(server.Url("/p.html"));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000))
         << f.logText().toStdString();
     EXPECT_EQ(f.eval("setTimeout(() => window.external.Quit(), 100); 'later'"), "later");
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.form->FIni == nullptr; }, 20000))
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.window->closeAsked; }, 20000))
         << f.logText().toStdString();
     const QString log = f.logText();
     EXPECT_TRUE(log.contains("OnBindingCalled method = [Quit]"));
@@ -351,7 +350,7 @@ TEST_F(Bridge, ACallMadeWhileThePageLoadsIsAnswered) {
                  "window.external.GetGlobalVar('early').then(v => { window.__early = 'got:' + v; },"
                  " e => { window.__early = 'rejected:' + JSON.stringify(e); });</script>"
                  "<p>early</p></body></html>"));
-    f.form->frames.ExpectOperatorNavigation();
+    f.owners->frames.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/early.html")));
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return f.eval("window.__early") == "got:v"; }, 5000))
         << f.eval("window.__early").toStdString();

@@ -1,7 +1,7 @@
 // The compliance review started by a page script's FendrelFile call, against a real headless
 // browser and a fake chat service: from a command script, and from a page the operator opened.
 #include "core/JsonText.h"
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"
@@ -42,9 +42,8 @@ class FendrelFile : public ::testing::Test {
     // Opens the page as the operator does (address field), so its requests fill the review input.
     void openPage(const QString& target) {
         QFile::remove(f.dir.file("output/text.txt"));
-        f.form->Edit1->setText(server.Url(target));
-        f.form->Button1Click();
-        ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return inputExists() && !f.form->steps.FStepWaiting; }))
+        f.owners->OpenAddress(server.Url(target));
+        ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return inputExists() && !f.owners->steps.FStepWaiting; }))
             << f.logText().toStdString();
     }
     // Settles the page's call: "ok:" or "err:" and the JSON of the value.
@@ -72,10 +71,10 @@ TEST_F(FendrelFile, AScriptStepAsksForTheReviewAndTheRunnerGoesOnAfterIt) {
                  server.Url("/q.html") + "\r\n")
                     .toUtf8());
     bool waitingAtTheQuestion = false;
-    dialogs.onShow = [&] { waitingAtTheQuestion = f.form->steps.FStepWaiting; };
+    dialogs.onShow = [&] { waitingAtTheQuestion = f.owners->steps.FStepWaiting; };
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return f.form->Memo2->toPlainText().contains(QStringLiteral("second page")); }, 30000))
+        [&] { return f.window->Memo2->toPlainText().contains(QStringLiteral("second page")); }, 30000))
         << f.logText().toStdString();
 
     EXPECT_TRUE(waitingAtTheQuestion);
@@ -88,8 +87,8 @@ TEST_F(FendrelFile, AScriptStepAsksForTheReviewAndTheRunnerGoesOnAfterIt) {
     ASSERT_EQ(chat.Requests().size(), 1u);
     EXPECT_TRUE(chat.Requests()[0].body.contains("/p.html"));
     EXPECT_EQ(outputFiles(QStringLiteral("result_*.txt")).size(), 1);
-    EXPECT_EQ(f.form->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")), kAnswer);
-    EXPECT_FALSE(f.form->steps.FStepWaiting);
+    EXPECT_EQ(f.owners->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")), kAnswer);
+    EXPECT_FALSE(f.owners->steps.FStepWaiting);
     expectKeyNowhere();
 }
 
@@ -108,14 +107,14 @@ TEST_F(FendrelFile, APageCallIsAnsweredByTheReviewsOutcome) {
     const QStringList results = outputFiles(QStringLiteral("result_*.txt"));
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(f.dir.read("output/" + results[0]), "\xEF\xBB\xBF" + kAnswer.toUtf8());
-    EXPECT_EQ(f.form->Memo2->toPlainText(), kAnswer);
-    EXPECT_EQ(f.form->Memo10->toPlainText(),
+    EXPECT_EQ(f.window->Memo2->toPlainText(), kAnswer);
+    EXPECT_EQ(f.window->Memo10->toPlainText(),
               QStringLiteral("ChatGPT準備\nフェンドレルを実行中\nフェンドレル完了"));
-    EXPECT_EQ(f.form->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")), kAnswer);
-    EXPECT_TRUE(f.form->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response")).contains("\"choices\""));
+    EXPECT_EQ(f.owners->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")), kAnswer);
+    EXPECT_TRUE(f.owners->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response")).contains("\"choices\""));
     EXPECT_EQ(QDir(f.dir.file("log_chatgpt")).entryList({"Fendrel_ChatGPT_*.txt"}, QDir::Files).size(), 1);
     // The page copy of the tokens comes with the next load.
-    EXPECT_FALSE(f.form->steps.FStepWaiting);
+    EXPECT_FALSE(f.owners->steps.FStepWaiting);
 
     // A failed call: answered false with the reason, the input kept for another try.
     openPage("/p.html");
@@ -125,7 +124,7 @@ TEST_F(FendrelFile, APageCallIsAnsweredByTheReviewsOutcome) {
               "err:\"ChatGPT API 処理でエラーが発生しました。 HTTP/1.1 500 Internal Server Error\"");
     EXPECT_TRUE(inputExists());
     EXPECT_EQ(
-        f.form->Memo10->toPlainText().split('\n').last(),
+        f.window->Memo10->toPlainText().split('\n').last(),
         QStringLiteral("フェンドレル失敗: ChatGPT API 処理でエラーが発生しました。 HTTP/1.1 500 Internal "
                        "Server Error"));
 
@@ -144,15 +143,15 @@ TEST_F(FendrelFile, APageCallIsAnsweredByTheReviewsOutcome) {
     EXPECT_EQ(settle("window.external.FendrelFile('a', 'b')"),
               "err:" + JsonQuote("review input not found: " + f.dir.file("output/text.txt")));
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("URLを入力しブラウザにページを表示してください。"));
-    EXPECT_FALSE(f.form->steps.FStepWaiting);
+    EXPECT_FALSE(f.owners->steps.FStepWaiting);
 
     // Four calls reached the service over the one client, with the headers of the first.
     const auto requests = chat.Requests();
     ASSERT_EQ(requests.size(), 4u);
     for (const auto& request : requests)
         EXPECT_EQ(request.head.count("\r\nAuthorization: Bearer "), 1);
-    EXPECT_EQ(f.form->chat->FChatHeadersSet, 1);
-    EXPECT_TRUE(f.form->BtnRecv1->isEnabled());
+    EXPECT_EQ(f.owners->chat.FChatHeadersSet, 1);
+    EXPECT_TRUE(f.window->BtnRecv1->isEnabled());
     expectKeyNowhere();
 }
 

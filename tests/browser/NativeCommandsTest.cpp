@@ -1,11 +1,11 @@
 // Native commands that page scripts send through the bridge, against a real headless browser
 // and a page that records the input it receives.
 #include "core/JsonText.h"
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/InputRecorderPage.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/BrowserFixture.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ class NativeCommands : public ::testing::Test {
         server.SetReply("/input.html", testsupport::HtmlPage(kInputRecorderPage));
         f.dir.write("token.txt", "tok_name=Taro\r\n");
         ASSERT_TRUE(f.start()) << f.logText().toStdString();
-        f.form->frames.ExpectOperatorNavigation();
+        f.owners->frames.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/input.html"))) << f.logText().toStdString();
     }
     // The page's own call: "ok:" or "err:" and the JSON of what settled it.
@@ -45,7 +45,7 @@ class NativeCommands : public ::testing::Test {
 
 TEST_F(NativeCommands, InsertTextTypesIntoTheFocusedFieldWithLineBreaksFromTheCodesOnly) {
     f.eval("document.getElementById('field').focus(); true");
-    f.form->Memo1->setPlainText("Memo1");
+    f.window->Memo1->setPlainText("Memo1");
     EXPECT_EQ(native("CDP_InsertText= 日本語[br]second<br>third <***tok_name> "), "ok:\"ok\"");
     EXPECT_EQ(field(), "日本語\nsecond\nthird Taro");
     EXPECT_EQ(f.eval("window.__events.filter(e => e.type == 'input').every(e => e.isTrusted)"), "true");
@@ -53,8 +53,8 @@ TEST_F(NativeCommands, InsertTextTypesIntoTheFocusedFieldWithLineBreaksFromTheCo
     EXPECT_EQ(native("CDP_InsertText=!"), "ok:\"ok\"");
     EXPECT_EQ(field(), "日本語\nsecond\nthird Taro!");
     // The window adds each call's payload to the memo; the command itself neither echoes nor fails.
-    EXPECT_TRUE(f.form->Memo1->toPlainText().startsWith("Memo1\n[binding] "));
-    EXPECT_FALSE(f.form->Memo1->toPlainText().contains("\nerr\n"));
+    EXPECT_TRUE(f.window->Memo1->toPlainText().startsWith("Memo1\n[binding] "));
+    EXPECT_FALSE(f.window->Memo1->toPlainText().contains("\nerr\n"));
 }
 
 TEST_F(NativeCommands, MouseClickPressesAndReleasesTheLeftButtonAtThePoint) {
@@ -94,23 +94,23 @@ TEST_F(NativeCommands, AFailedCommandIsAnsweredFalseWithItsReasonAndLeavesErr) {
         {"execSQLFile=a.sql", "err:\"the SQL script failed (see the log)\""},
     };
     for (const auto& c : cases) {
-        f.form->Memo1->setPlainText("Memo1");
+        f.window->Memo1->setPlainText("Memo1");
         EXPECT_EQ(native(QString::fromUtf8(c.command)), QString::fromUtf8(c.answer)) << c.command;
-        EXPECT_EQ(f.form->Memo1->toPlainText(), "err\n\n") << c.command;
+        EXPECT_EQ(f.window->Memo1->toPlainText(), "err\n\n") << c.command;
     }
     EXPECT_EQ(events("mousedown,keydown", "type"), "");
     // A text that is no command, and one that only echoes, are answered as done.
     EXPECT_EQ(native("a=b"), "ok:\"ok\"");
     EXPECT_EQ(native("cmd=echo"), "ok:\"ok\"");
-    EXPECT_TRUE(f.form->Memo1->toPlainText().endsWith("\ncmd=echo"));
+    EXPECT_TRUE(f.window->Memo1->toPlainText().endsWith("\ncmd=echo"));
 }
 
 TEST_F(NativeCommands, ABogusSessionFailsTheClickButNotTheCommandsThatReadNoAnswer) {
-    const QString session = f.form->page.StrGSession1;
-    f.form->page.StrGSession1 = QStringLiteral("BOGUS");
-    const auto click = f.form->natives.ExecuteNative("CDP_MouseClick=1|2");
-    const auto insert = f.form->natives.ExecuteNative("CDP_InsertText=x");
-    f.form->page.StrGSession1 = session;
+    const QString session = f.owners->page.StrGSession1;
+    f.owners->page.StrGSession1 = QStringLiteral("BOGUS");
+    const auto click = f.owners->natives.ExecuteNative("CDP_MouseClick=1|2");
+    const auto insert = f.owners->natives.ExecuteNative("CDP_InsertText=x");
+    f.owners->page.StrGSession1 = session;
     ASSERT_TRUE(click);
     EXPECT_TRUE(click->startsWith("Input.dispatchMouseEvent (down) error: {")) << click->toStdString();
     EXPECT_EQ(insert, std::nullopt);
@@ -119,7 +119,7 @@ TEST_F(NativeCommands, ABogusSessionFailsTheClickButNotTheCommandsThatReadNoAnsw
 
 TEST_F(NativeCommands, TokensAndIncludeScriptsFromThePage) {
     EXPECT_EQ(native("SetToken=1&tok_a=x&tok_A=y&other=z"), "ok:\"ok\"");
-    EXPECT_EQ(f.form->tokens.GetToken("tok_a"), "y");
+    EXPECT_EQ(f.owners->tokens.GetToken("tok_a"), "y");
     f.dir.write("include/mark.js", "window.__mark = '<#tok_A>';");
     EXPECT_EQ(native("execScript=mark.js"), "ok:\"ok\"");
     EXPECT_EQ(f.eval("window.__mark"), "y");

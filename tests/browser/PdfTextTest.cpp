@@ -4,7 +4,7 @@
 #include "platform/json/Json.h"
 #include "review/PdfViewerScripts.h"
 #include "review/PdfViewerTargetList.h"
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"
 
@@ -47,15 +47,15 @@ class PdfText : public ::testing::Test {
 
     // The served page printed by the browser into a PDF file.
     void printPdf(const QString& page, const QString& path) {
-        f.form->frames.ExpectOperatorNavigation();
+        f.owners->frames.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url(page)));
-        DevToolsConnection& cdp = f.form->cdp;
+        DevToolsConnection& cdp = f.owners->cdp;
         const int id = cdp.NextCDPId();
         const QString reply = cdp.SendAndWait(
             id,
             QStringLiteral("{\"id\":%1,\"sessionId\":%2,\"method\":\"Page.printToPDF\",\"params\":{}}")
                 .arg(id)
-                .arg(JsonQuote(f.form->page.StrGSession1)),
+                .arg(JsonQuote(f.owners->page.StrGSession1)),
             30000);
         const auto doc = plat::json::Parse(reply);
         ASSERT_TRUE(doc) << reply.toStdString();
@@ -67,7 +67,7 @@ class PdfText : public ::testing::Test {
     }
 
     void openStart() {
-        f.form->frames.ExpectOperatorNavigation();
+        f.owners->frames.ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/start.html")));
     }
 
@@ -97,7 +97,7 @@ class PdfText : public ::testing::Test {
 
     // The viewer targets that have a session attached to them now.
     int attachedViewers() {
-        DevToolsConnection& cdp = f.form->cdp;
+        DevToolsConnection& cdp = f.owners->cdp;
         const int id = cdp.NextCDPId();
         const auto doc = plat::json::Parse(cdp.SendAndWait(
             id, QStringLiteral("{\"id\":%1,\"method\":\"Target.getTargets\"}").arg(id), 10000));
@@ -116,7 +116,7 @@ class PdfText : public ::testing::Test {
 
     // A new tab on about:blank with a flat session of its own; its session id.
     QString openSecondTab() {
-        DevToolsConnection& cdp = f.form->cdp;
+        DevToolsConnection& cdp = f.owners->cdp;
         int id = cdp.NextCDPId();
         const auto created = plat::json::Parse(cdp.SendAndWait(
             id,
@@ -138,7 +138,7 @@ class PdfText : public ::testing::Test {
                               QStringLiteral("sessionId"));
     }
 
-    QString session() const { return f.form->page.StrGSession1; }
+    QString session() const { return f.owners->page.StrGSession1; }
 
     FakeHttpServer server;
     BrowserFixture f;
@@ -203,8 +203,8 @@ TEST_F(PdfText, PageScriptsOpenReadAndSaveTheirPdfs) {
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.logText().contains("OpenPDF res = ") && f.eval("location.href") == fileUrl(pdfA); }));
     // OpenPDF only opens: right after it the viewer may not be listed yet.
-    ASSERT_TRUE(
-        BrowserFixture::pumpUntil([&] { return textOf(f.form->pdf.GetPDFText(session())).first == kTextA; }));
+    ASSERT_TRUE(BrowserFixture::pumpUntil(
+        [&] { return textOf(f.owners->pdf.GetPDFText(session())).first == kTextA; }));
 
     EXPECT_EQ(attachedViewers(), 0);
     // The log tells lengths, never the document's text.
@@ -215,7 +215,7 @@ TEST_F(PdfText, PageScriptsOpenReadAndSaveTheirPdfs) {
 }
 
 TEST_F(PdfText, FailuresAreAnsweredAndWriteNothing) {
-    PdfCommands& pdf = f.form->pdf;
+    PdfCommands& pdf = f.owners->pdf;
     const QString out = f.dir.file("never.txt");
     // Nothing shown yet: no viewer for this page.
     EXPECT_EQ(settle("window.external.GetPDFText()"), "ok:{\"ok\":false,\"error\":\"attach failed\"}");
@@ -267,7 +267,7 @@ TEST_F(PdfText, FailuresAreAnsweredAndWriteNothing) {
 }
 
 TEST_F(PdfText, TwoTabsWithTwoPdfsAreReadSeparately) {
-    PdfCommands& pdf = f.form->pdf;
+    PdfCommands& pdf = f.owners->pdf;
     const QString other = openSecondTab();
     ASSERT_FALSE(other.isEmpty());
     const QString outA = f.dir.file("a.txt");

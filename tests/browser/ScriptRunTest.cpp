@@ -1,5 +1,5 @@
 // A command script steering the real browser against pages served on loopback.
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/core/BrowserFixture.h"
@@ -68,7 +68,7 @@ TEST(ScriptRun, StepsRunToTheEndAndQuitCloses) {
                                .toUtf8());
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     // The script runs by itself and closes the program at its end.
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.form->FIni == nullptr; }, 60000))
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.window->closeAsked; }, 60000))
         << f.logText().toStdString();
     const QString log = f.logText();
     EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/index.html")));
@@ -80,8 +80,8 @@ TEST(ScriptRun, StepsRunToTheEndAndQuitCloses) {
     EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/redirect")));
     EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed"));
     // The last page is the redirect's target, loaded after the slow one was stopped.
-    EXPECT_TRUE(f.form->Memo2->toPlainText().contains("second"))
-        << f.form->Memo2->toPlainText().toStdString();
+    EXPECT_TRUE(f.window->Memo2->toPlainText().contains("second"))
+        << f.window->Memo2->toPlainText().toStdString();
     const QByteArray tsv = f.dir.read("output/text.txt");
     EXPECT_TRUE(
         tsv.startsWith("\xEF\xBB\xBFNo\tState\tMethod\tStatus\tType\tDomain\tURL\tMIME\tIP\tSize\r\n"))
@@ -97,10 +97,10 @@ TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
     f.dir.write("cmd.txt", (server.Url("/index.html") + "\r\n").toUtf8());
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("Advance - URL="); }, 20000));
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000))
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000))
         << f.logText().toStdString();
     // The grid lists the page and its resources.
-    QTableWidget* grid = f.form->StringDBGrid1;
+    QTableWidget* grid = f.window->StringDBGrid1;
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return gridColumn(grid, 6).join(' ').contains("/missing.png"); }, 10000));
     const QStringList urls = gridColumn(grid, 6);
@@ -119,10 +119,10 @@ TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
     ASSERT_GE(css, 0);
     EXPECT_EQ(grid->item(css + 1, 4)->text(), "Stylesheet");
     // The page text is shown with CR LF line ends.
-    EXPECT_TRUE(f.form->Memo2->toPlainText().contains("first line"));
-    EXPECT_TRUE(f.form->page.PageText.contains(QString::fromUtf8("first line\r\n\r\n二行目")) ||
-                f.form->page.PageText.contains(QString::fromUtf8("first line\r\n二行目")))
-        << f.form->page.PageText.toStdString();
+    EXPECT_TRUE(f.window->Memo2->toPlainText().contains("first line"));
+    EXPECT_TRUE(f.owners->page.PageText.contains(QString::fromUtf8("first line\r\n\r\n二行目")) ||
+                f.owners->page.PageText.contains(QString::fromUtf8("first line\r\n二行目")))
+        << f.owners->page.PageText.toStdString();
     // Tokens arrive as string values, quotes and backslashes intact.
     EXPECT_EQ(f.eval("window.__GV.tok_a"), "va\"l\\ue");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('tok_nl')"), "line1");
@@ -133,9 +133,8 @@ TEST(ScriptRun, TheAddressFieldNavigatesAndTheNextLoadFillsTheFile) {
     servePages(server);
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    f.form->Edit1->setText(server.Url("/second.html"));
-    f.form->Button1Click();
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000));
+    f.owners->OpenAddress(server.Url("/second.html"));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000));
     EXPECT_TRUE(f.logText().contains("Go - URL=" + server.Url("/second.html")));
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.dir.read("output/text.txt").contains("/second.html"); }, 10000));
@@ -179,11 +178,11 @@ TEST(ScriptRun, AFailedStepOrLoadHandlingStopsTheRunner) {
             << f.logText().toStdString();
         // Time for a step that would follow; none does, and the window stays (Quit 0).
         BrowserFixture::pumpUntil([] { return false; }, 1500);
-        EXPECT_EQ(f.form->steps.FCommandIndex, 0) << c.logged;
+        EXPECT_EQ(f.owners->steps.FCommandIndex, 0) << c.logged;
         EXPECT_NE(f.eval("document.title"), "after") << c.logged;
-        EXPECT_EQ(f.form->steps.FStepWaiting, c.blockOutputFile) << c.logged;
-        EXPECT_FALSE(f.form->steps.FRunFailed);
-        EXPECT_TRUE(f.form->browserSession.FCdpReady());
+        EXPECT_EQ(f.owners->steps.FStepWaiting, c.blockOutputFile) << c.logged;
+        EXPECT_FALSE(f.owners->steps.FRunFailed);
+        EXPECT_TRUE(f.owners->browserSession.FCdpReady());
     }
 }
 
@@ -228,11 +227,11 @@ TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
     f.dir.write("cmd.txt", (server.Url("/index.html") + "\r\n").toUtf8());
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("Advance - URL="); }, 20000));
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000));
     // Two captures of one kind and one of the other, all asked for before any reply.
-    f.form->captures.SaveToPDF("first");
-    f.form->captures.SaveToPDF(f.dir.file("second.PDF"));
-    f.form->captures.SaveToPNG("shot.jpg");
+    f.owners->captures.SaveToPDF("first");
+    f.owners->captures.SaveToPDF(f.dir.file("second.PDF"));
+    f.owners->captures.SaveToPNG("shot.jpg");
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] {
             return f.dir.read("out/first.pdf").startsWith("%PDF") &&
@@ -264,9 +263,8 @@ TEST(ScriptRun, TokensReachOnlyPagesTheOperatorOpened) {
     EXPECT_EQ(f.eval("typeof (window.__GV || {}).tok_secret"), "undefined");
     EXPECT_EQ(f.eval("typeof window.__loadEnd"), "undefined");
     // The address field's navigation is the operator's: its page gets the tokens.
-    f.form->Edit1->setText(server.Url("/index.html"));
-    f.form->Button1Click();
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.form->steps.FStepWaiting; }, 20000));
+    f.owners->OpenAddress(server.Url("/index.html"));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000));
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] {
         try {
             return f.eval("(window.__GV || {}).tok_secret || ''") == "s3cr3t" &&

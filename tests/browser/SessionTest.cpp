@@ -1,6 +1,6 @@
 // The browser session against a real headless browser.
 #include "platform/text/Exception.h"
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"
 
@@ -15,15 +15,15 @@ using testsupport::HtmlPage;
 TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    EXPECT_TRUE(f.form->browserSession.FCdpReady());
-    EXPECT_FALSE(f.form->page.StrGSession1.isEmpty());
-    EXPECT_FALSE(f.form->page.PageTargetId.isEmpty());
+    EXPECT_TRUE(f.owners->browserSession.FCdpReady());
+    EXPECT_FALSE(f.owners->page.StrGSession1.isEmpty());
+    EXPECT_FALSE(f.owners->page.PageTargetId.isEmpty());
     EXPECT_TRUE(f.logText().contains("CDP Ready & WM_APP_ADVANCE posted"));
-    EXPECT_TRUE(f.form->Memo1->toPlainText().contains("CDP WS: ws://127.0.0.1:"));
+    EXPECT_TRUE(f.window->Memo1->toPlainText().contains("CDP WS: ws://127.0.0.1:"));
     EXPECT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.logText().contains("TCDPReaderThread Execute: start"); }, 5000));
     // A second start does nothing.
-    EXPECT_TRUE(f.form->browserSession.InitCDPOnce());
+    EXPECT_TRUE(f.owners->browserSession.InitCDPOnce());
 
     FakeHttpServer server;
     server.SetReply("/page.html", HtmlPage("<html><head><title>t</title></head><body>hello</body></html>"));
@@ -87,7 +87,7 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     FakeHttpServer server;
     server.SetReply("/b.html", HtmlPage("<html><body>b</body></html>"));
-    f.form->frames.ExpectOperatorNavigation();
+    f.owners->frames.ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/b.html")));
     // The call goes out through the binding; its answer settles the page's promise.
     EXPECT_EQ(f.eval("window.__nosuch = (m) => new Promise((res, rej) => { const id = 'T1';"
@@ -101,69 +101,39 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
     EXPECT_TRUE(log.contains("OnBindingCalled payload = {\"id\":\"")) << log.toStdString();
     EXPECT_TRUE(log.contains("\"method\":\"NoSuchMethod\",\"params\":{}}"));
     EXPECT_TRUE(log.contains("OnBindingCalled method = [NoSuchMethod]"));
-    EXPECT_TRUE(f.form->Memo1->toPlainText().contains("[binding] {\"id\":"));
+    EXPECT_TRUE(f.window->Memo1->toPlainText().contains("[binding] {\"id\":"));
     EXPECT_FALSE(log.contains("OnBindingCalled: empty sessionId"));
 }
 
 TEST(BrowserSession, ABrowserKilledMidSessionEndsTheReaderAndTheProgramRuns) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    ASSERT_TRUE(f.form->browser.FChromeProcess);
-    ::kill(pid_t(f.form->browser.FChromeProcess->pid()), SIGKILL);
+    ASSERT_TRUE(f.owners->browser.FChromeProcess);
+    ::kill(pid_t(f.owners->browser.FChromeProcess->pid()), SIGKILL);
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] {
         return f.logText().contains("TCDPReaderThread Execute: end");
     })) << f.logText().toStdString();
     // Sending on the dead connection fails cleanly, and closing still ends in order.
-    EXPECT_THROW(f.form->cdp.SendCDP("{\"id\":1}"), plat::Exception);
-    f.form->FormClose();
-    EXPECT_FALSE(f.form->cdp.ReaderThreadRunning());
-    EXPECT_FALSE(f.form->cdp.IsOpen());
+    EXPECT_THROW(f.owners->cdp.SendCDP("{\"id\":1}"), plat::Exception);
+    f.close();
+    EXPECT_FALSE(f.owners->cdp.ReaderThreadRunning());
+    EXPECT_FALSE(f.owners->cdp.IsOpen());
 }
 
 TEST(BrowserSession, AFailedStartClosesWhatItOpenedAndTheNextTryStartsAgain) {
     BrowserFixture f("ChromeExe=/nonexistent/browser\r\n");
     EXPECT_FALSE(f.start());
     EXPECT_TRUE(f.logText().contains("Chrome起動に失敗: ")) << f.logText().toStdString();
-    EXPECT_FALSE(f.form->browser.FChromeProcess);
-    EXPECT_FALSE(f.form->browserSession.FCdpReady());
-}
-
-TEST(BrowserSession, ClosingTheWindowClosesTheBrowser) {
-    BrowserFixture f;
-    ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    const pid_t pid = pid_t(f.form->browser.FChromeProcess->pid());
-    f.form->FormClose();
-    EXPECT_FALSE(f.form->browser.FChromeProcess);
-    EXPECT_NE(::kill(pid, 0), 0); // the browser process is gone
-    f.destroy();
-    f.form = nullptr;
+    EXPECT_FALSE(f.owners->browser.FChromeProcess);
+    EXPECT_FALSE(f.owners->browserSession.FCdpReady());
 }
 
 TEST(BrowserSession, WithPortZeroTheAnnouncedAddressIsUsed) {
     BrowserFixture f("Port=0\r\n");
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    const QString memo = f.form->Memo1->toPlainText();
+    const QString memo = f.window->Memo1->toPlainText();
     const qsizetype at = memo.indexOf("CDP WS: ws://127.0.0.1:");
     ASSERT_GE(at, 0) << memo.toStdString();
     EXPECT_FALSE(memo.mid(at).startsWith("CDP WS: ws://127.0.0.1:0/"));
     EXPECT_EQ(f.eval("'ok'"), "ok");
-}
-
-TEST(BrowserSession, TheWindowsCloseWaitsForCapturesAskedForBeforeIt) {
-    BrowserFixture f;
-    ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    FakeHttpServer server;
-    server.SetReply("/page.html", HtmlPage("<html><body>to print</body></html>"));
-    ASSERT_TRUE(f.navigate(server.Url("/page.html")));
-    f.form->captures.SaveToPDF("late");
-    f.form->captures.SaveToPNG("late");
-    // What a signal does: the window's close. No reply can have been handled yet.
-    EXPECT_FALSE(f.dir.read("out/late.pdf").startsWith("%PDF"));
-    f.form->close();
-    EXPECT_TRUE(f.logText().contains("FormClose - waiting for captures"));
-    EXPECT_TRUE(f.dir.read("out/late.pdf").startsWith("%PDF")) << f.logText().toStdString();
-    EXPECT_TRUE(f.dir.read("out/late.png").startsWith("\x89PNG"));
-    EXPECT_FALSE(f.form->browser.FChromeProcess);
-    f.destroy();
-    f.form = nullptr;
 }

@@ -1,9 +1,9 @@
 // SQL script files that page scripts name, run by the SQL script engine on the test server.
 #include "commands/NativeCommandInterpreter.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/core/SqlEngineFixture.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -26,7 +26,7 @@ class ExecSqlFile : public testsupport::SqlEngineFixture {
         owners.memo = memo.get();
         owners.tokens = &tokens;
         owners.executeSql = [this](const QString& script) { return engine.ExecuteSQL(script); };
-        owners.folders = {dir.path(), dir.file("include/"), dir.file("format/")};
+        owners.folders = ProgramFoldersOf(dir.path());
         owners.writeLogLine = [this](const QString& line) { log << line; };
         interpreter = std::make_unique<NativeCommandInterpreter>(owners);
     }

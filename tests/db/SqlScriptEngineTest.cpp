@@ -2,8 +2,8 @@
 #include "scripts/SqlScriptEngine.h"
 #include "platform/json/Json.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/core/SqlEngineFixture.h"
-#include "tests/unit/text/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "platform/ui/Application.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/BrowserFixture.h"
 #include "tests/support/core/SqlEngineFixture.h"
 #include "tests/support/core/TestDatabase.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

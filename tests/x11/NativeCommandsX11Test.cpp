@@ -9,8 +9,9 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/InputRecorderPage.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/BrowserFixture.h"
-#include "tests/unit/grid/QtPrinters.h"
+#include "tests/support/core/FormFixture.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -111,7 +112,7 @@ TEST(NativeCommandsX11, ShiftUKeypadDecimalAndBackspaceReachTheFocusedFieldOfThe
     ASSERT_TRUE(f.navigate(server.Url("/input.html"))) << f.logText().toStdString();
     desktop::WindowId browser = 0;
     ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return (browser = FindProcessMainWindow(f.form->browser.ChromePid)) != 0; }, 30000));
+        [&] { return (browser = FindProcessMainWindow(f.owners->browser.ChromePid)) != 0; }, 30000));
     ASSERT_TRUE(desktop::BringToFront(browser));
     f.eval("document.getElementById('field').focus(); true");
     // With no window manager to activate it, the browser takes itself for active once the user
@@ -123,7 +124,7 @@ TEST(NativeCommandsX11, ShiftUKeypadDecimalAndBackspaceReachTheFocusedFieldOfThe
     ASSERT_EQ(f.eval("document.activeElement.id"), "field");
     f.eval("window.__events = []; true");
 
-    DesktopCommands commands(f.form);
+    DesktopCommands commands(f.window->mainWindow);
     const auto fieldIs = [&](const char* text) {
         return BrowserFixture::pumpUntil([&] { return f.eval("window.__field()") == text; }, 10000);
     };

@@ -2,7 +2,7 @@
 #include "browser/BrowserLaunch.h"
 #include "browser/DevTools.h"
 #include "platform/json/Json.h"
-#include "shell/MainWindow.h"
+#include "shell/ProgramOwners.h"
 #include "tests/support/HttpRequest.h"
 #include "tests/support/core/BrowserFixture.h"
 
@@ -35,20 +35,21 @@ bool DevToolsListed(quint16 port) {
 TEST(ShowDevTools, F12OpensTheDeveloperToolsOfAVisibleBrowser) {
     BrowserFixture f("ShowBrowserWindow=1\r\n");
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    ASSERT_NE(f.form->browser.ChromePid, 0u);
+    ASSERT_NE(f.owners->browser.ChromePid, 0u);
     // The window is mapped a moment after the session is up.
     ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return FindProcessMainWindow(f.form->browser.ChromePid) != 0; }, 30000));
+        [&] { return FindProcessMainWindow(f.owners->browser.ChromePid) != 0; }, 30000));
     EXPECT_FALSE(DevToolsListed(f.port));
 
     // The program's own window has the keyboard focus, as when a page asks for the tools.
-    f.form->show();
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.form->windowHandle()->isExposed(); }));
-    ASSERT_TRUE(plat::desktop::BringToFront(static_cast<plat::desktop::WindowId>(f.form->winId())));
-    BrowserFixture::pumpUntil([&] { return f.form->isActiveWindow(); }, 3000);
+    f.window->mainWindow->show();
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.window->mainWindow->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        plat::desktop::BringToFront(static_cast<plat::desktop::WindowId>(f.window->mainWindow->winId())));
+    BrowserFixture::pumpUntil([&] { return f.window->mainWindow->isActiveWindow(); }, 3000);
 
-    f.form->browser.ShowDevTools();
-    EXPECT_NE(f.form->browser.hChromeWnd, 0u);
+    f.owners->browser.ShowDevTools();
+    EXPECT_NE(f.owners->browser.hChromeWnd, 0u);
     EXPECT_TRUE(f.logText().contains("ShowDevTools - SendInput sent=2")) << f.logText().toStdString();
     EXPECT_FALSE(f.logText().contains("ShowDevTools EX"));
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return DevToolsListed(f.port); }, 30000))
@@ -58,8 +59,8 @@ TEST(ShowDevTools, F12OpensTheDeveloperToolsOfAVisibleBrowser) {
 TEST(ShowDevTools, AHeadlessBrowserGetsNoKey) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    f.form->browser.hChromeWnd = 0;
-    f.form->browser.ShowDevTools();
-    EXPECT_EQ(f.form->browser.hChromeWnd, 0u);
+    f.owners->browser.hChromeWnd = 0;
+    f.owners->browser.ShowDevTools();
+    EXPECT_EQ(f.owners->browser.hChromeWnd, 0u);
     EXPECT_EQ(f.logText().count("ShowDevTools"), 1) << f.logText().toStdString();
 }

@@ -4,14 +4,13 @@
 #include "core/JsonText.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
-#include "shell/MainWindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 
 namespace testsupport {
 
-BrowserFixture::BrowserFixture(const QByteArray& extraConfig) {
+void WriteBrowserConfig(const TempDir& dir, const QByteArray& extraConfig) {
     // The first of two equal keys counts, so extra lines come first. With Port=0 the browser
     // takes a free port itself and announces it: no other test can take it in between.
     const QByteArray config = "[Browser]\r\n" + extraConfig +
@@ -20,6 +19,12 @@ BrowserFixture::BrowserFixture(const QByteArray& extraConfig) {
                               dir.file("profile").toUtf8() + "\r\n";
     dir.write("config.ini", config);
     dir.write("prompt1.txt", "p");
+}
+
+BrowserFixture::BrowserFixture(const QByteArray& extraConfig) {
+    // A posted close (a run's end) closes as the window's close does.
+    window->onClose = [this] { close(); };
+    WriteBrowserConfig(dir, extraConfig);
 }
 
 void BrowserFixture::startProgram(QProcess& program, const QProcessEnvironment& extra) {
@@ -44,15 +49,15 @@ bool BrowserFixture::browserOfProfileRuns() const {
 }
 
 BrowserFixture::~BrowserFixture() {
-    if (form)
-        form->FormClose();
+    if (owners)
+        close();
     destroy();
 }
 
 bool BrowserFixture::start() {
-    form = build();
-    const bool started = form->browserSession.InitCDPOnce();
-    port = quint16(PortOfWsUrl(form->cdp.WsUrl));
+    owners = build();
+    const bool started = owners->browserSession.InitCDPOnce();
+    port = quint16(PortOfWsUrl(owners->cdp.WsUrl));
     return started;
 }
 
@@ -73,15 +78,15 @@ bool BrowserFixture::pumpUntil(const std::function<bool()>& condition, int timeo
 }
 
 QString BrowserFixture::eval(const QString& script) {
-    return form->page.EvalJS(script);
+    return owners->page.EvalJS(script);
 }
 
 bool BrowserFixture::navigate(const QString& url, int timeoutMs) {
-    form->cdp.SendCDP(
+    owners->cdp.SendCDP(
         QStringLiteral(
             "{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.navigate\",\"params\":{\"url\":%3}}")
-            .arg(form->cdp.NextCDPId())
-            .arg(form->page.StrGSession1, JsonQuote(url)));
+            .arg(owners->cdp.NextCDPId())
+            .arg(owners->page.StrGSession1, JsonQuote(url)));
     return pumpUntil(
         [&] {
             try {

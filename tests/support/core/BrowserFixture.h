@@ -1,25 +1,27 @@
 #pragma once
-// The main window with a real headless browser on a port it picks itself, in a temporary
+// The program's owners with a real headless browser on a port it picks itself, in a temporary
 // program folder.
-#include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersFixture.h"
 
 #include <QProcess>
 #include <QString>
 #include <functional>
 
-class TForm1;
-
 namespace testsupport {
 
-class BrowserFixture : public FormFixture {
+// config.ini for a headless test browser on a port it picks itself (extraConfig: more lines for
+// the section Browser), and prompt1.txt.
+void WriteBrowserConfig(const TempDir& dir, const QByteArray& extraConfig = {});
+
+class BrowserFixture : public OwnersFixture {
   public:
     // extraConfig: more lines for the section Browser.
     explicit BrowserFixture(const QByteArray& extraConfig = {});
     ~BrowserFixture();
 
-    // Builds the window and starts the session; false when it did not start.
+    // Builds the owners and starts the session; false when it did not start.
     bool start();
-    TForm1* form = nullptr;
+    ProgramOwners* owners = nullptr;
 
     // Handles window messages until the condition holds or the time passes.
     static bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
@@ -29,7 +31,7 @@ class BrowserFixture : public FormFixture {
     // Evaluates in the page (the session's own evaluation).
     QString eval(const QString& script);
 
-    // Starts the real program in this folder (the fixture's own window is not built),
+    // Starts the real program in this folder (the fixture's own owners are not built),
     // offscreen unless env says otherwise.
     void startProgram(QProcess& program, const QProcessEnvironment& env = QProcessEnvironment());
     // Whether a browser process of this folder's profile runs.

@@ -1,11 +1,10 @@
 #pragma once
-// The main window in a temporary program folder, with the DevTools connection going to a loopback
-// WebSocket server that records every text the program sends and answers what a derived fixture
-// answers.
-#include "shell/MainWindow.h"
+// The program's owners in a temporary program folder, with the DevTools connection going to a
+// loopback WebSocket server that records every text the program sends and answers what a derived
+// fixture answers.
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
-#include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersFixture.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -46,12 +45,12 @@ class FakeDevToolsTest : public ::testing::Test {
     void SetUp() override {
         f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
         f.dir.write("prompt1.txt", "p");
-        form = f.build();
-        form->cdp.Connect(server.Url());
-        form->page.StrGSession1 = QStringLiteral("S1");
+        owners = f.build();
+        owners->cdp.Connect(server.Url());
+        owners->page.StrGSession1 = QStringLiteral("S1");
     }
     void TearDown() override {
-        form->cdp.CloseDevToolsSocket();
+        owners->cdp.CloseDevToolsSocket();
         // The peer's script has ended before a derived fixture's answers go away.
         server.WaitForScripts(1);
     }
@@ -68,8 +67,8 @@ class FakeDevToolsTest : public ::testing::Test {
             Answer(peer, frame->payload);
         }
     }};
-    testsupport::FormFixture f;
-    TForm1* form = nullptr;
+    testsupport::OwnersFixture f;
+    ProgramOwners* owners = nullptr;
 };
 
 } // namespace testsupport

@@ -5,8 +5,8 @@
 #include "core/TokenList.h"
 #include "platform/desktop/Desktop.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -53,7 +53,7 @@ class CommandFixture : public ::testing::Test {
             sqlScripts << script;
             return 0;
         };
-        o.folders = {dir.path(), dir.file("include/"), dir.file("format/")};
+        o.folders = ProgramFoldersOf(dir.path());
         o.writeLogLine = [this](const QString& line) { log << line; };
         return o;
     }

@@ -3,8 +3,8 @@
 #include "browser/DevToolsConnection.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/ui/WindowMessages.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/unit/commands/CommandFixture.h"
-#include "tests/unit/text/ScopedLocale.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,8 +1,7 @@
 // The page input commands' DevTools messages as the browser receives them, on a loopback
 // DevTools server that answers the mouse press with success or with an error.
-#include "shell/MainWindow.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/FakeDevToolsFixture.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -12,22 +11,29 @@ using testsupport::BrowserFixture;
 
 namespace {
 
-class PageInputMessages : public ::testing::Test {
+class PageInputMessages : public testsupport::FakeDevToolsTest {
   protected:
+    // The mouse press is answered with success or with an error.
+    void Answer(testsupport::WsPeer& peer, const QByteArray& text) override {
+        static const QRegularExpression idOf(R"(^\{"id":(\d+),)");
+        if (!text.contains("mousePressed"))
+            return;
+        const QString id = idOf.match(QString::fromUtf8(text)).captured(1);
+        peer.SendText(pressFails
+                          ? QByteArray("{\"id\":" + id.toUtf8() +
+                                       ",\"error\":{\"code\":-32602,\"message\":\"Invalid parameters\"}}")
+                          : QByteArray("{\"id\":" + id.toUtf8() + ",\"result\":{}}"));
+    }
     void SetUp() override {
-        f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
-        f.dir.write("prompt1.txt", "p");
-        form = f.build();
-        form->cdp.Connect(server.Url());
-        form->cdp.StartReaderThread();
-        form->page.StrGSession1 = QStringLiteral("S1");
-        *form->tokens.FTokens = QStringList{"tok_name=Taro \"T\""};
+        FakeDevToolsTest::SetUp();
+        owners->cdp.StartReaderThread();
+        *owners->tokens.FTokens = QStringList{"tok_name=Taro \"T\""};
     }
     void TearDown() override {
-        form->cdp.StopReaderThread();
-        form->cdp.CloseDevToolsSocket();
+        owners->cdp.StopReaderThread();
+        FakeDevToolsTest::TearDown();
     }
-    std::optional<QString> run(const QString& text) { return form->natives.ExecuteNative(text); }
+    std::optional<QString> run(const QString& text) { return owners->natives.ExecuteNative(text); }
     // The messages the program sent that carry the part.
     QStringList sentWith(const char* part) const {
         QStringList texts;
@@ -38,24 +44,6 @@ class PageInputMessages : public ::testing::Test {
     }
 
     std::atomic<bool> pressFails{false};
-    testsupport::SentTexts sent;
-    testsupport::FakeWebSocketServer server{[this](testsupport::WsPeer& peer) {
-        static const QRegularExpression idOf(R"(^\{"id":(\d+),)");
-        while (auto frame = peer.ReadFrame(60000)) {
-            if (frame->opcode == 0x8)
-                break;
-            sent.add(frame->payload);
-            if (!frame->payload.contains("mousePressed"))
-                continue;
-            const QString id = idOf.match(QString::fromUtf8(frame->payload)).captured(1);
-            peer.SendText(pressFails
-                              ? QByteArray("{\"id\":" + id.toUtf8() +
-                                           ",\"error\":{\"code\":-32602,\"message\":\"Invalid parameters\"}}")
-                              : QByteArray("{\"id\":" + id.toUtf8() + ",\"result\":{}}"));
-        }
-    }};
-    testsupport::FormFixture f;
-    TForm1* form = nullptr;
 };
 
 } // namespace
@@ -100,7 +88,7 @@ TEST_F(PageInputMessages, ARefusedPressSendsNoReleaseAndFailsWithTheAnswer) {
     EXPECT_TRUE(failure->startsWith("Input.dispatchMouseEvent (down) error: {\"id\":"))
         << failure->toStdString();
     EXPECT_TRUE(failure->contains("Invalid parameters"));
-    EXPECT_EQ(form->Memo1->toPlainText(), "err\n\n");
+    EXPECT_EQ(f.window->Memo1->toPlainText(), "err\n\n");
     BrowserFixture::pumpUntil([] { return false; }, 200);
     EXPECT_EQ(sentWith("mouseReleased").size(), 0);
     EXPECT_EQ(sentWith("mousePressed").size(), 1);
@@ -119,9 +107,9 @@ TEST_F(PageInputMessages, AFieldThatIsNoWholeNumberSendsNothing) {
         {"CDP_KeyEvent=keyDown|a|KeyA|sixty|0", "'sixty' is not a valid integer value"},
     };
     for (const auto& c : cases) {
-        form->Memo1->setPlainText("Memo1");
+        f.window->Memo1->setPlainText("Memo1");
         EXPECT_EQ(run(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason)) << c.text;
-        EXPECT_EQ(form->Memo1->toPlainText(), "err\n\n");
+        EXPECT_EQ(f.window->Memo1->toPlainText(), "err\n\n");
     }
     BrowserFixture::pumpUntil([] { return false; }, 200);
     EXPECT_TRUE(sentWith("\"Input.").isEmpty());

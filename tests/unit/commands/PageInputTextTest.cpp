@@ -2,7 +2,7 @@
 #include "commands/PageInputText.h"
 #include "core/Tokens.h"
 #include "platform/json/Json.h"
-#include "tests/unit/grid/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/FakeFilingsServer.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

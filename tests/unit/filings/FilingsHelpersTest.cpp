@@ -4,8 +4,8 @@
 #include "filings/DocumentList.h"
 #include "filings/ReportRun.h"
 #include "platform/text/Exception.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // HTML to text as a table of inputs and outputs.
 #include "filings/HtmlToText.h"
-#include "tests/unit/grid/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include "platform/text/Exception.h"
 

@@ -1,7 +1,7 @@
 // The filings window: layout, the search field's placeholder, closing, and its log line.
+#include "core/ProtectedSettings.h"
 #include "platform/ini/ProfileFile.h"
-#include "shell/Settings.h"
-#include "tests/support/core/FormFixture.h"
+#include "tests/support/core/ProgramFolderFixture.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
 #include <QCoreApplication>

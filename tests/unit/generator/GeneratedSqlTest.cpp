@@ -6,8 +6,8 @@
 #include "platform/text/Exception.h"
 #include "platform/ui/Application.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QFileInfo>
 #include <chrono>

@@ -7,8 +7,8 @@
 #include "platform/files/Files.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/grid/QtPrinters.h"
 
 #include <QDir>
 #include <QJsonDocument>

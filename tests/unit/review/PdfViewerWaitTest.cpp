@@ -21,10 +21,10 @@ class PdfViewerWait : public testsupport::FakeDevToolsTest {
   protected:
     void SetUp() override {
         FakeDevToolsTest::SetUp();
-        form->cdp.StartReaderThread();
+        owners->cdp.StartReaderThread();
     }
     void TearDown() override {
-        form->cdp.StopReaderThread();
+        owners->cdp.StopReaderThread();
         FakeDevToolsTest::TearDown();
     }
 
@@ -57,7 +57,7 @@ TEST_F(PdfViewerWait, ATargetEventStartsTheNextSearch) {
     announce = true;
     // The event is handled while the wait sleeps; a wait that slept on regardless would run
     // out of its time first.
-    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 5000), QStringLiteral("V"));
+    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 5000), QStringLiteral("V"));
     EXPECT_EQ(sent.count("\"Target.getTargets\""), 2);
     // Discovery was on for the wait only.
     ASSERT_TRUE(sent.waitFor(4));
@@ -68,7 +68,7 @@ TEST_F(PdfViewerWait, ATargetEventStartsTheNextSearch) {
 }
 
 TEST_F(PdfViewerWait, WithoutTargetEventsItSearchesOnceAndTimesOut) {
-    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
+    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
     EXPECT_EQ(sent.count("\"Target.getTargets\""), 1);
     EXPECT_TRUE(f.logText().contains("WaitForPdfViewerTarget timeout"));
     ASSERT_TRUE(sent.waitFor(3));
@@ -76,19 +76,19 @@ TEST_F(PdfViewerWait, WithoutTargetEventsItSearchesOnceAndTimesOut) {
 }
 
 TEST_F(PdfViewerWait, NoTimeMeansNoSearch) {
-    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 0), QString());
+    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 0), QString());
     EXPECT_TRUE(f.logText().contains("WaitForPdfViewerTarget timeout"));
     // A later request is the first text the peer sees.
-    form->cdp.SendCDP(QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}"));
+    owners->cdp.SendCDP(QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}"));
     ASSERT_TRUE(sent.waitFor(1));
     EXPECT_EQ(sent.texts().front(), QByteArray("{\"id\":1,\"method\":\"Browser.getVersion\"}"));
 }
 
 TEST_F(PdfViewerWait, ANestedWaitLeavesDiscoveryOnForTheOuterOne) {
     QString inner = QStringLiteral("not run");
-    QTimer::singleShot(0, form,
-                       [&] { inner = form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 300); });
-    EXPECT_EQ(form->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
+    QTimer::singleShot(0, f.window.get(),
+                       [&] { inner = owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 300); });
+    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
     EXPECT_EQ(inner, QString());
     ASSERT_TRUE(sent.waitFor(4));
     EXPECT_EQ(sent.count("\"Target.getTargets\""), 2);

@@ -1,12 +1,12 @@
 #include "core/Globals.h"
+#include "core/HtmlSettings.h"
 #include "core/Log.h"
 #include "core/MemoLines.h"
-#include "shell/MainWindow.h"
-#include "shell/Settings.h"
 #include "tests/support/CapturedStandardError.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/Utf16Le.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/WindowProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,20 +31,21 @@ TEST(Construction, FirstStartInAnEmptyFolder) {
     EXPECT_EQ(f.dir.read("config.ini"), QByteArray("[Browser]\r\nUserAgent=\r\n"));
     // The missing prompt is logged and the construction still reaches its end.
     EXPECT_TRUE(form->StatusBar1->currentMessage() == QStringLiteral("起動完了"));
-    ASSERT_EQ(form->IdHTTPServer1.bindings.size(), 1);
-    EXPECT_EQ(form->IdHTTPServer1.bindings[0].port, 8080);
-    EXPECT_FALSE(form->IdHTTPServer1.active);
-    ASSERT_NE(form->FTrayIcon, nullptr);
-    EXPECT_EQ(form->FTrayIcon->menuCaptions(), (QStringList{"表示", "-", "終了"}));
-    EXPECT_EQ(form->FTrayIcon->hint(), QStringLiteral("Tavrolind - 実行中（ダブルクリックで表示）"));
+    ASSERT_EQ(WindowProbe::httpServer(*form).bindings.size(), 1);
+    EXPECT_EQ(WindowProbe::httpServer(*form).bindings[0].port, 8080);
+    EXPECT_FALSE(WindowProbe::httpServer(*form).active);
+    ASSERT_NE(WindowProbe::trayIcon(*form), nullptr);
+    EXPECT_EQ(WindowProbe::trayIcon(*form)->menuCaptions(), (QStringList{"表示", "-", "終了"}));
+    EXPECT_EQ(WindowProbe::trayIcon(*form)->hint(),
+              QStringLiteral("Tavrolind - 実行中（ダブルクリックで表示）"));
     EXPECT_EQ(form->Label1->text(),
               QStringLiteral("状態: 停止中   間隔: 3分固定   最終結果: 未実行   最終実行: -   次回実行: -"));
     EXPECT_EQ(form->EditPort->text(), "995");
-    EXPECT_EQ(form->browser.FCdpPort, 9222);
-    EXPECT_EQ(form->browser.FShowBrowserWindow, 1);
-    EXPECT_EQ(form->browser.FProfileDir, f.dir.path() + "chrome_profile");
-    EXPECT_EQ(form->steps.FCommandIndex, -1);
-    EXPECT_TRUE(form->steps.FCommands.empty());
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FCdpPort, 9222);
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FShowBrowserWindow, 1);
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, f.dir.path() + "chrome_profile");
+    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommandIndex, -1);
+    EXPECT_TRUE(WindowProbe::owners(*form).steps.FCommands.empty());
     EXPECT_EQ(form->Edit1->text(), "https://");
     EXPECT_EQ(form->windowTitle(), "Morvexa");
     // The default size, fitted to the screen (the application exists now).
@@ -65,8 +66,8 @@ TEST(Construction, MissingPromptIsLoggedAndTheRestRuns) {
         log.contains(QStringLiteral("TForm1 - Error Cannot open file \"") + f.dir.file("prompt1.txt")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("起動完了")));
-    EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
-    EXPECT_EQ(form->tokens.GetToken("tok_a"), "1");
+    EXPECT_EQ(WindowProbe::httpServer(*form).bindings.size(), 1);
+    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("tok_a"), "1");
     // The existing UserAgent is not written again.
     EXPECT_EQ(f.dir.read("config.ini"), QByteArray("[Browser]\r\nSaveLog=1\r\nUserAgent=x\r\n"));
 }
@@ -80,21 +81,21 @@ TEST(Construction, SettingsFollowTheIntegerRuleAndDefaults) {
                 "[Mail]\r\nPort=abc\r\nPOPHost=pop.example\r\n[ChatGPT]\r\nmodel=m1\r\n");
     f.dir.write("prompt1.txt", "\xEF\xBB\xBFprompt 日本");
     TForm1* form = f.build();
-    EXPECT_EQ(form->browser.FCdpPort, 9222);
-    EXPECT_EQ(form->browser.FShowBrowserWindow, 1);
-    EXPECT_EQ(form->steps.FTimeout, 0);
-    EXPECT_EQ(form->steps.FDefaultSleep, 250);
-    EXPECT_EQ(form->steps.FQuit, 1);
-    EXPECT_EQ(form->browser.FProfileDir, "/tmp/p");
-    EXPECT_EQ(form->page.FLoadEndJS, "end.js");
-    EXPECT_EQ(form->FModel, "m1");
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FCdpPort, 9222);
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FShowBrowserWindow, 1);
+    EXPECT_EQ(WindowProbe::owners(*form).steps.FTimeout, 0);
+    EXPECT_EQ(WindowProbe::owners(*form).steps.FDefaultSleep, 250);
+    EXPECT_EQ(WindowProbe::owners(*form).steps.FQuit, 1);
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, "/tmp/p");
+    EXPECT_EQ(WindowProbe::owners(*form).page.FLoadEndJS, "end.js");
+    EXPECT_EQ(WindowProbe::settings(*form).model, "m1");
     EXPECT_EQ(form->width(), 640);
     EXPECT_EQ(form->height(), 480);
     EXPECT_EQ(form->pos(), QPoint(0, 0)); // both keys present, though empty
     EXPECT_EQ(form->EditHost->text(), "pop.example");
     EXPECT_EQ(form->EditPort->text(), "995");
-    EXPECT_EQ(form->FMailPort, "abc");
-    EXPECT_EQ(form->PromptText, QString::fromUtf8("prompt 日本"));
+    EXPECT_EQ(WindowProbe::mailPort(*form), "abc");
+    EXPECT_EQ(WindowProbe::promptText(*form), QString::fromUtf8("prompt 日本"));
 }
 
 TEST(Construction, AnUnwritableSettingsFileSkipsNothing) {
@@ -104,14 +105,14 @@ TEST(Construction, AnUnwritableSettingsFileSkipsNothing) {
     f.dir.write("cmd.txt", "sleep 10\r\n");
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build(false);
-    ASSERT_NE(form->FTrayIcon, nullptr);
-    EXPECT_TRUE(form->FTrayIcon->visible());
-    EXPECT_EQ(form->tokens.GetToken("tok_a"), "1");
-    EXPECT_EQ(form->steps.FCommands.size(), 1u);
-    EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
-    EXPECT_EQ(form->PromptText, "p");
-    EXPECT_EQ(form->browser.FCdpPort, 9222);
-    EXPECT_EQ(form->browser.FProfileDir, f.dir.path() + "chrome_profile");
+    ASSERT_NE(WindowProbe::trayIcon(*form), nullptr);
+    EXPECT_TRUE(WindowProbe::trayIcon(*form)->visible());
+    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("tok_a"), "1");
+    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommands.size(), 1u);
+    EXPECT_EQ(WindowProbe::httpServer(*form).bindings.size(), 1);
+    EXPECT_EQ(WindowProbe::promptText(*form), "p");
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FCdpPort, 9222);
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, f.dir.path() + "chrome_profile");
 }
 
 TEST(Construction, ALogFolderThatCannotBeOpenedIsReportedOnStandardErrorAndSkipsNothing) {
@@ -125,10 +126,10 @@ TEST(Construction, ALogFolderThatCannotBeOpenedIsReportedOnStandardErrorAndSkips
     const QString written = QString::fromUtf8(err.take());
     EXPECT_TRUE(written.contains("morvexa: TForm1 - Error Cannot open file \"" + f.dir.file("log/")))
         << written.toStdString();
-    EXPECT_EQ(form->browser.FCdpPort, 4321);
-    EXPECT_EQ(form->browser.FProfileDir, "/tmp/own-profile");
-    EXPECT_EQ(form->tokens.GetToken("tok_a"), "1");
-    ASSERT_NE(form->FTrayIcon, nullptr);
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FCdpPort, 4321);
+    EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, "/tmp/own-profile");
+    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("tok_a"), "1");
+    ASSERT_NE(WindowProbe::trayIcon(*form), nullptr);
 }
 
 TEST(Construction, TheSavedSizeAndPlaceAreFittedToTheScreen) {
@@ -162,14 +163,15 @@ TEST(Construction, TokenFileEncodingsAndCommandScript) {
     f.dir.write("cmd.txt", "\xEF\xBB\xBFhttp://a/\r\n# c\r\nsleep 100\r\ninclude 'x.js'\r\n");
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
-    EXPECT_EQ(form->tokens.GetToken("tok_jp"), QString::fromUtf8("日本"));
-    EXPECT_EQ(form->tokens.GetToken("plain"), "1");
-    EXPECT_EQ(form->tokens.ExpandTokens("<#plain>-<#TOK_JP>"), QString::fromUtf8("1-日本\r\n"));
-    ASSERT_EQ(form->steps.FCommands.size(), 5u);
-    EXPECT_EQ(form->steps.FCommands[0].kind, ckUrl);
-    EXPECT_EQ(form->steps.FCommands[0].text, "http://a/");
-    EXPECT_EQ(form->steps.FCommands[3].text, "x.js");
-    EXPECT_EQ(form->steps.FScriptDir, f.dir.path());
+    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("tok_jp"), QString::fromUtf8("日本"));
+    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("plain"), "1");
+    EXPECT_EQ(WindowProbe::owners(*form).tokens.ExpandTokens("<#plain>-<#TOK_JP>"),
+              QString::fromUtf8("1-日本\r\n"));
+    ASSERT_EQ(WindowProbe::owners(*form).steps.FCommands.size(), 5u);
+    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommands[0].kind, ckUrl);
+    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommands[0].text, "http://a/");
+    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommands[3].text, "x.js");
+    EXPECT_EQ(WindowProbe::owners(*form).steps.FScriptDir, f.dir.path());
 }
 
 TEST(Construction, UnreadableCommandScriptIsLoggedAndSkipped) {
@@ -178,9 +180,9 @@ TEST(Construction, UnreadableCommandScriptIsLoggedAndSkipped) {
     QDir().mkpath(f.dir.file("cmd.txt"));
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
-    EXPECT_TRUE(form->steps.FCommands.empty());
+    EXPECT_TRUE(WindowProbe::owners(*form).steps.FCommands.empty());
     EXPECT_TRUE(f.logText().contains("LoadCmdFile - Error "));
-    EXPECT_EQ(form->IdHTTPServer1.bindings.size(), 1);
+    EXPECT_EQ(WindowProbe::httpServer(*form).bindings.size(), 1);
 }
 
 TEST(Construction, ProtectedSettingsAreDecryptedAndNeverLogged) {
@@ -192,8 +194,8 @@ TEST(Construction, ProtectedSettingsAreDecryptedAndNeverLogged) {
                                "\r\n[Mail]\r\nPass=" + pass + "\r\n")
                                   .toUtf8());
     TForm1* form = f.build();
-    EXPECT_EQ(form->FApiKey, "sk-secret-key-123");
-    EXPECT_EQ(form->FMailPass, QString::fromUtf8("パス"));
+    EXPECT_EQ(WindowProbe::settings(*form).apiKey, "sk-secret-key-123");
+    EXPECT_EQ(WindowProbe::mailPass(*form), QString::fromUtf8("パス"));
     EXPECT_EQ(form->EditPass->text(), QString::fromUtf8("パス"));
     EXPECT_FALSE(f.logText().contains("sk-secret"));
     EXPECT_FALSE(f.dir.read("config.ini").contains("sk-secret"));
@@ -203,13 +205,13 @@ TEST(Construction, ProtectedSettingWithAnotherEntropyStaysEmpty) {
     FormFixture f;
     const QString key = f.protectedSetting("sk-secret", "other-entropy");
     f.dir.write("config.ini", ("[ChatGPT]\r\napiKey=" + key + "\r\n[Browser]\r\nUserAgent=\r\n").toUtf8());
-    EXPECT_EQ(f.build()->FApiKey, "");
+    EXPECT_EQ(WindowProbe::settings(*f.build()).apiKey, "");
     f.dir.write("config.ini", ("[ChatGPT]\r\napiKey=" + key +
                                "\r\n[Protect]\r\nEntropy=other-entropy\r\n[Browser]\r\nUserAgent=\r\n")
                                   .toUtf8());
-    EXPECT_EQ(f.build()->FApiKey, "sk-secret");
+    EXPECT_EQ(WindowProbe::settings(*f.build()).apiKey, "sk-secret");
     f.dir.write("config.ini", "[ChatGPT]\r\napiKey=not base64!\r\n[Browser]\r\nUserAgent=\r\n");
-    EXPECT_EQ(f.build()->FApiKey, "");
+    EXPECT_EQ(WindowProbe::settings(*f.build()).apiKey, "");
 }
 
 TEST(Settings, HtmlSectionHasItsOwnReader) {
@@ -237,9 +239,9 @@ TEST(Closing, WritesThePositionAndReleasesTheLog) {
     const QByteArray ini = f.dir.read("config.ini");
     EXPECT_TRUE(ini.contains("[Position]\r\nTop=30\r\nLeft=-20\r\nWidth=700\r\nHeight=500\r\n"))
         << ini.constData();
-    EXPECT_EQ(form->FIni, nullptr);
-    EXPECT_EQ(form->tokens.FTokens, nullptr);
-    EXPECT_FALSE(form->FTrayIcon->visible());
+    EXPECT_EQ(WindowProbe::ini(*form), nullptr);
+    EXPECT_EQ(WindowProbe::owners(*form).tokens.FTokens, nullptr);
+    EXPECT_FALSE(WindowProbe::trayIcon(*form)->visible());
 }
 
 TEST(Closing, AnUnwritableSettingsFileStillClosesEverything) {
@@ -250,8 +252,8 @@ TEST(Closing, AnUnwritableSettingsFileStillClosesEverything) {
     QDir().mkpath(f.dir.file("config.ini"));
     form->FormClose();
     EXPECT_TRUE(f.logText().contains("FormClose - Error "));
-    EXPECT_FALSE(form->FTrayIcon->visible());
-    EXPECT_EQ(form->FIni, nullptr);
+    EXPECT_FALSE(WindowProbe::trayIcon(*form)->visible());
+    EXPECT_EQ(WindowProbe::ini(*form), nullptr);
 }
 
 TEST(WindowEvents, ShowingStartsTheSessionAndAFailedStartIsRetriedOnTheNextShowing) {
@@ -259,17 +261,17 @@ TEST(WindowEvents, ShowingStartsTheSessionAndAFailedStartIsRetriedOnTheNextShowi
     f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\nChromeExe=/nonexistent/browser\r\n");
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
-    form->FTrayIcon->clickMenuItem(QStringLiteral("表示"));
+    WindowProbe::trayIcon(*form)->clickMenuItem(QStringLiteral("表示"));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(f.logText().count(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。")), 1);
     EXPECT_EQ(f.logText().count(QStringLiteral("Chrome起動に失敗: ")), 1);
     form->hide();
-    form->FTrayIcon->doubleClick();
+    WindowProbe::trayIcon(*form)->doubleClick();
     EXPECT_EQ(f.logText().count(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。")), 2);
     // "終了" hides the icon and closes the window through its close handler.
-    form->FTrayIcon->clickMenuItem(QStringLiteral("終了"));
-    EXPECT_FALSE(form->FTrayIcon->visible());
-    EXPECT_EQ(form->FIni, nullptr);
+    WindowProbe::trayIcon(*form)->clickMenuItem(QStringLiteral("終了"));
+    EXPECT_FALSE(WindowProbe::trayIcon(*form)->visible());
+    EXPECT_EQ(WindowProbe::ini(*form), nullptr);
     EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]"));
 }
 

@@ -1,15 +1,15 @@
 // The filings report window as a person reaches it in the program as shipped: the sample folder,
 // the main window on screen, the window brought up by its shortcut or by the setting, a run
 // started from its button against the loopback filings and chat-completion services.
+#include "core/ProtectedSettings.h"
 #include "filings/ReportRun.h"
 #include "filings/ReportWindow.h"
 #include "shell/Entry.h"
-#include "shell/MainWindow.h"
-#include "shell/Settings.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/FakeFilingsServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ZipMaker.h"
-#include "tests/unit/grid/QtPrinters.h"
+#include "tests/support/core/WindowProbe.h"
 #include "tests/unit/shell/StagedSample.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ struct FilingsOnScreen {
             settings[QStringLiteral("Filings/ShowWindow")] = showWindow;
         stagedsample::Stage(f, settings);
         form = f.build();
-        report = BuildReportWindow(*form);
+        report = form->BuildReportWindow();
     }
     ~FilingsOnScreen() {
         report.reset();

@@ -6,9 +6,9 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/OpenDialog.h"
 #include "shell/Entry.h"
-#include "shell/MainWindow.h"
 #include "tests/support/FakeChatServer.h"
-#include "tests/unit/grid/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/core/WindowProbe.h"
 #include "tests/unit/shell/StagedSample.h"
 
 #include <QApplication>
@@ -56,7 +56,7 @@ struct GeneratorOnScreen {
         const QString picture = f.dir.file(QStringLiteral("shop.png"));
         plat::SetOpenDialogAnswerer([picture] { return std::optional<QString>(picture); });
         form = f.build();
-        report = BuildReportWindow(*form);
+        report = form->BuildReportWindow();
     }
     ~GeneratorOnScreen() {
         plat::SetDialogAnswerer({});

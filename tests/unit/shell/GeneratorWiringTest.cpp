@@ -2,15 +2,15 @@
 // fake chat-completion service answering with a page, and the generator controls driven as a
 // user drives them.
 #include "chat/ChatSettings.h"
+#include "core/ProtectedSettings.h"
 #include "filings/ReportWindow.h"
 #include "generator/GeneratorRun.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/OpenDialog.h"
-#include "shell/MainWindow.h"
-#include "shell/Settings.h"
 #include "tests/support/FakeChatServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/core/FormFixture.h"
-#include "tests/unit/grid/QtPrinters.h"
+#include "tests/support/core/WindowProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,13 +94,13 @@ TEST(GeneratorWiring, TheWindowsControlsWriteThePageAndTheMenuEntry) {
     TForm1* form = f.build();
     // The filings window, built and handed as the program's entry does it.
     ReportSetup setup;
-    setup.chat = ReadChatSettings(*form->FIni);
-    setup.chatApiKey = form->FApiKey;
+    setup.chat = ReadChatSettings(*WindowProbe::ini(*form));
+    setup.chatApiKey = WindowProbe::settings(*form).apiKey;
     TChatGPT report(nullptr, setup);
     form->SetReportWindow(&report);
-    ASSERT_NE(form->generator, nullptr);
-    EXPECT_EQ(form->generator->ChatGPT, &report);
-    EXPECT_EQ(form->generator->settings().sqlBudget.timeLimitMs, 4321);
+    ASSERT_NE(WindowProbe::owners(*form).generator, nullptr);
+    EXPECT_EQ(WindowProbe::owners(*form).generator->ChatGPT, &report);
+    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().sqlBudget.timeLimitMs, 4321);
 
     // The controls as the layout has them: the buttons hidden, the fields below the panel's
     // visible 33 pixels.
@@ -145,8 +145,9 @@ TEST(GeneratorWiring, TheWindowsControlsWriteThePageAndTheMenuEntry) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].head.contains(("\r\nAuthorization: Bearer " + kKey + "\r\n").toUtf8()));
     EXPECT_TRUE(requests[0].body.startsWith(R"({  "model":"gpt-wired",)")) << requests[0].body.toStdString();
-    EXPECT_FALSE(form->PromptText.isEmpty());
-    EXPECT_EQ(SentText(requests[0]), form->PromptText); // the sample's prompt has no placeholders
+    EXPECT_FALSE(WindowProbe::promptText(*form).isEmpty());
+    EXPECT_EQ(SentText(requests[0]),
+              WindowProbe::promptText(*form)); // the sample's prompt has no placeholders
     EXPECT_TRUE(requests[0].body.contains("data:image/png;base64,"));
 
     // The page, the list page from the sample's template and the two menu entries.
@@ -182,11 +183,11 @@ TEST(GeneratorWiring, TheWindowsControlsWriteThePageAndTheMenuEntry) {
 TEST(GeneratorWiring, AWindowWhoseSettingsAreMissingStillHasItsGenerator) {
     FormFixture f; // an empty program folder: no prompt, no key
     TForm1* form = f.build();
-    ASSERT_NE(form->generator, nullptr);
-    EXPECT_EQ(form->generator->settings().apiKey, "");
-    EXPECT_EQ(form->generator->settings().chat.baseUrl, "https://api.openai.com");
-    EXPECT_EQ(form->generator->settings().sqlBudget.timeLimitMs, 5000);
-    EXPECT_EQ(form->generator->settings().folders.tmp, f.dir.file("tmp/"));
-    EXPECT_EQ(form->generator->settings().folders.wwwFmt, f.dir.file("www/fmt/"));
-    EXPECT_EQ(form->generator->ChatGPT, nullptr);
+    ASSERT_NE(WindowProbe::owners(*form).generator, nullptr);
+    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().apiKey, "");
+    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().chat.baseUrl, "https://api.openai.com");
+    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().sqlBudget.timeLimitMs, 5000);
+    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().folders.tmp, f.dir.file("tmp/"));
+    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().folders.wwwFmt, f.dir.file("www/fmt/"));
+    EXPECT_EQ(WindowProbe::owners(*form).generator->ChatGPT, nullptr);
 }

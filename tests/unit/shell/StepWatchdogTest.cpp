@@ -1,7 +1,7 @@
 // The page-load watchdog of the step runner: a step or navigation that arms it while it runs
 // keeps its countdown.
-#include "shell/MainWindow.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/WindowProbe.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -11,7 +11,7 @@ TEST(StepWatchdog, ASecondArmingKeepsTheRunningCountdown) {
     testsupport::FormFixture f;
     f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\n");
     TForm1* form = f.build();
-    StepRunner& steps = form->steps;
+    StepRunner& steps = WindowProbe::owners(*form).steps;
     steps.FTimeout = 600;
     // Armed at 0 and again at 300: the watchdog still fires at 600, before the look at 750.
     // Timers fire in the order of their deadlines, also on a busy machine.

@@ -1,0 +1,50 @@
+#include "core/ProgramSettings.h"
+
+#include "core/Globals.h"
+#include "core/ProgramFolders.h"
+#include "core/ProtectedSettings.h"
+#include "platform/ini/ProfileFile.h"
+
+namespace {
+const QString kBrowser = QStringLiteral("Browser");
+} // namespace
+
+void ReadProgramSettings(plat::ProfileFile& ini, const ProgramFolders& folders, ProgramSettings& settings,
+                         const std::function<void(const std::function<void()>&)>& runStep) {
+    settings.chromeExe = ini.ReadString(kBrowser, QStringLiteral("ChromeExe"), QString());
+    settings.profileDir = ini.ReadString(kBrowser, QStringLiteral("ProfileDir"), QString());
+    if (settings.profileDir.isEmpty())
+        settings.profileDir = folders.exe + QStringLiteral("chrome_profile");
+    ini.ReadString(QStringLiteral("HTTPServer"), QStringLiteral("Bindings"), QStringLiteral("127.0.0.1"));
+    ini.ReadInteger(QStringLiteral("HTTPServer"), QStringLiteral("Port"), 8080);
+    const QString apiKey = ini.ReadString(QStringLiteral("ChatGPT"), QStringLiteral("apiKey"), QString());
+    settings.model = ini.ReadString(QStringLiteral("ChatGPT"), QStringLiteral("model"), QString());
+    settings.entropy = ini.ReadString(QStringLiteral("Protect"), QStringLiteral("Entropy"),
+                                      QString::fromLatin1(kDefaultEntropy));
+    DecryptSetting(apiKey, settings.apiKey, settings.entropy);
+    settings.cdpPort = ini.ReadInteger(kBrowser, QStringLiteral("Port"), 9222);
+    settings.timeout = ini.ReadInteger(kBrowser, QStringLiteral("Timeout"), 0);
+    settings.showBrowserWindow = ini.ReadInteger(kBrowser, QStringLiteral("ShowBrowserWindow"), 1);
+    settings.showDevTools = ini.ReadInteger(kBrowser, QStringLiteral("ShowDevTools"), 0);
+    settings.defaultSleep = ini.ReadInteger(kBrowser, QStringLiteral("DefaultSleep"), 0);
+    g_SaveLog = ini.ReadInteger(kBrowser, QStringLiteral("SaveLog"), 0);
+    settings.quit = ini.ReadInteger(kBrowser, QStringLiteral("Quit"), 0);
+    settings.userAgent = ini.ReadString(kBrowser, QStringLiteral("UserAgent"), settings.userAgent);
+    // A settings file that cannot be written is reported; the settings after it are still read.
+    runStep([&] {
+        if (!ini.ValueExists(kBrowser, QStringLiteral("UserAgent")))
+            ini.WriteString(kBrowser, QStringLiteral("UserAgent"), settings.userAgent);
+    });
+    settings.loadEndJS = ini.ReadString(kBrowser, QStringLiteral("LoadEndJS"), QString());
+    settings.bridgeOrigins = ini.ReadString(kBrowser, QStringLiteral("BridgeOrigins"), QString());
+}
+
+DatabaseSettings ReadDatabaseSettings(const plat::ProfileFile& ini) {
+    const QString section = QStringLiteral("database");
+    DatabaseSettings db;
+    db.hostName = ini.ReadString(section, QStringLiteral("HostName"), QString());
+    db.database = ini.ReadString(section, QStringLiteral("Database"), QString());
+    db.userName = ini.ReadString(section, QStringLiteral("UserName"), QString());
+    db.password = ini.ReadString(section, QStringLiteral("Password"), QString());
+    return db;
+}

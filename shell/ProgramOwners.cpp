@@ -1,0 +1,142 @@
+#include "shell/ProgramOwners.h"
+
+#include "core/Log.h"
+#include "core/TextFiles.h"
+#include "core/WindowMessageIds.h"
+#include "platform/text/Text.h"
+
+#include <QFileInfo>
+
+namespace {
+
+BrowserLaunchSettings launchSettings(const ProgramSettings& s) {
+    return {s.chromeExe, s.profileDir, s.cdpPort, s.showBrowserWindow};
+}
+
+QStringList loadTokenLines(const QString& path) {
+    return plat::SplitLines(plat::DecodeByBom(ReadFileBytesOrThrow(path)).text);
+}
+
+} // namespace
+
+ProgramOwners::ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& programFolders,
+                             const ProgramSettings& programSettings, const ChatSettings& chatSettings)
+    : folders(programFolders), settings(programSettings), cdp(hosts.window),
+      browser(launchSettings(settings)), network(hosts.grid), frames(cdp, settings.bridgeOrigins),
+      page(cdp, frames, tokens, network, *this, folders, PageSettings{settings.loadEndJS}),
+      captures(cdp, page, folders), browserSession(cdp, browser, page, captures, *this), pdf(cdp, page),
+      router(cdp, frames, page, network, captures, *this),
+      chat(chatSettings, settings.apiKey, [](const QString& line) { WriteLog(line); }),
+      review(hosts.reviewWindow, chat, folders.exe, settings.model),
+      sqlChat(chat, tokens, hosts.sqlHost, settings.model),
+      sql(SQLConnection, tokens, hosts.sqlHost, sqlChat),
+      natives(NativeCommandOwners{&page, &cdp, &tokens, hosts.memo, &desktop, hosts.mainWindow,
+                                  [this](const QString& script) { return sql.ExecuteSQL(script); }, folders}),
+      bridge(BridgeOwners{cdp, page, frames, browserSession, captures, browser, tokens, natives, pdf, folders,
+                          &review}),
+      steps(cdp, page, browserSession, tokens, network,
+            StepSettings{settings.defaultSleep, settings.timeout, settings.quit}),
+      view_(hosts.view) {
+    // Built before the PDF commands, the router tells a PDF viewer's wait of targets.
+    router.targetWatch = &pdf.viewer;
+}
+
+ProgramOwners::~ProgramOwners() = default;
+
+void ProgramOwners::LoadTokenFile() {
+    tokens.FTokens = std::make_unique<QStringList>();
+    const QString tokenFile = folders.exe + QStringLiteral("token.txt");
+    if (QFileInfo::exists(tokenFile)) {
+        tokens.FTokens->clear();
+        *tokens.FTokens = loadTokenLines(tokenFile);
+    }
+}
+
+void ProgramOwners::LoadCommandScript() {
+    const QString cmdFile = folders.exe + QStringLiteral("cmd.txt");
+    if (QFileInfo::exists(cmdFile))
+        steps.LoadCmdFile(cmdFile);
+}
+
+void ProgramOwners::OpenDatabase(const DatabaseSettings& database) {
+    if (database.hostName.isEmpty())
+        return;
+    SQLConnection.SetParam(QStringLiteral("HostName"), database.hostName);
+    SQLConnection.SetParam(QStringLiteral("Database"), database.database);
+    SQLConnection.SetParam(QStringLiteral("User_Name"), database.userName);
+    SQLConnection.SetParam(QStringLiteral("Password"), database.password);
+    SQLConnection.Open();
+}
+
+void ProgramOwners::BuildGenerator(const GeneratorControls& controls, const ChatSettings& chatSettings,
+                                   const QString& promptText, const GeneratedSqlBudget& sqlBudget) {
+    GeneratorSettings generatorSettings;
+    generatorSettings.apiKey = settings.apiKey;
+    generatorSettings.model = settings.model;
+    generatorSettings.chat = chatSettings;
+    generatorSettings.promptText = promptText;
+    generatorSettings.folders = {folders.exe, folders.tmp, folders.wwwFmt};
+    generatorSettings.sqlBudget = sqlBudget;
+    generator = std::make_unique<GeneratorRun>(controls, std::move(generatorSettings));
+}
+
+void ProgramOwners::OpenAddress(const QString& url) {
+    WriteLog(QStringLiteral("Go - URL=") + url);
+    steps.OpenUrlStep(url);
+}
+
+void ProgramOwners::OnWindowMessage(const plat::WindowMessageEvent& message) {
+    switch (message.msg) {
+    case WM_APP_STEP_DONE:
+        WriteLog(QStringLiteral("WndProc:WM_APP_STEP_DONE"));
+        steps.ReleaseStep(true);
+        return;
+    case WM_CDPMSG:
+        WriteLog(QStringLiteral("WndProc:WM_CDPMSG"));
+        router.OnCDPMessage(message.wParam, message.text);
+        return;
+    default:
+        Dispatch(message);
+    }
+}
+
+void ProgramOwners::Dispatch(const plat::WindowMessageEvent& message) {
+    switch (message.msg) {
+    case WM_APP_INITCDP:
+        browserSession.InitCDPOnce();
+        break;
+    case WM_APP_ADVANCE:
+        steps.Advance();
+        break;
+    default:
+        break;
+    }
+}
+
+void ProgramOwners::ConsoleLine(const QString& line) {
+    view_.ConsoleLine(line);
+}
+
+void ProgramOwners::ConsoleLine(QStringView label, const QString& text) {
+    view_.ConsoleLine(label, text);
+}
+
+void ProgramOwners::BindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
+    bridge.OnBindingCalled(sessionId, payload, callingContext);
+}
+
+void ProgramOwners::PageLoaded() {
+    steps.OnPageLoaded(page.OnLoadEventFired());
+}
+
+void ProgramOwners::PageTextRead(const QString& text) {
+    view_.PageTextRead(text);
+}
+
+void ProgramOwners::StepReported() {
+    steps.ReleaseStep();
+}
+
+void ProgramOwners::ConnectionLost() {
+    view_.ConnectionLost();
+}

@@ -1,0 +1,60 @@
+// The main window's close against a real headless browser: the browser ends with it, and
+// captures asked for before the close are written first.
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/FormFixture.h"
+#include "tests/support/core/WindowProbe.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+using testsupport::BrowserFixture;
+using testsupport::FakeHttpServer;
+
+namespace {
+
+// The window built in a program folder set up for the test browser, its session started.
+class WindowClose : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::WriteBrowserConfig(f.dir);
+        form = f.build();
+        ASSERT_TRUE(owners().browserSession.InitCDPOnce()) << f.logText().toStdString();
+    }
+    ProgramOwners& owners() { return WindowProbe::owners(*form); }
+
+    testsupport::FormFixture f;
+    TForm1* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(WindowClose, ClosingTheWindowClosesTheBrowser) {
+    const pid_t pid = pid_t(owners().browser.FChromeProcess->pid());
+    form->FormClose();
+    EXPECT_FALSE(owners().browser.FChromeProcess);
+    EXPECT_NE(::kill(pid, 0), 0); // the browser process is gone
+}
+
+TEST_F(WindowClose, TheWindowsCloseWaitsForCapturesAskedForBeforeIt) {
+    FakeHttpServer server;
+    server.SetReply("/page.html", testsupport::HtmlPage("<html><body>to print</body></html>"));
+    const QString url = server.Url("/page.html");
+    owners().page.NavigateTo(url);
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] {
+        try {
+            return owners().page.EvalJS("location.href + '|' + document.readyState") == url + "|complete";
+        } catch (const plat::Exception&) {
+            return false;
+        }
+    }));
+    owners().captures.SaveToPDF("late");
+    owners().captures.SaveToPNG("late");
+    // What a signal does: the window's close. No reply can have been handled yet.
+    EXPECT_FALSE(f.dir.read("out/late.pdf").startsWith("%PDF"));
+    form->close();
+    EXPECT_TRUE(f.logText().contains("FormClose - waiting for captures"));
+    EXPECT_TRUE(f.dir.read("out/late.pdf").startsWith("%PDF")) << f.logText().toStdString();
+    EXPECT_TRUE(f.dir.read("out/late.png").startsWith("\x89PNG"));
+    EXPECT_FALSE(owners().browser.FChromeProcess);
+}

@@ -1,0 +1,54 @@
+// The composition built without any widget: each owner is handed its settings, and what the
+// owners would show on the window's widgets goes nowhere without failing.
+#include "shell/ProgramOwners.h"
+#include "core/Log.h"
+#include "platform/json/Json.h"
+#include "tests/support/core/OwnersFixture.h"
+
+#include <gtest/gtest.h>
+
+TEST(ProgramOwners, EachOwnerIsHandedItsOwnSettings) {
+    testsupport::ProgramFolderFixture f;
+    testsupport::TestWindow side;
+    ProgramSettings settings;
+    settings.chromeExe = "/opt/browser";
+    settings.profileDir = "/tmp/profile";
+    settings.cdpPort = 4321;
+    settings.showBrowserWindow = 2;
+    settings.timeout = 7000;
+    settings.defaultSleep = 30;
+    settings.quit = 1;
+    settings.loadEndJS = "end.js";
+    settings.bridgeOrigins = "https://trusted.example";
+    const ProgramFolders folders = ProgramFoldersOf(f.dir.path());
+    ProgramOwners owners(ProgramHosts{side, side, side}, folders, settings, ChatSettings());
+    EXPECT_EQ(owners.browser.FChromeExe, "/opt/browser");
+    EXPECT_EQ(owners.browser.FProfileDir, "/tmp/profile");
+    EXPECT_EQ(owners.browser.FCdpPort, 4321);
+    EXPECT_EQ(owners.browser.FShowBrowserWindow, 2);
+    EXPECT_EQ(owners.steps.FTimeout, 7000);
+    EXPECT_EQ(owners.steps.FDefaultSleep, 30);
+    EXPECT_EQ(owners.steps.FQuit, 1);
+    EXPECT_EQ(owners.page.FLoadEndJS, "end.js");
+    EXPECT_TRUE(owners.frames.origins().IsTrustedOrigin("https://trusted.example"));
+    EXPECT_FALSE(owners.frames.origins().IsTrustedOrigin("https://other.example"));
+    EXPECT_EQ(owners.natives.owners.folders.include, folders.include);
+    // The owners keep folders of their own: the value they were made from may go.
+    EXPECT_EQ(&owners.bridge.owners.folders, &owners.folders);
+}
+
+TEST(ProgramOwners, WithoutWidgetsTheOwnersStillRun) {
+    testsupport::ProgramFolderFixture f;
+    testsupport::TestWindow side;
+    ProgramOwners owners(ProgramHosts{side, side, side}, ProgramFoldersOf(f.dir.path()), ProgramSettings(),
+                         ChatSettings());
+    side.owners = &owners;
+    owners.LoadTokenFile();
+    // The echo of a command and its failure have no memo to go to.
+    EXPECT_EQ(owners.natives.ExecuteNative("some text"), std::nullopt);
+    EXPECT_TRUE(owners.natives.ExecuteNative("execScript=../outside.js").has_value());
+    // A network event without a grid is caught in its handler.
+    EXPECT_NO_THROW(owners.network.HandleNetworkRequestWillBeSent(*plat::json::Parse(
+        uR"({"params":{"requestId":"R1","request":{"url":"https://a.example/","method":"GET"}}})")));
+    EXPECT_EQ(owners.network.NetRequests.count("R1"), 1u);
+}
