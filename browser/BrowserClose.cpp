@@ -16,7 +16,7 @@ constexpr int kCaptureDrainMs = 10000;
 
 void BrowserSession::SendBrowserClose() {
     try {
-        if (page_.StrGSession1.isEmpty() || !cdp_.IsOpen())
+        if (page_.SessionId().isEmpty() || !cdp_.IsOpen())
             return;
         cdp_.SendCDP(QStringLiteral("{\"id\":%1,\"method\":\"Browser.close\"}").arg(kIdBrowserClose));
     } catch (...) {
@@ -43,7 +43,7 @@ void BrowserSession::CloseBrowserAndExit() {
                 QStringLiteral(
                     "{\"id\":%1,\"method\":\"Target.closeTarget\",\"params\":{\"targetId\":\"%2\"}}")
                     .arg(cdp_.NextMsgId2000())
-                    .arg(page_.PageTargetId);
+                    .arg(page_.TargetId());
             WriteLog(QStringLiteral("CloseBrowserAndExit - send: ") + request);
             cdp_.SendCDP(request);
         }

@@ -166,7 +166,7 @@ void CaptureQueue::RequestCapture(CaptureKind kind, const QString& path, const Q
         if (q.inFlight != 0 && !stillPending(kind, q.inFlight))
             q.inFlight = 0; // its capture was forgotten
         q.waiting.push_back({id, QStringLiteral("{\"id\":") + QString::number(id) +
-                                     QStringLiteral(",\"sessionId\":") + JsonQuote(page_.StrGSession1) +
+                                     QStringLiteral(",\"sessionId\":") + JsonQuote(page_.SessionId()) +
                                      requestTail});
         sendNext(kind);
     } catch (const plat::Exception&) {

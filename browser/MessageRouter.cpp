@@ -38,9 +38,10 @@ const MessageRouter::Route MessageRouter::kProcessedEvents[] = {
 };
 
 MessageRouter::MessageRouter(DevToolsConnection& connection, PageFrames& frames, const PageSession& page,
-                             NetworkMonitor& network, CaptureQueue& captures, BrowserEvents& events)
-    : cdp_(connection), frames_(frames), page_(page), network_(network), captures_(captures),
-      events_(events) {}
+                             NetworkMonitor& network, CaptureQueue& captures, BrowserEvents& events,
+                             TargetWatch* targetWatch)
+    : cdp_(connection), frames_(frames), page_(page), network_(network), captures_(captures), events_(events),
+      targetWatch_(targetWatch) {}
 
 void MessageRouter::OnCDPMessage(quintptr wParam, const QString& text) {
     if (wParam == 1) {
@@ -159,7 +160,7 @@ void MessageRouter::onReceivedMessageFromTarget(const Message& m) {
 
 // The main frame's new default context gets the bridge on the page's session.
 void MessageRouter::onExecutionContextCreated(const Message& m) {
-    frames_.OnExecutionContextCreated(m.params, page_.StrGSession1);
+    frames_.OnExecutionContextCreated(m.params, page_.SessionId());
 }
 
 void MessageRouter::onExecutionContextDestroyed(const Message& m) {
@@ -200,10 +201,10 @@ void MessageRouter::onBindingCalled(const Message& m) {
 }
 
 void MessageRouter::onTargetChanged(const Message& m) {
-    if (!targetWatch)
+    if (!targetWatch_)
         return;
     const Value* info = ObjectMember(m.params, u"targetInfo");
-    targetWatch->TargetChanged(info ? *info : Value());
+    targetWatch_->TargetChanged(info ? *info : Value());
 }
 
 void MessageRouter::OnNativeHostPayload(const QString& payload) {

@@ -19,7 +19,8 @@ class TargetWatch;
 class MessageRouter {
   public:
     MessageRouter(DevToolsConnection& connection, PageFrames& frames, const PageSession& page,
-                  NetworkMonitor& network, CaptureQueue& captures, BrowserEvents& events);
+                  NetworkMonitor& network, CaptureQueue& captures, BrowserEvents& events,
+                  TargetWatch* targetWatch = nullptr);
 
     // One WM_CDPMSG: wParam 1 reports the lost connection, else text is the message. A
     // handler's failure is logged.
@@ -29,9 +30,6 @@ class MessageRouter {
     // parsed, when given, is the message already parsed by the caller.
     void ProcessCDPMessage(const QString& text, const plat::json::Value* parsed = nullptr);
     void OnNativeHostPayload(const QString& payload);
-
-    // Told of target events, when set.
-    TargetWatch* targetWatch = nullptr;
 
   private:
     struct Message {
@@ -70,4 +68,5 @@ class MessageRouter {
     NetworkMonitor& network_;
     CaptureQueue& captures_;
     BrowserEvents& events_;
+    TargetWatch* const targetWatch_; // told of target events, when handed
 };

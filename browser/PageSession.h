@@ -24,10 +24,16 @@ class PageSession {
                 NetworkMonitor& network, BrowserEvents& events, const ProgramFolders& folders,
                 const PageSettings& settings = {});
 
-    QString StrGSession1; // the attached page's flat session id; empty until the attach
-    QString PageTargetId; // the attached page's target id
-    QString FLoadEndJS;   // the include script run after every page load
-    QString PageText;     // the last loaded page's text, CR LF line ends
+    // The attached page's flat session id and target id; empty until the attach.
+    const QString& SessionId() const { return StrGSession1; }
+    const QString& TargetId() const { return PageTargetId; }
+    // The page attached (by the browser's start), or none (both empty).
+    void Attach(const QString& targetId, const QString& sessionId) {
+        PageTargetId = targetId;
+        StrGSession1 = sessionId;
+    }
+    const QString& LoadEndJS() const { return FLoadEndJS; }
+    const QString& LastPageText() const { return PageText; }
 
     // Sends a command on the page session without waiting; params must be JSON text.
     void SendSessionCommand(const QString& method, const QString& params);
@@ -56,6 +62,10 @@ class PageSession {
     bool OnLoadEventFired();
 
   private:
+    QString StrGSession1; // the attached page's flat session id
+    QString PageTargetId; // the attached page's target id
+    QString FLoadEndJS;   // the include script run after every page load
+    QString PageText;     // the last loaded page's text, CR LF line ends
     DevToolsConnection& cdp_;
     PageFrames& frames_;
     TokenList& tokens_;

@@ -192,20 +192,19 @@ bool BrowserSession::InitCDPOnce() {
             const QString target = FindOrCreatePageTarget(cdp_, QString(), kPageTargetTimeoutMs);
             if (target.isEmpty())
                 throw plat::Exception(QStringLiteral("page target が取得できませんでした"));
-            page_.PageTargetId = target;
-            page_.StrGSession1 = AttachToPageTarget(cdp_, page_.PageTargetId);
+            page_.Attach(target, AttachToPageTarget(cdp_, target));
             cdp_.SendCDP(QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.enable\"}")
                              .arg(cdp_.NextMsgId1000())
-                             .arg(page_.StrGSession1));
+                             .arg(page_.SessionId()));
             cdp_.SendCDP(QStringLiteral("{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Runtime.enable\"}")
                              .arg(cdp_.NextMsgId1000())
-                             .arg(page_.StrGSession1));
+                             .arg(page_.SessionId()));
             page_.SendSessionCommand(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
                                      QStringLiteral("{\"source\":\"") +
                                          EscapedBridgeScript(BridgeScriptText()) + QStringLiteral("\"}"));
             cdp_.SendCDP(QStringLiteral("{\"id\":202,\"sessionId\":\"%1\", \"method\":\"Runtime.addBinding\","
                                         "\"params\":{\"name\":\"nativeHost\"}}")
-                             .arg(page_.StrGSession1));
+                             .arg(page_.SessionId()));
             // The binding's reply; events that come first are read past.
             for (;;) {
                 if (NumericReplyId(cdp_.RecvOrThrow()) == kIdAddBinding)
@@ -226,8 +225,7 @@ bool BrowserSession::InitCDPOnce() {
     }
     // A failed attempt leaves nothing behind: the next showing starts afresh.
     cdp_.CloseDevToolsSocket();
-    page_.StrGSession1.clear();
-    page_.PageTargetId.clear();
+    page_.Attach(QString(), QString());
     browser_.Forget();
     return false;
 }

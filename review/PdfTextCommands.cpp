@@ -11,8 +11,8 @@ PdfCommands::PdfCommands(DevToolsConnection& connection, PageSession& page)
     : viewer(connection), cdp_(connection), page_(page) {}
 
 QString PdfCommands::pageTargetOf(const QString& sessionId) {
-    if (sessionId.isEmpty() || sessionId == page_.StrGSession1)
-        return page_.PageTargetId;
+    if (sessionId.isEmpty() || sessionId == page_.SessionId())
+        return page_.TargetId();
     const int id = cdp_.NextCDPId();
     const QString reply = cdp_.SendAndWait(id, SessionTargetRequest(id, sessionId), kPdfTargetsTimeoutMs);
     const QString targetId = TargetIdOfInfoReply(reply);

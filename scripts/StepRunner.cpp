@@ -49,7 +49,7 @@ void StepRunner::LoadCmdFile(const QString& path) {
 
 void StepRunner::Advance() {
     try {
-        if (page_.StrGSession1.isEmpty()) {
+        if (page_.SessionId().isEmpty()) {
             WriteLog(QStringLiteral("Advance - no CDP session"));
             return;
         }

@@ -25,7 +25,7 @@ ProgramOwners::ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& pr
       browser(launchSettings(settings)), network(hosts.grid), frames(cdp, settings.bridgeOrigins),
       page(cdp, frames, tokens, network, *this, folders, PageSettings{settings.loadEndJS}),
       captures(cdp, page, folders), browserSession(cdp, browser, page, captures, *this), pdf(cdp, page),
-      router(cdp, frames, page, network, captures, *this),
+      router(cdp, frames, page, network, captures, *this, &pdf.viewer),
       chat(chatSettings, settings.apiKey, [](const QString& line) { WriteLog(line); }),
       review(hosts.reviewWindow, chat, folders.exe, settings.model),
       sqlChat(chat, tokens, hosts.sqlHost, settings.model),
@@ -36,10 +36,7 @@ ProgramOwners::ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& pr
                           &review}),
       steps(cdp, page, browserSession, tokens, network,
             StepSettings{settings.defaultSleep, settings.timeout, settings.quit}),
-      view_(hosts.view) {
-    // Built before the PDF commands, the router tells a PDF viewer's wait of targets.
-    router.targetWatch = &pdf.viewer;
-}
+      view_(hosts.view) {}
 
 ProgramOwners::~ProgramOwners() = default;
 

@@ -129,7 +129,7 @@ TEST_F(Bridge, RawDevToolsCommandsAreForwardedAndTheirRepliesNotLogged) {
     const QString onPage =
         f.eval("window.external.CDP('Runtime.evaluate', {expression: \"'sec' + 'ret' + "
                "'VALUE'\", returnByValue: true}, " +
-               JsonQuote(f.owners->page.StrGSession1) + ").then(r => r.result.result.value)");
+               JsonQuote(f.owners->page.SessionId()) + ").then(r => r.result.result.value)");
     EXPECT_EQ(onPage, "secretVALUE");
     // A page-level command without a session: the browser's error, answered true.
     EXPECT_EQ(
@@ -151,7 +151,7 @@ TEST_F(Bridge, NestedCallsAreAnsweredInTheOrderTheyFinish) {
         f.eval("(async () => { const order = [];"
                " const slow = window.external.CDP('Runtime.evaluate', {expression:"
                " 'new Promise(r => setTimeout(() => r(1), 1500))', awaitPromise: true}, " +
-               JsonQuote(f.owners->page.StrGSession1) +
+               JsonQuote(f.owners->page.SessionId()) +
                ").then(() => order.push('cdp'));"
                " await new Promise(r => setTimeout(r, 300));"
                " const quick = window.external.SetGlobalVar('n', '1').then(() => order.push('set'));"

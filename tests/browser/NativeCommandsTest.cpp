@@ -36,6 +36,10 @@ class NativeCommands : public ::testing::Test {
                           .arg(types, members));
     }
     QString field() { return f.eval("window.__field()"); }
+    // The field's text once the inserts sent before have arrived (bounded).
+    QString fieldOnceItIs(const QString& text) {
+        return f.eval(QStringLiteral("window.__fieldOnceItIs(%1)").arg(JsonQuote(text)));
+    }
 
     testsupport::FakeHttpServer server;
     BrowserFixture f;
@@ -47,11 +51,11 @@ TEST_F(NativeCommands, InsertTextTypesIntoTheFocusedFieldWithLineBreaksFromTheCo
     f.eval("document.getElementById('field').focus(); true");
     f.window->Memo1->setPlainText("Memo1");
     EXPECT_EQ(native("CDP_InsertText= 日本語[br]second<br>third <***tok_name> "), "ok:\"ok\"");
-    EXPECT_EQ(field(), "日本語\nsecond\nthird Taro");
+    EXPECT_EQ(fieldOnceItIs(QString::fromUtf8("日本語\nsecond\nthird Taro")), "日本語\nsecond\nthird Taro");
     EXPECT_EQ(f.eval("window.__events.filter(e => e.type == 'input').every(e => e.isTrusted)"), "true");
     // A second insert follows directly: no line break was added at the end.
     EXPECT_EQ(native("CDP_InsertText=!"), "ok:\"ok\"");
-    EXPECT_EQ(field(), "日本語\nsecond\nthird Taro!");
+    EXPECT_EQ(fieldOnceItIs(QString::fromUtf8("日本語\nsecond\nthird Taro!")), "日本語\nsecond\nthird Taro!");
     // The window adds each call's payload to the memo; the command itself neither echoes nor fails.
     EXPECT_TRUE(f.window->Memo1->toPlainText().startsWith("Memo1\n[binding] "));
     EXPECT_FALSE(f.window->Memo1->toPlainText().contains("\nerr\n"));
@@ -106,11 +110,12 @@ TEST_F(NativeCommands, AFailedCommandIsAnsweredFalseWithItsReasonAndLeavesErr) {
 }
 
 TEST_F(NativeCommands, ABogusSessionFailsTheClickButNotTheCommandsThatReadNoAnswer) {
-    const QString session = f.owners->page.StrGSession1;
-    f.owners->page.StrGSession1 = QStringLiteral("BOGUS");
+    const QString target = f.owners->page.TargetId();
+    const QString session = f.owners->page.SessionId();
+    f.owners->page.Attach(target, QStringLiteral("BOGUS"));
     const auto click = f.owners->natives.ExecuteNative("CDP_MouseClick=1|2");
     const auto insert = f.owners->natives.ExecuteNative("CDP_InsertText=x");
-    f.owners->page.StrGSession1 = session;
+    f.owners->page.Attach(target, session);
     ASSERT_TRUE(click);
     EXPECT_TRUE(click->startsWith("Input.dispatchMouseEvent (down) error: {")) << click->toStdString();
     EXPECT_EQ(insert, std::nullopt);

@@ -55,7 +55,7 @@ class PdfText : public ::testing::Test {
             id,
             QStringLiteral("{\"id\":%1,\"sessionId\":%2,\"method\":\"Page.printToPDF\",\"params\":{}}")
                 .arg(id)
-                .arg(JsonQuote(f.owners->page.StrGSession1)),
+                .arg(JsonQuote(f.owners->page.SessionId())),
             30000);
         const auto doc = plat::json::Parse(reply);
         ASSERT_TRUE(doc) << reply.toStdString();
@@ -138,7 +138,7 @@ class PdfText : public ::testing::Test {
                               QStringLiteral("sessionId"));
     }
 
-    QString session() const { return f.owners->page.StrGSession1; }
+    QString session() const { return f.owners->page.SessionId(); }
 
     FakeHttpServer server;
     BrowserFixture f;

@@ -120,9 +120,9 @@ TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
     EXPECT_EQ(grid->item(css + 1, 4)->text(), "Stylesheet");
     // The page text is shown with CR LF line ends.
     EXPECT_TRUE(f.window->Memo2->toPlainText().contains("first line"));
-    EXPECT_TRUE(f.owners->page.PageText.contains(QString::fromUtf8("first line\r\n\r\n二行目")) ||
-                f.owners->page.PageText.contains(QString::fromUtf8("first line\r\n二行目")))
-        << f.owners->page.PageText.toStdString();
+    EXPECT_TRUE(f.owners->page.LastPageText().contains(QString::fromUtf8("first line\r\n\r\n二行目")) ||
+                f.owners->page.LastPageText().contains(QString::fromUtf8("first line\r\n二行目")))
+        << f.owners->page.LastPageText().toStdString();
     // Tokens arrive as string values, quotes and backslashes intact.
     EXPECT_EQ(f.eval("window.__GV.tok_a"), "va\"l\\ue");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('tok_nl')"), "line1");

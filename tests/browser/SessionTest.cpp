@@ -16,8 +16,8 @@ TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     EXPECT_TRUE(f.owners->browserSession.FCdpReady());
-    EXPECT_FALSE(f.owners->page.StrGSession1.isEmpty());
-    EXPECT_FALSE(f.owners->page.PageTargetId.isEmpty());
+    EXPECT_FALSE(f.owners->page.SessionId().isEmpty());
+    EXPECT_FALSE(f.owners->page.TargetId().isEmpty());
     EXPECT_TRUE(f.logText().contains("CDP Ready & WM_APP_ADVANCE posted"));
     EXPECT_TRUE(f.window->Memo1->toPlainText().contains("CDP WS: ws://127.0.0.1:"));
     EXPECT_TRUE(BrowserFixture::pumpUntil(

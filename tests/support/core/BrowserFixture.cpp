@@ -86,7 +86,7 @@ bool BrowserFixture::navigate(const QString& url, int timeoutMs) {
         QStringLiteral(
             "{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.navigate\",\"params\":{\"url\":%3}}")
             .arg(owners->cdp.NextCDPId())
-            .arg(owners->page.StrGSession1, JsonQuote(url)));
+            .arg(owners->page.SessionId(), JsonQuote(url)));
     return pumpUntil(
         [&] {
             try {

@@ -47,7 +47,7 @@ class FakeDevToolsTest : public ::testing::Test {
         f.dir.write("prompt1.txt", "p");
         owners = f.build();
         owners->cdp.Connect(server.Url());
-        owners->page.StrGSession1 = QStringLiteral("S1");
+        owners->page.Attach(QString(), QStringLiteral("S1"));
     }
     void TearDown() override {
         owners->cdp.CloseDevToolsSocket();

@@ -47,7 +47,8 @@ TEST_F(ActionTest, CaptureRequestsAreSentOnThePageSession) {
     EXPECT_EQ(pngPath, f.dir.file("out/shot.png"));
     EXPECT_EQ(pngId, pdfId + 1);
 
-    owners->page.StrGSession1.clear(); // no attached page: the request goes out with an empty session id
+    owners->page.Attach(QString(),
+                        QString()); // no attached page: the request goes out with an empty session id
     owners->captures.SaveToPDF("nopage");
     // One capture of a kind at a time: the second PDF waits for the first one's reply.
     ASSERT_TRUE(sent.waitFor(2));

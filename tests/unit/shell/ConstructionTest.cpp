@@ -87,7 +87,7 @@ TEST(Construction, SettingsFollowTheIntegerRuleAndDefaults) {
     EXPECT_EQ(WindowProbe::owners(*form).steps.FDefaultSleep, 250);
     EXPECT_EQ(WindowProbe::owners(*form).steps.FQuit, 1);
     EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, "/tmp/p");
-    EXPECT_EQ(WindowProbe::owners(*form).page.FLoadEndJS, "end.js");
+    EXPECT_EQ(WindowProbe::owners(*form).page.LoadEndJS(), "end.js");
     EXPECT_EQ(WindowProbe::settings(*form).model, "m1");
     EXPECT_EQ(form->width(), 640);
     EXPECT_EQ(form->height(), 480);

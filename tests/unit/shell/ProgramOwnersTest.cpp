@@ -29,7 +29,7 @@ TEST(ProgramOwners, EachOwnerIsHandedItsOwnSettings) {
     EXPECT_EQ(owners.steps.FTimeout, 7000);
     EXPECT_EQ(owners.steps.FDefaultSleep, 30);
     EXPECT_EQ(owners.steps.FQuit, 1);
-    EXPECT_EQ(owners.page.FLoadEndJS, "end.js");
+    EXPECT_EQ(owners.page.LoadEndJS(), "end.js");
     EXPECT_TRUE(owners.frames.origins().IsTrustedOrigin("https://trusted.example"));
     EXPECT_FALSE(owners.frames.origins().IsTrustedOrigin("https://other.example"));
     EXPECT_EQ(owners.natives.owners.folders.include, folders.include);
