@@ -84,9 +84,13 @@ QString DevToolsConnection::SendAndWait(int id, const QString& request, int time
 }
 
 void DevToolsConnection::HandleCDPResponse(const QString& message) {
-    const auto v = plat::json::Parse(message);
+    if (const auto v = plat::json::Parse(message))
+        HandleCDPResponse(message, *v);
+}
+
+void DevToolsConnection::HandleCDPResponse(const QString& message, const plat::json::Value& parsed) {
     int id = 0;
-    if (!v || !ReplyIdOf(*v, &id) || id < 0)
+    if (!ReplyIdOf(parsed, &id) || id < 0)
         return;
     auto it = pending_.find(id);
     if (it == pending_.end())

@@ -2,6 +2,7 @@
 // The one DevTools connection: the WebSocket, the message ids, every reply in flight,
 // the nested waits and the reader thread that posts each message to the main window.
 #include "browser/MessageIds.h"
+#include "platform/json/Json.h"
 #include "platform/websocket/WsConnection.h"
 
 #include <QString>
@@ -47,8 +48,10 @@ class DevToolsConnection {
     // Registers the id, sends, and handles window messages until the reply with that id
     // arrives or the time-out passes ({"error":"timeout"}). Throws when the send fails.
     QString SendAndWait(int id, const QString& request, int timeoutMs);
-    // Completes the waiting entry of the reply's id; other replies are dropped.
+    // Completes the waiting entry of the reply's id; other replies are dropped. The second
+    // form is handed the message already parsed, so it is not parsed again.
     void HandleCDPResponse(const QString& message);
+    void HandleCDPResponse(const QString& message, const plat::json::Value& parsed);
 
     // Waits in progress (nested waits count each; see NestedWait).
     int ActiveWaits() const { return activeWaits_; }

@@ -131,7 +131,7 @@ void MessageRouter::ProcessCDPMessage(const QString& text, const Value* parsed) 
 
     if (const Value* id = msg.find(u"id")) {
         WriteLog(QStringLiteral("ProcessCDPMessage: response id=") + id->text());
-        cdp_.HandleCDPResponse(text);
+        cdp_.HandleCDPResponse(text, msg);
         return;
     }
 

@@ -3,6 +3,9 @@
 #include <climits>
 #include <cstdint>
 #include <exception>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat::json {
 
@@ -12,6 +15,32 @@ namespace {
 // records them; the second gives each container exactly its room, so no container's storage
 // grows by doubling (which would briefly hold three times its size).
 using Sizes = std::vector<std::uint32_t>;
+
+// The first unit at or after p that ends a plain run of a string: a quote, a backslash or a
+// control character; end when there is none. Long strings without escapes (a page's
+// megabytes) are scanned eight units at a time.
+const char16_t* plainRunEnd(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i lastControl = _mm_set1_epi16(0x1F);
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A unit at or below 0x1F saturates to zero when 0x1F is taken from it.
+        const __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)),
+                         _mm_cmpeq_epi16(_mm_subs_epu16(units, lastControl), zero));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        p += 8;
+    }
+#endif
+    while (p != end && *p != '"' && *p != '\\' && *p >= 0x20)
+        ++p;
+    return p;
+}
 
 // Recursive descent over UTF-16 units. Every step moves forward, so the work is linear in the
 // input; containers count their depth so nesting cannot exhaust the stack. With Build false the
@@ -151,8 +180,7 @@ template <bool Build> class Parser {
     bool string(QString& out) {
         ++p_;
         const char16_t* run = p_;
-        while (p_ != end_ && *p_ != '"' && *p_ != '\\' && *p_ >= 0x20)
-            ++p_;
+        p_ = plainRunEnd(p_, end_);
         if (p_ == end_ || *p_ < 0x20)
             return false;
         if (*p_ == '"') {
@@ -223,8 +251,7 @@ template <bool Build> class Parser {
                 out.append(QChar(unit));
             ++p_;
             run = p_;
-            while (p_ != end_ && *p_ != '"' && *p_ != '\\' && *p_ >= 0x20)
-                ++p_;
+            p_ = plainRunEnd(p_, end_);
         }
     }
 

@@ -195,50 +195,43 @@ QString Base64Encode(const QByteArray& bytes) {
 }
 
 std::optional<QByteArray> Base64DecodeStrict(const QString& text) {
-    QByteArray clean;
-    clean.reserve(text.size());
-    for (QChar ch : text) {
+    // One pass straight into the output (a capture's data is megabytes): blanks anywhere are
+    // skipped, and "=" may only fill the last one or two places of the last group.
+    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char* o = out.data();
+    unsigned group = 0;
+    int inGroup = 0; // characters of the group under way
+    int padding = 0;
+    for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u == ' ' || u == '\t' || u == '\r' || u == '\n')
             continue;
-        if (u > 0x7f || (u != '=' && Base64Value(static_cast<char>(u)) < 0))
-            return std::nullopt;
-        clean.append(static_cast<char>(u));
-    }
-    if (clean.size() % 4 != 0)
-        return std::nullopt;
-    // "=" may only fill the last one or two places of the last group.
-    qsizetype padding = 0;
-    if (clean.endsWith("=="))
-        padding = 2;
-    else if (clean.endsWith('='))
-        padding = 1;
-    if (clean.indexOf('=') != clean.size() - padding && padding > 0)
-        return std::nullopt;
-    if (padding == 0 && clean.contains('='))
-        return std::nullopt;
-
-    QByteArray out;
-    out.reserve(clean.size() / 4 * 3);
-    for (qsizetype i = 0; i < clean.size(); i += 4) {
-        int v[4] = {0, 0, 0, 0};
-        int count = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = clean[i + k];
-            if (c == '=')
-                break;
-            v[k] = Base64Value(c);
-            ++count;
+        if (u == '=') {
+            if (++padding > 2)
+                return std::nullopt;
+            continue;
         }
-        const unsigned group = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
-                               (count > 2 ? static_cast<unsigned>(v[2]) << 6 : 0u) |
-                               (count > 3 ? static_cast<unsigned>(v[3]) : 0u);
-        out.append(static_cast<char>((group >> 16) & 0xff));
-        if (count > 2)
-            out.append(static_cast<char>((group >> 8) & 0xff));
-        if (count > 3)
-            out.append(static_cast<char>(group & 0xff));
+        const int v = u > 0x7f ? -1 : Base64Value(static_cast<char>(u));
+        if (v < 0 || padding > 0)
+            return std::nullopt;
+        group = (group << 6) | static_cast<unsigned>(v);
+        if (++inGroup == 4) {
+            *o++ = static_cast<char>((group >> 16) & 0xff);
+            *o++ = static_cast<char>((group >> 8) & 0xff);
+            *o++ = static_cast<char>(group & 0xff);
+            group = 0;
+            inGroup = 0;
+        }
     }
+    if (padding > 0 ? inGroup + padding != 4 : inGroup != 0)
+        return std::nullopt;
+    if (inGroup == 2) {
+        *o++ = static_cast<char>((group >> 4) & 0xff);
+    } else if (inGroup == 3) {
+        *o++ = static_cast<char>((group >> 10) & 0xff);
+        *o++ = static_cast<char>((group >> 2) & 0xff);
+    }
+    out.truncate(o - out.constData());
     return out;
 }
 

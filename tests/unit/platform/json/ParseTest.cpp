@@ -189,6 +189,50 @@ TEST(JsonParse, MultiMegabyteString) {
     EXPECT_EQ(back->stringValue(), expected);
 }
 
+TEST(JsonParse, EveryUnitAtEveryPlaceOfALongRun) {
+    // A run is scanned several units at a time: a unit that ends it, or one that must not,
+    // is found wherever it falls in a block, in the first, middle and last blocks of a run
+    // and in a remainder shorter than a block.
+    struct Case {
+        std::u16string written; // as it stands between the quotes
+        std::u16string decoded; // empty with accepted false
+        bool accepted;
+    };
+    const Case cases[] = {
+        {u"\\n", u"\n", true},
+        {u"\\\"", u"\"", true},
+        {u"\\\\", u"\\", true},
+        {u"\\u0041", u"A", true},
+        {std::u16string(1, char16_t(0x1F)), {}, false},
+        {std::u16string(1, u'\0'), {}, false},
+        {u"\t", {}, false},
+        {u"\"", {}, false}, // ends the string early: what follows is no JSON
+        {u" ", u" ", true},
+        {std::u16string(1, char16_t(0x7F)), std::u16string(1, char16_t(0x7F)), true},
+        {std::u16string(1, char16_t(0x8000)), std::u16string(1, char16_t(0x8000)), true},
+        {std::u16string(1, char16_t(0xFFFF)), std::u16string(1, char16_t(0xFFFF)), true},
+        {std::u16string(1, char16_t(0x221F)), std::u16string(1, char16_t(0x221F)), true},
+        {std::u16string(1, char16_t(0x5C22)), std::u16string(1, char16_t(0x5C22)), true},
+    };
+    for (const int length : {1, 7, 8, 9, 16, 17, 40}) {
+        for (int at = 0; at < length; ++at) {
+            for (const Case& c : cases) {
+                const std::u16string before(at, u'a');
+                const std::u16string after(length - at - 1, u'b');
+                const std::u16string json = u"[\"" + before + c.written + after + u"\",1]";
+                const auto v = Parse(QStringView(json));
+                const std::string where = QString::fromStdU16String(json).toStdString();
+                ASSERT_EQ(v.has_value(), c.accepted) << where;
+                if (!c.accepted)
+                    continue;
+                EXPECT_EQ(v->at(0).stringValue(), QString::fromStdU16String(before + c.decoded + after))
+                    << where;
+                EXPECT_EQ(v->at(1).text(), QStringLiteral("1")) << where;
+            }
+        }
+    }
+}
+
 TEST(JsonParse, MillionNumbers) {
     QString text;
     text.reserve(8 * 1000000);

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Padding out of place or too much of it.
                     DecodeCase{"Z===", std::nullopt}, DecodeCase{"====", std::nullopt},
                     DecodeCase{"Zg==Zm9v", std::nullopt}, DecodeCase{"Z=g=", std::nullopt},
-                    DecodeCase{"=Zm9", std::nullopt},
+                    DecodeCase{"=Zm9", std::nullopt}, DecodeCase{"Zm9v=", std::nullopt},
+                    DecodeCase{"Zm9v====", std::nullopt}, DecodeCase{"Zm9vZg=", std::nullopt},
                     // Characters outside the standard alphabet.
                     DecodeCase{"Zm9v!A==", std::nullopt}, DecodeCase{"Zm-v", std::nullopt},
                     DecodeCase{"Zm_v", std::nullopt}, DecodeCase{"Zm9v\x01", std::nullopt},
