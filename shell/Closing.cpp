@@ -33,30 +33,11 @@ void TForm1::FormClose() {
     }
     FIni.reset();
 
-    // Captures asked for before the close (a signal's close too) are written first.
-    try {
-        owners_->browserSession.WaitForCaptures(QStringLiteral("FormClose"));
-    } catch (...) {
-    }
-    try {
-        owners_->browserSession.SendBrowserClose();
-    } catch (...) {
-    }
+    owners_->CloseBrowser();
     IdHTTPServer1.active = false;
     try {
         if (FTrayIcon)
             FTrayIcon->setVisible(false);
-    } catch (...) {
-    }
-    try {
-        owners_->cdp.StopReaderThread();
-        owners_->cdp.CloseDevToolsSocket();
-    } catch (...) {
-    }
-    // The browser ends with the program: it was asked to close, and is ended when it
-    // does not do so by itself.
-    try {
-        owners_->browser.EndBrowserProcess();
     } catch (...) {
     }
     CloseLogStream();

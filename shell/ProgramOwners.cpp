@@ -77,6 +77,29 @@ void ProgramOwners::BuildGenerator(const GeneratorControls& controls, const Chat
     generator = std::make_unique<GeneratorRun>(controls, std::move(generatorSettings));
 }
 
+void ProgramOwners::CloseBrowser() {
+    // Captures asked for before the close (a signal's close too) are written first.
+    try {
+        browserSession.WaitForCaptures(QStringLiteral("FormClose"));
+    } catch (...) {
+    }
+    try {
+        browserSession.SendBrowserClose();
+    } catch (...) {
+    }
+    try {
+        cdp.StopReaderThread();
+        cdp.CloseDevToolsSocket();
+    } catch (...) {
+    }
+    // The browser ends with the program: it was asked to close, and is ended when it
+    // does not do so by itself.
+    try {
+        browser.EndBrowserProcess();
+    } catch (...) {
+    }
+}
+
 void ProgramOwners::OpenAddress(const QString& url) {
     WriteLog(QStringLiteral("Go - URL=") + url);
     steps.OpenUrlStep(url);

@@ -151,23 +151,7 @@ ProgramOwners* OwnersFixture::build(bool setUpGrid) {
 void OwnersFixture::close() {
     if (!owners_)
         return;
-    try {
-        owners_->browserSession.WaitForCaptures(QStringLiteral("FormClose"));
-    } catch (...) {
-    }
-    try {
-        owners_->browserSession.SendBrowserClose();
-    } catch (...) {
-    }
-    try {
-        owners_->cdp.StopReaderThread();
-        owners_->cdp.CloseDevToolsSocket();
-    } catch (...) {
-    }
-    try {
-        owners_->browser.EndBrowserProcess();
-    } catch (...) {
-    }
+    owners_->CloseBrowser();
     CloseLogStream();
 }
 
