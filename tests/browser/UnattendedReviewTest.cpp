@@ -29,6 +29,14 @@ QProcessEnvironment programEnvironment(const testsupport::TempDir& dir) {
     return env;
 }
 
+// Starts the staged program in its folder, unattended; true once it runs.
+bool startProgram(QProcess& program, const testsupport::TempDir& dir, const QString& exe) {
+    program.setProcessEnvironment(programEnvironment(dir));
+    program.setWorkingDirectory(dir.path());
+    program.start(exe, {});
+    return program.waitForStarted(10000);
+}
+
 // The key as the user makes it: morvexa-protect reads it from standard input.
 QString protectWithTheCommand(const testsupport::TempDir& dir, const QString& secret) {
     QProcess protect;
@@ -80,10 +88,7 @@ TEST(UnattendedReview, TheScriptsReviewIsConfirmedAndTheRunEnds) {
     ASSERT_FALSE(exe.isEmpty());
 
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(dir));
-    program.setWorkingDirectory(dir.path());
-    program.start(exe, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(startProgram(program, dir, exe));
     ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().constData();
     EXPECT_EQ(program.exitCode(), 0);
 
@@ -118,10 +123,7 @@ TEST(UnattendedReview, SigtermDuringATricklingReplyEndsTheCallAndTheProgramAtOnc
     ASSERT_FALSE(exe.isEmpty());
 
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(dir));
-    program.setWorkingDirectory(dir.path());
-    program.start(exe, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(startProgram(program, dir, exe));
     ASSERT_TRUE(chat.WaitForRequests(1, 60000));
     QThread::msleep(2000); // the reply trickles
     QElapsedTimer clock;

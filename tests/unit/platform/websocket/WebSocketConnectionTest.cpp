@@ -377,24 +377,18 @@ TEST_P(UnblockTest, BlockedReceiveReturnsEmptyText) {
         peer.WaitForEnd();
     });
     plat::WsConnection conn = plat::ConnectWebSocket(server.Url());
-    std::promise<QString> received;
-    std::future<QString> result = received.get_future();
-    std::atomic<int> readerId{0};
-    std::thread reader([&] {
-        readerId = testsupport::CurrentThreadId();
-        received.set_value(plat::WS_Recv(conn));
-    });
+    BlockedReceive receive(conn);
     // The receive waits for the socket before it is ended.
-    EXPECT_TRUE(testsupport::WaitUntilThreadPolls(readerId, 10000));
+    EXPECT_TRUE(receive.Waiting());
     if (closeRecord)
         plat::CloseWebSocket(conn);
     else
         plat::ShutdownWebSocket(conn);
-    const bool returned = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool returned = receive.Returned();
     server.Signal();
-    reader.join();
+    receive.Join();
     ASSERT_TRUE(returned);
-    EXPECT_EQ(result.get(), QString());
+    EXPECT_EQ(receive.Text(), QString());
     EXPECT_EQ(conn.IsOpen(), !closeRecord);
     plat::CloseWebSocket(conn);
     ASSERT_TRUE(server.WaitForScripts(1));

@@ -82,20 +82,14 @@ TEST(WebSocketTlsTest, ClosingFromAnotherThreadUnblocksATlsReceive) {
     FakeWebSocketServer server([](WsPeer& peer) { peer.WaitForEnd(30000); }, testsupport::WsHandshake(),
                                certs.StreamFactory());
     plat::WsConnection conn = plat::ConnectWebSocket(SecureUrl(QStringLiteral("127.0.0.1"), server));
-    std::promise<QString> received;
-    std::future<QString> result = received.get_future();
-    std::atomic<int> readerId{0};
-    std::thread reader([&] {
-        readerId = testsupport::CurrentThreadId();
-        received.set_value(plat::WS_Recv(conn));
-    });
+    BlockedReceive receive(conn);
     // The receive waits for the socket before it is ended.
-    EXPECT_TRUE(testsupport::WaitUntilThreadPolls(readerId, 10000));
+    EXPECT_TRUE(receive.Waiting());
     plat::CloseWebSocket(conn);
-    const bool returned = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    reader.join();
+    const bool returned = receive.Returned();
+    receive.Join();
     ASSERT_TRUE(returned);
-    EXPECT_EQ(result.get(), QString());
+    EXPECT_EQ(receive.Text(), QString());
 }
 
 // Certificates the client must refuse: the connect fails at the handshake.
