@@ -8,6 +8,7 @@
 #include <QString>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,6 +52,13 @@ class WebSocketClient {
     // Blocks without a time limit until a whole text message arrives or the connection ends.
     // Pings are answered, pongs ignored, binary messages skipped whole.
     Received ReceiveText();
+    // The same, the message decoded from UTF-8 while it arrives (the text QString::fromUtf8
+    // gives), so that its bytes are never held whole.
+    struct ReceivedString {
+        ReceiveStatus status = ReceiveStatus::Ended;
+        QString text;
+    };
+    ReceivedString ReceiveString();
 
     // One text message in one frame; false when the connection has ended or the write failed
     // (a failed write ends the connection, since a partial frame cannot be taken back).
@@ -74,8 +82,13 @@ class WebSocketClient {
     bool sendFrame(const QByteArray& frame);          // under the write lock; a failed write ends it
     bool Consume(char* dst, unsigned long long size); // dst nullptr: skip the bytes
     bool ConsumeInto(QByteArray& message, unsigned long long size); // appends the bytes
-    Received End();
-    Received Fail(quint16 code);
+    // Hands the bytes over as they are read, a buffer at a time.
+    bool ConsumeWith(unsigned long long size, const std::function<void(QByteArrayView)>& take);
+    // Reads frames until one whole text message has arrived: each of its frames' payloads goes to
+    // takePayload (which consumes exactly the size given; false when the connection broke).
+    ReceiveStatus receiveMessage(const std::function<bool(unsigned long long size)>& takePayload);
+    ReceiveStatus End();
+    ReceiveStatus Fail(quint16 code);
     void SendControl(unsigned char opcode, QByteArrayView payload);
     void CloseWithBody(QByteArrayView body) noexcept;
 
