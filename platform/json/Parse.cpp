@@ -108,36 +108,52 @@ bool readEscape(const char16_t*& p, const char16_t* end, char16_t& unit) {
 }
 
 // Where a string value lies in the text: from the unit after its opening quote to its closing
-// quote.
+// quote, and the longest run in it without an escape.
 struct Span {
     const char16_t* begin = nullptr;
     const char16_t* end = nullptr;
+    const char16_t* runBegin = nullptr;
+    const char16_t* runEnd = nullptr;
     qsizetype size() const { return end - begin; }
 };
 
-// Leaves text holding only the string of its units [from, to) (those between the quotes of a
-// string already checked), its escapes decoded where the string lies: the text's buffer becomes
-// the string's, and no unit moves further back than the escapes before it shortened the string.
-void keepDecodedString(QString& text, qsizetype from, qsizetype to) {
-    char16_t* const data = reinterpret_cast<char16_t*>(text.data());
-    const char16_t* const end = data + to;
-    const char16_t* p = data + from;
-    char16_t* out = data + from;
+// Decodes the escapes of the units [p, end) (whole escapes and plain runs, already checked)
+// where they lie; the end of the decoded units.
+char16_t* decodeInPlace(char16_t* p, const char16_t* end) {
+    char16_t* out = p;
     for (;;) {
         const char16_t* run = p;
-        p = plainRunEnd(p, end);
+        p = const_cast<char16_t*>(plainRunEnd(p, end));
         if (out != run)
             std::memmove(out, run, static_cast<std::size_t>(p - run) * sizeof(char16_t));
         out += p - run;
         if (p == end)
-            break;
-        ++p; // the backslash
+            return out;
+        const char16_t* escape = p + 1; // past the backslash
         char16_t unit = 0;
-        readEscape(p, end, unit);
+        readEscape(escape, end, unit);
         *out++ = unit;
+        p = const_cast<char16_t*>(escape);
     }
-    text.truncate(out - data);
-    text.remove(0, from);
+}
+
+// Leaves text holding only the string of the span, its escapes decoded where the string lies:
+// the text's buffer becomes the string's. The span's longest plain run stays where it is; what
+// comes after it moves back over the units the escapes there saved, what comes before it moves
+// up to meet it.
+void keepDecodedString(QString& text, const Span& span) {
+    char16_t* const data = reinterpret_cast<char16_t*>(text.data());
+    const char16_t* const units = QStringView(text).utf16();
+    char16_t* const runBegin = data + (span.runBegin - units);
+    char16_t* const runEnd = data + (span.runEnd - units);
+    const char16_t* const end = data + (span.end - units);
+    char16_t* const begin = data + (span.begin - units);
+    char16_t* const tail = decodeInPlace(runEnd, end);
+    const qsizetype head = decodeInPlace(begin, runBegin) - begin;
+    char16_t* const start = runBegin - head;
+    std::memmove(start, begin, static_cast<std::size_t>(head) * sizeof(char16_t));
+    text.truncate(tail - data);
+    text.remove(0, start - data);
 }
 
 // Recursive descent over UTF-16 units. Every step moves forward, so the work is linear in the
@@ -168,6 +184,9 @@ template <bool Build> class Parser {
     std::size_t nextSize_ = 0; // the second pass's place in sizes_
     Span& longest_;
     QString* leftOut_ = nullptr;
+    // The longest plain run of the string read last (first pass).
+    const char16_t* runBegin_ = nullptr;
+    const char16_t* runEnd_ = nullptr;
 
     // At the first element of a non-empty container: its slot in sizes_ (first pass), or its
     // room reserved (second pass).
@@ -219,7 +238,7 @@ template <bool Build> class Parser {
             if constexpr (Build)
                 out = Value::String(std::move(s));
             else if (p_ - 1 - begin > longest_.size())
-                longest_ = {begin, p_ - 1};
+                longest_ = {begin, p_ - 1, runBegin_, runEnd_};
             return true;
         }
         case 't':
@@ -286,6 +305,10 @@ template <bool Build> class Parser {
         ++p_;
         const char16_t* run = p_;
         p_ = plainRunEnd(p_, end_);
+        if constexpr (!Build) {
+            runBegin_ = run;
+            runEnd_ = p_;
+        }
         if (p_ == end_ || *p_ < 0x20)
             return false;
         if (*p_ == '"') {
@@ -314,6 +337,12 @@ template <bool Build> class Parser {
                 out.append(QChar(unit));
             run = p_;
             p_ = plainRunEnd(p_, end_);
+            if constexpr (!Build) {
+                if (p_ - run > runEnd_ - runBegin_) {
+                    runBegin_ = run;
+                    runEnd_ = p_;
+                }
+            }
         }
     }
 
@@ -437,18 +466,26 @@ std::optional<Value> ParseTaking(QString& text, const std::function<bool(const V
         if (!builder.document(v))
             return std::nullopt;
         if (QString* left = builder.leftOut()) {
-            const char16_t* const data = QStringView(text).utf16();
-            const qsizetype from = longest.begin - data;
-            const qsizetype to = longest.end - data;
             QString string;
             if (!mayTake || mayTake(v)) {
                 string = std::exchange(text, QString());
-                keepDecodedString(string, from, to);
+                keepDecodedString(string, longest);
                 if (string.size() * 2 < string.capacity())
                     string.squeeze(); // mostly escapes: the room is given back
             } else {
-                string = QString(reinterpret_cast<const QChar*>(longest.begin), longest.size());
-                keepDecodedString(string, 0, string.size());
+                string.reserve(longest.size());
+                const char16_t* run = longest.begin;
+                while (run != longest.end) {
+                    const char16_t* stop = plainRunEnd(run, longest.end);
+                    string.append(reinterpret_cast<const QChar*>(run), stop - run);
+                    if (stop == longest.end)
+                        break;
+                    ++stop; // the backslash
+                    char16_t unit = 0;
+                    readEscape(stop, longest.end, unit);
+                    string.append(QChar(unit));
+                    run = stop;
+                }
             }
             *left = std::move(string);
         }

@@ -42,7 +42,14 @@ TEST(JsonParseTaking, GivesTheValueParseGives) {
         QStringLiteral("{\"a\":\"") + kPlain.left(1000) + QStringLiteral("\"}"),
         QStringLiteral(" [ \"") + kPlain + QStringLiteral("\" ] \r\n"),
     };
-    for (const QString& c : cases) {
+    std::vector<QString> all(std::begin(cases), std::end(cases));
+    // The longest plain run first, last or between escapes, with shorter runs beside it.
+    for (const char* head : {"", "\\n", "ab\\\"c\\u3042", "\\ud83d\\ude00"})
+        for (const char* tail : {"", "\\t", "x\\\\y\\ud83d\\ude00z", "\\u0000"})
+            all.push_back(QStringLiteral("[0,\"") + QString::fromUtf8(head) + kPlain +
+                          QString::fromUtf8(tail) + QString::fromUtf8(head) + kPlain.left(100) +
+                          QStringLiteral("\",1]"));
+    for (const QString& c : all) {
         const auto expected = Parse(c);
         ASSERT_TRUE(expected.has_value());
         QString text = owned(c);
@@ -65,6 +72,21 @@ TEST(JsonParseTaking, TheLongStringKeepsTheTextsBuffer) {
         EXPECT_TRUE(inside(value, buffer, size));
         EXPECT_EQ(v->find(u"id")->text(), QStringLiteral("1"));
     }
+}
+
+TEST(JsonParseTaking, TheLongestRunOfAnEscapedStringStaysWhereItLies) {
+    // A page's call as the browser sends it: the request's JSON quoted inside the message, a
+    // long plain value in the middle of it and escapes on both sides.
+    const QString request = QStringLiteral("{\"id\":\"7\",\"params\":{\"value\":\"") + kPlain +
+                            QStringLiteral("\"},\"tail\":\"a\\nb\"}");
+    QString text = owned(QStringLiteral("{\"method\":\"M\",\"params\":{\"payload\":") + QuoteString(request) +
+                         QStringLiteral("}}"));
+    const QChar* const run = text.constData() + text.indexOf(kPlain);
+    const auto v = ParseTaking(text);
+    ASSERT_TRUE(v.has_value());
+    const QString& payload = v->find(u"params")->find(u"payload")->stringValue();
+    EXPECT_EQ(payload, request);
+    EXPECT_EQ(payload.constData() + payload.indexOf(kPlain), run);
 }
 
 TEST(JsonParseTaking, TheCallerDecidesWithTheRestOfTheValue) {
