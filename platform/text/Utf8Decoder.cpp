@@ -1,6 +1,7 @@
 #include "platform/text/Utf8Decoder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace plat {
 
@@ -10,9 +11,12 @@ bool isContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// The last place where a sequence may begin: every sequence before it is complete or broken,
-// whatever bytes follow. -1 when every byte continues a sequence.
-qsizetype lastStart(QByteArrayView bytes) {
+// How many of the bytes can be decoded now: all of them when the last is ASCII (which ends any
+// sequence before it and begins none); else those before the last byte that may begin a
+// sequence, which the next bytes may complete. -1 when every byte continues a sequence.
+qsizetype decodable(QByteArrayView bytes) {
+    if (!bytes.isEmpty() && static_cast<unsigned char>(bytes.back()) < 0x80)
+        return bytes.size();
     qsizetype i = bytes.size() - 1;
     while (i >= 0 && isContinuation(bytes[i]))
         --i;
@@ -38,22 +42,22 @@ void Utf8Decoder::decode(QByteArrayView bytes) {
 }
 
 void Utf8Decoder::Append(QByteArrayView bytes) {
-    const qsizetype start = lastStart(bytes);
-    if (start < 0) {
+    const qsizetype cut = decodable(bytes);
+    if (cut < 0) {
         held_.append(bytes);
         return;
     }
     qsizetype from = 0;
     if (!held_.isEmpty()) {
         // The held bytes with the continuation bytes that follow them are one piece.
-        while (isContinuation(bytes[from]))
+        while (from < cut && isContinuation(bytes[from]))
             ++from;
         held_.append(bytes.first(from));
         decode(held_);
+        held_.truncate(0);
     }
-    decode(bytes.sliced(from, start - from));
-    held_.truncate(0);
-    held_.append(bytes.sliced(start));
+    decode(bytes.sliced(from, cut - from));
+    held_.append(bytes.sliced(cut));
 }
 
 QString Utf8Decoder::Take() {
@@ -62,9 +66,9 @@ QString Utf8Decoder::Take() {
     started_ = false;
     first_.resetState();
     rest_.resetState();
-    QString text = std::move(text_);
-    text_ = QString();
-    if (text.capacity() > text.size())
+    QString text = std::exchange(text_, QString());
+    // The room the growth left beyond a long text is given back.
+    if (text.capacity() - text.size() > text.size() / 8 + 64)
         text.squeeze();
     return text;
 }

@@ -1,6 +1,5 @@
 #include "platform/websocket/WebSocketClient.h"
 
-#include "platform/text/Utf8Decoder.h"
 #include "platform/websocket/WsFrame.h"
 #include "platform/websocket/WsUrl.h"
 #include <QList>
@@ -264,12 +263,13 @@ WebSocketClient::Received WebSocketClient::ReceiveText() {
 WebSocketClient::ReceivedString WebSocketClient::ReceiveString() {
     const std::lock_guard lock(readMutex_);
     ReceivedString received;
-    Utf8Decoder decoder;
-    received.status = receiveMessage([this, &decoder](unsigned long long size) {
-        return ConsumeWith(size, [&decoder](QByteArrayView bytes) { decoder.Append(bytes); });
+    received.status = receiveMessage([this](unsigned long long size) {
+        return ConsumeWith(size, [this](QByteArrayView bytes) { decoder_.Append(bytes); });
     });
+    // Taken also when the message broke off, so the next one starts afresh.
+    QString text = decoder_.Take();
     if (received.status == ReceiveStatus::Message)
-        received.text = decoder.Take();
+        received.text = std::move(text);
     return received;
 }
 

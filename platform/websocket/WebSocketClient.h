@@ -2,6 +2,7 @@
 // An RFC 6455 WebSocket client for ws:// and wss:// URLs: text messages out, whole text messages
 // in. One thread may receive while another sends; sends and control replies (pong, close) share
 // a write lock so their frames never interleave. Close() from any thread wakes a blocked receive.
+#include "platform/text/Utf8Decoder.h"
 #include "platform/websocket/SocketStream.h"
 #include <QByteArray>
 #include <QByteArrayView>
@@ -95,10 +96,11 @@ class WebSocketClient {
     std::unique_ptr<SocketStream> stream_;
     WebSocketOptions options_;
 
-    std::mutex readMutex_; // one receiver at a time owns the buffer below
+    std::mutex readMutex_; // one receiver at a time owns the buffer and the decoder below
     std::vector<char> buf_;
     std::size_t bufBegin_ = 0;
     std::size_t bufEnd_ = 0;
+    Utf8Decoder decoder_;
 
     std::mutex writeMutex_;
     std::atomic<bool> closeSent_{false};
