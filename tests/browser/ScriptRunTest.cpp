@@ -47,13 +47,21 @@ void servePages(FakeHttpServer& server) {
     server.SetReply("/slow.html", slow);
 }
 
-// The log's last n lines without their time stamps.
-QStringList lastLogLines(const QString& log, int n) {
+// The lines the log holds after its last line ending in text, without their time stamps,
+// leaving out the handling of the DevTools messages the reader had posted before it stopped.
+QStringList linesLoggedAfter(const QString& log, const QString& text) {
     QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    lines = lines.mid(qMax<qsizetype>(0, lines.size() - n));
     for (QString& line : lines)
         line = line.section(u' ', 2);
-    return lines;
+    const qsizetype at = lines.lastIndexOf(text);
+    if (at < 0)
+        return {QStringLiteral("(no line \"") + text + QStringLiteral("\")")};
+    QStringList after;
+    for (const QString& line : lines.mid(at + 1))
+        if (line != QLatin1String("WndProc:WM_CDPMSG") &&
+            !line.startsWith(QLatin1String("ProcessCDPMessage: ")))
+            after << line;
+    return after;
 }
 
 QStringList gridColumn(QTableWidget* grid, int col) {
@@ -166,8 +174,7 @@ TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
     EXPECT_FALSE(f.logText().contains("the browser did not close by itself")) << f.logText().toStdString();
     EXPECT_FALSE(f.browserOfProfileRuns());
     // Nothing of the program's end after the close is logged.
-    EXPECT_EQ(lastLogLines(f.logText(), 2),
-              (QStringList{"TCDPReaderThread Execute: end", "CloseBrowserAndExit - WS closed"}))
+    EXPECT_EQ(linesLoggedAfter(f.logText(), "CloseBrowserAndExit - WS closed"), QStringList())
         << f.logText().toStdString();
 }
 
@@ -190,9 +197,8 @@ TEST(ScriptRun, WithQuitABrowserThatDoesNotCloseIsEndedBeforeTheProgramEnds) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     // The log closes after the browser's end: its line is the last, after the close's own.
-    EXPECT_EQ(lastLogLines(f.logText(), 2),
-              (QStringList{"CloseBrowserAndExit - WS closed",
-                           "EndBrowserProcess: the browser did not close by itself; ending it"}))
+    EXPECT_EQ(linesLoggedAfter(f.logText(), "CloseBrowserAndExit - WS closed"),
+              QStringList{"EndBrowserProcess: the browser did not close by itself; ending it"})
         << f.logText().toStdString();
     bool ok = false;
     const pid_t pid = pid_t(f.dir.read("browser.pid").trimmed().toInt(&ok));
