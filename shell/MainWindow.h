@@ -39,6 +39,9 @@ class QRadioButton;
 class QAction;
 class TChatGPT;
 class GeneratorRun;
+namespace plat {
+class QueuedMemo;
+}
 
 class TForm1 : public QMainWindow, private BrowserView {
   public:
@@ -115,6 +118,7 @@ class TForm1 : public QMainWindow, private BrowserView {
     QPushButton* BtnRecv2 = nullptr;
     QLabel* Label1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    plat::QueuedMemo* Memo1Lines = nullptr; // Memo1's lines, appended once the events in hand are handled
     QPlainTextEdit* Memo2 = nullptr;
     QTableWidget* StringDBGrid1 = nullptr;
     QPlainTextEdit* Memo10 = nullptr;

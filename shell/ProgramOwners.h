@@ -35,7 +35,9 @@
 #include <QString>
 #include <memory>
 
-class QPlainTextEdit;
+namespace plat {
+class QueuedMemo;
+}
 class QTableWidget;
 class QWidget;
 
@@ -59,10 +61,10 @@ struct ProgramHosts {
     BrowserView& view;
     ReviewWindow& reviewWindow;
     SqlScriptHost& sqlHost;
-    const void* window = nullptr;   // the identity the reader thread logs
-    QTableWidget* grid = nullptr;   // the network monitor's rows
-    QPlainTextEdit* memo = nullptr; // the native commands' echo and "err"
-    QWidget* mainWindow = nullptr;  // the window the native commands bring to the front
+    const void* window = nullptr;     // the identity the reader thread logs
+    QTableWidget* grid = nullptr;     // the network monitor's rows
+    plat::QueuedMemo* memo = nullptr; // the native commands' echo and "err"
+    QWidget* mainWindow = nullptr;    // the window the native commands bring to the front
 };
 
 class ProgramOwners : private BrowserEvents {
