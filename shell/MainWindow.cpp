@@ -39,7 +39,8 @@ constexpr int kPanelHeightWithGenerator = 124;
 
 } // namespace
 
-TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::MainWindow>()) {
+TForm1::TForm1(ClosingBrowser& closingBrowser, QWidget* owner)
+    : QMainWindow(owner), closingBrowser_(closingBrowser), ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
     buildShortcuts();
     bindComponents();

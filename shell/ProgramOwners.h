@@ -93,9 +93,10 @@ class ProgramOwners : private BrowserEvents {
     // The navigation of the address field: logged, then opened as a URL step.
     void OpenAddress(const QString& url);
     // The owners' part of the window's close: the captures still due are written, the browser
-    // is asked to close, the reader and the socket are stopped, and the browser is ended when it
-    // does not end by itself. Each failure is swallowed, so every step runs.
-    void CloseBrowser();
+    // is asked to close, the reader and the socket are stopped. Each failure is swallowed, so
+    // every step runs. The browser's process comes back closing, for the caller to end (it is
+    // ended when it does not end by itself).
+    [[nodiscard]] ClosingBrowser CloseBrowser();
     // The owners' window messages: a step report and a DevTools message, else Dispatch.
     void OnWindowMessage(const plat::WindowMessageEvent& message);
     // The session's start and the runner's next step; other messages are left alone.

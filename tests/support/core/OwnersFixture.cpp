@@ -152,7 +152,7 @@ ProgramOwners* OwnersFixture::build(bool setUpGrid) {
 void OwnersFixture::close() {
     if (!owners_)
         return;
-    owners_->CloseBrowser();
+    owners_->CloseBrowser().End();
     CloseLogStream();
 }
 
