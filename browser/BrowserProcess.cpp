@@ -5,11 +5,6 @@
 #include "core/Log.h"
 #include "platform/text/Exception.h"
 
-namespace {
-// How long the browser may take to end by itself after it was asked to close.
-constexpr int kBrowserExitGraceMs = 1500;
-} // namespace
-
 plat::desktop::WindowId FindProcessMainWindow(quint32 pid) {
     return plat::desktop::FindProcessWindow(static_cast<qint64>(pid));
 }
@@ -33,12 +28,14 @@ void BrowserProcess::Forget() {
     ChromePid = 0;
 }
 
-void BrowserProcess::EndBrowserProcess() {
-    if (!FChromeProcess)
-        return;
-    if (!FChromeProcess->WaitForExit(kBrowserExitGraceMs))
-        WriteLog(QStringLiteral("EndBrowserProcess: the browser did not close by itself; ending it"));
+ClosingBrowser BrowserProcess::HandOver() {
+    ClosingBrowser closing(std::move(FChromeProcess));
     Forget();
+    return closing;
+}
+
+void BrowserProcess::EndBrowserProcess() {
+    HandOver().End();
 }
 
 void BrowserProcess::ShowDevTools() {

@@ -1,6 +1,7 @@
 #pragma once
 // The browser the program launches: its program, profile, debugging port and window
 // flag, the child process and its window.
+#include "browser/ClosingBrowser.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/process/ChildProcess.h"
 
@@ -38,6 +39,9 @@ class BrowserProcess {
     QString WaitForAnnouncedUrl(int ms);
     // Forgets the process (ended at once when it still runs).
     void Forget();
+    // The launched browser, asked to close, handed to whoever ends it; none is held here
+    // afterwards.
+    ClosingBrowser HandOver();
     // Ends the launched browser process (after it had a moment to close by itself).
     void EndBrowserProcess();
     // Brings the browser's window to the front and presses F12 in it.

@@ -5,7 +5,11 @@
 #include "browser/SocketDeadline.h"
 #include "core/Log.h"
 #include "platform/json/Json.h"
+#include "platform/ui/ReadinessWake.h"
 #include "platform/ui/WindowMessages.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 DevToolsConnection::DevToolsConnection(const void* window) : window_(window) {}
 
@@ -101,11 +105,19 @@ void DevToolsConnection::HandleCDPResponse(const QString& message, const plat::j
 }
 
 void DevToolsConnection::StartReaderThread() {
-    if (!reader_)
-        reader_ = std::make_unique<TCDPReaderThread>(CDPSocket_, window_);
+    if (reader_)
+        return;
+    reader_ = std::make_unique<TCDPReaderThread>(CDPSocket_, window_);
+    // Only the thread that handles the posted messages watches the socket, and only where a
+    // second processor runs the reader meanwhile.
+    const int fd = plat::WS_SocketFd(CDPSocket_);
+    const auto* app = QCoreApplication::instance();
+    if (fd >= 0 && app && QThread::currentThread() == app->thread() && plat::ReadinessWake::Worthwhile())
+        wake_ = std::make_unique<plat::ReadinessWake>(fd);
 }
 
 void DevToolsConnection::StopReaderThread() {
+    wake_.reset();
     if (!reader_)
         return;
     reader_->Terminate();
@@ -117,5 +129,7 @@ void DevToolsConnection::StopReaderThread() {
 }
 
 void DevToolsConnection::CloseDevToolsSocket() {
+    // The socket's descriptor is watched no longer once it closes.
+    wake_.reset();
     plat::CloseWebSocket(CDPSocket_);
 }

@@ -10,6 +10,9 @@
 #include <memory>
 
 class TCDPReaderThread;
+namespace plat {
+class ReadinessWake;
+}
 
 inline const char* const kTimeoutReply = "{\"error\":\"timeout\"}";
 
@@ -81,6 +84,8 @@ class DevToolsConnection {
     bool abandoned_ = false;
     const void* window_;
     std::unique_ptr<TCDPReaderThread> reader_;
+    // Wakes the main thread with the reader when a message arrives (platform/ui/ReadinessWake.h).
+    std::unique_ptr<plat::ReadinessWake> wake_;
 };
 
 // Counts a loop that handles window messages while it waits, so that a close arriving

@@ -9,8 +9,8 @@
 #include "platform/text/Text.h"
 #include "platform/ui/WindowMessages.h"
 
+#include "platform/ui/QueuedMemo.h"
 #include <QDateTime>
-#include <QPlainTextEdit>
 #include <exception>
 
 namespace {
@@ -79,12 +79,12 @@ void NativeCommandInterpreter::runFallback(CommandCall& call) {
     const QString now =
         plat::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss:zzz"), QDateTime::currentDateTime());
     if (owners.memo)
-        owners.memo->setPlainText(now + QStringLiteral("\r\n") + call.text);
+        owners.memo->SetText(now + QStringLiteral("\r\n") + call.text);
     call.log(now + QLatin1Char(' ') + call.text);
 }
 
 QString NativeCommandInterpreter::fail(const QString& reason) {
     if (owners.memo)
-        owners.memo->setPlainText(QStringLiteral("err\r\n\r\n"));
+        owners.memo->SetText(QStringLiteral("err\r\n\r\n"));
     return reason.isEmpty() ? QStringLiteral("error") : reason;
 }

@@ -8,15 +8,17 @@
 
 class DevToolsConnection;
 class PageSession;
-class QPlainTextEdit;
 class QWidget;
 class TokenList;
+namespace plat {
+class QueuedMemo;
+}
 
 struct NativeCommandOwners {
     PageSession* page = nullptr;              // the attached page: input, include scripts
     DevToolsConnection* connection = nullptr; // the ids and the wait of the page input
     TokenList* tokens = nullptr;
-    QPlainTextEdit* memo = nullptr;            // the hidden memo: the echo and "err"
+    plat::QueuedMemo* memo = nullptr;          // the hidden memo: the echo and "err"
     plat::desktop::Desktop* desktop = nullptr; // synthesised keys, the foreground
     QWidget* mainWindow = nullptr;             // the window brought to the front
     // The SQL script engine: runs a script, 0 or 1 after a failure it logged itself.

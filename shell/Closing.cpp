@@ -15,6 +15,7 @@ void TForm1::DisplayLost(const QString& why) {
         owners_->cdp.StopReaderThread();
         owners_->cdp.CloseDevToolsSocket();
         owners_->browser.EndBrowserProcess();
+        closingBrowser_.End();
     } catch (...) {
     }
     CloseLogStream();
@@ -33,14 +34,15 @@ void TForm1::FormClose() {
     }
     FIni.reset();
 
-    owners_->CloseBrowser();
+    // The browser closes while the rest of the program's end runs; whoever holds it ends it
+    // last and closes the log after that.
+    closingBrowser_ = owners_->CloseBrowser();
     IdHTTPServer1.active = false;
     try {
         if (FTrayIcon)
             FTrayIcon->setVisible(false);
     } catch (...) {
     }
-    CloseLogStream();
     QCoreApplication::quit();
 }
 

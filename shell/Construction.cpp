@@ -78,8 +78,8 @@ void TForm1::construct() {
     // The owners on the settings just read (without a settings file the defaults serve: the
     // key is then empty and the review says so).
     owners_ = std::make_unique<ProgramOwners>(
-        ProgramHosts{*this, reviewWindow, sqlHost, this, StringDBGrid1, Memo1, this}, folders_, settings_,
-        FIni ? ReadChatSettings(*FIni) : ChatSettings());
+        ProgramHosts{*this, reviewWindow, sqlHost, this, StringDBGrid1, Memo1Lines, this}, folders_,
+        settings_, FIni ? ReadChatSettings(*FIni) : ChatSettings());
 
     // 6. The section HTML, with its own reader.
     runConstructionStep([this] { LoadHtmlSettings(Html, folders_.exe + QStringLiteral("config.ini")); });

@@ -1,5 +1,6 @@
 #include "shell/Entry.h"
 
+#include "browser/ClosingBrowser.h"
 #include "core/Log.h"
 #include "filings/ReportWindow.h"
 #include "platform/files/Files.h"
@@ -98,6 +99,10 @@ int ProgramEntry(int argc, char** argv) {
             QStringLiteral("another instance of this program is already running; this start ends"));
         return 0;
     }
+    // The browser as the window's close leaves it, asked to close: the report window, the main
+    // window with its owners and the application are freed while it closes, and it is waited
+    // for last; the log stays open for its end.
+    ClosingBrowser closingBrowser;
     {
         plat::Application app(argc, argv);
         answerDialogsWhenUnattended();
@@ -113,7 +118,7 @@ int ProgramEntry(int argc, char** argv) {
             QApplication::setQuitOnLastWindowClosed(false);
             plat::TrySetStyle(QStringLiteral("Windows10 SlateGray"), true);
 
-            form = std::make_unique<TForm1>();
+            form = std::make_unique<TForm1>(closingBrowser);
             // SIGTERM, SIGINT and SIGHUP close the main window as its close command does. Set
             // before the create handler logs the start, so a signal sent on that line is never
             // taken by the default action; it is handled once the message loop runs.
@@ -147,6 +152,8 @@ int ProgramEntry(int argc, char** argv) {
         report.reset();
         form.reset();
     }
+    closingBrowser.End();
+    CloseLogStream();
     ReleaseInstanceMutex(instanceLock);
     return exitStatus;
 }

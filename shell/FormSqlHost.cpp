@@ -1,16 +1,15 @@
 #include "shell/FormSqlHost.h"
 
+#include "platform/ui/QueuedMemo.h"
 #include "platform/ui/WindowMessages.h"
 #include "shell/MainWindow.h"
-
-#include <QPlainTextEdit>
 
 void FormSqlHost::WriteLogLine(const QString& text) {
     form_.WriteLogLine(text);
 }
 
 void FormSqlHost::SetMemo1Text(const QString& text) {
-    form_.Memo1->setPlainText(text);
+    form_.Memo1Lines->SetText(text);
 }
 
 void FormSqlHost::ProcessMessages() {

@@ -12,6 +12,7 @@
 #include "platform/text/Exception.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/PacedStatusBar.h"
+#include "platform/ui/QueuedMemo.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -38,7 +39,8 @@ constexpr int kPanelHeightWithGenerator = 124;
 
 } // namespace
 
-TForm1::TForm1(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::MainWindow>()) {
+TForm1::TForm1(ClosingBrowser& closingBrowser, QWidget* owner)
+    : QMainWindow(owner), closingBrowser_(closingBrowser), ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
     buildShortcuts();
     bindComponents();
@@ -77,6 +79,7 @@ void TForm1::bindComponents() {
     Label1 = ui_->Label1;
     Memo1 = ui_->Memo1;
     Memo1->setMaximumBlockCount(kMemoMaxLines);
+    Memo1Lines = new plat::QueuedMemo(Memo1);
     Memo2 = ui_->Memo2;
     StringDBGrid1 = ui_->StringDBGrid1;
     Memo10 = ui_->Memo10;

@@ -39,10 +39,15 @@ class QRadioButton;
 class QAction;
 class TChatGPT;
 class GeneratorRun;
+namespace plat {
+class QueuedMemo;
+}
 
 class TForm1 : public QMainWindow, private BrowserView {
   public:
-    explicit TForm1(QWidget* owner = nullptr);
+    // The window's close leaves the browser's process, asked to close, in closingBrowser,
+    // which outlives the window: whoever holds it ends it and closes the log after that.
+    explicit TForm1(ClosingBrowser& closingBrowser, QWidget* owner = nullptr);
     ~TForm1() override;
 
     // Window events.
@@ -50,7 +55,8 @@ class TForm1 : public QMainWindow, private BrowserView {
     void FormShow();
     void FormClose();
     // The display went away and the display layer is about to end the process: the browser
-    // is asked to close and then ended, the reader stopped and the log closed, each bounded.
+    // is asked to close and then ended (the one the close left too), the reader stopped and
+    // the log closed, each bounded.
     void DisplayLost(const QString& why);
     void Dispatch(plat::WindowMessageEvent& message);
     void WndProc(plat::WindowMessageEvent& message);
@@ -112,6 +118,7 @@ class TForm1 : public QMainWindow, private BrowserView {
     QPushButton* BtnRecv2 = nullptr;
     QLabel* Label1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    plat::QueuedMemo* Memo1Lines = nullptr; // Memo1's lines, appended once the events in hand are handled
     QPlainTextEdit* Memo2 = nullptr;
     QTableWidget* StringDBGrid1 = nullptr;
     QPlainTextEdit* Memo10 = nullptr;
@@ -180,6 +187,7 @@ class TForm1 : public QMainWindow, private BrowserView {
     ProgramSettings settings_;
     DatabaseSettings database_;
     std::unique_ptr<ProgramOwners> owners_;
+    ClosingBrowser& closingBrowser_;   // where the close leaves the browser's process
     TChatGPT* FReportWindow = nullptr; // the filings report window, not owned
 
     // The window's own fields and the settings it reads.

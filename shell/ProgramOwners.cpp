@@ -77,7 +77,7 @@ void ProgramOwners::BuildGenerator(const GeneratorControls& controls, const Chat
     generator = std::make_unique<GeneratorRun>(controls, std::move(generatorSettings));
 }
 
-void ProgramOwners::CloseBrowser() {
+ClosingBrowser ProgramOwners::CloseBrowser() {
     // Captures asked for before the close (a signal's close too) are written first.
     try {
         browserSession.WaitForCaptures(QStringLiteral("FormClose"));
@@ -92,12 +92,9 @@ void ProgramOwners::CloseBrowser() {
         cdp.CloseDevToolsSocket();
     } catch (...) {
     }
-    // The browser ends with the program: it was asked to close, and is ended when it
-    // does not do so by itself.
-    try {
-        browser.EndBrowserProcess();
-    } catch (...) {
-    }
+    // The browser ends with the program: it was asked to close, and whoever holds it ends
+    // it when it does not do so by itself.
+    return browser.HandOver();
 }
 
 void ProgramOwners::OpenAddress(const QString& url) {

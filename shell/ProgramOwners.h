@@ -35,7 +35,9 @@
 #include <QString>
 #include <memory>
 
-class QPlainTextEdit;
+namespace plat {
+class QueuedMemo;
+}
 class QTableWidget;
 class QWidget;
 
@@ -59,10 +61,10 @@ struct ProgramHosts {
     BrowserView& view;
     ReviewWindow& reviewWindow;
     SqlScriptHost& sqlHost;
-    const void* window = nullptr;   // the identity the reader thread logs
-    QTableWidget* grid = nullptr;   // the network monitor's rows
-    QPlainTextEdit* memo = nullptr; // the native commands' echo and "err"
-    QWidget* mainWindow = nullptr;  // the window the native commands bring to the front
+    const void* window = nullptr;     // the identity the reader thread logs
+    QTableWidget* grid = nullptr;     // the network monitor's rows
+    plat::QueuedMemo* memo = nullptr; // the native commands' echo and "err"
+    QWidget* mainWindow = nullptr;    // the window the native commands bring to the front
 };
 
 class ProgramOwners : private BrowserEvents {
@@ -91,9 +93,10 @@ class ProgramOwners : private BrowserEvents {
     // The navigation of the address field: logged, then opened as a URL step.
     void OpenAddress(const QString& url);
     // The owners' part of the window's close: the captures still due are written, the browser
-    // is asked to close, the reader and the socket are stopped, and the browser is ended when it
-    // does not end by itself. Each failure is swallowed, so every step runs.
-    void CloseBrowser();
+    // is asked to close, the reader and the socket are stopped. Each failure is swallowed, so
+    // every step runs. The browser's process comes back closing, for the caller to end (it is
+    // ended when it does not end by itself).
+    [[nodiscard]] ClosingBrowser CloseBrowser();
     // The owners' window messages: a step report and a DevTools message, else Dispatch.
     // A DevTools message's text is handed on to the router.
     void OnWindowMessage(plat::WindowMessageEvent& message);

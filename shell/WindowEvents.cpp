@@ -6,6 +6,7 @@
 #include "platform/process/Launch.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/QueuedMemo.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -93,11 +94,11 @@ void TForm1::WndProc(plat::WindowMessageEvent& message) {
 
 void TForm1::ConsoleLine(const QString& line) {
     // A binding's payload or a console message can be megabytes long.
-    Memo1->appendPlainText(MemoLine(line));
+    Memo1Lines->Append(MemoLine(line));
 }
 
 void TForm1::ConsoleLine(QStringView label, const QString& text) {
-    Memo1->appendPlainText(MemoLine({label, text}));
+    Memo1Lines->Append(MemoLine({label, text}));
 }
 
 void TForm1::PageTextRead(const QString& text) {
@@ -105,5 +106,5 @@ void TForm1::PageTextRead(const QString& text) {
 }
 
 void TForm1::ConnectionLost() {
-    Memo1->appendPlainText(QStringLiteral("[CDP] disconnected"));
+    Memo1Lines->Append(QStringLiteral("[CDP] disconnected"));
 }

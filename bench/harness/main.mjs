@@ -100,6 +100,29 @@ async function runEvalBench(server, round) {
   }
 }
 
+// The same evaluation by a bare WebSocket client (harness/bare-client.mjs): the floor of the
+// figure on this machine, printed below the table.
+async function runBareClient(server, round) {
+  const folder = path.join(work, `round${round}-bare`);
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  const cfg = { port: await freePort(), profile: path.join(folder, 'chrome_profile'), url: `${server.origin}/bench.html`, calls: evalCalls, warmup: evalWarmup };
+  const script = path.join(path.dirname(new URL(import.meta.url).pathname), 'bare-client.mjs');
+  const child = spawn(process.execPath, [script, JSON.stringify(cfg)], { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  child.stdout.on('data', (c) => (out += c));
+  child.stderr.on('data', (c) => (err = (err + c).slice(-2000)));
+  const code = await new Promise((resolve) => child.on('exit', resolve));
+  try {
+    const { calls } = JSON.parse(out.trim().split('\n').pop());
+    return calls.reduce((a, b) => a + b, 0) / calls.length;
+  } catch {
+    console.error(`bare client round ${round}: exit ${code}, no result\n${err}`);
+    return null;
+  }
+}
+
 // Both command lines with the values that differ by nature (port, profile) set aside.
 function flagList(args) {
   return (args ?? []).slice(1).map((a) => a.replace(/^(--remote-debugging-port=|--user-data-dir=).*/, '$1…'));
@@ -145,6 +168,7 @@ async function main() {
   const figures = { morvexa: [], anchor: [] };
   const notes = [];
   const raw = [];
+  const bareRtt = [];
   for (let round = 1; round <= rounds; round++) {
     const order = round % 2 ? ['morvexa', 'anchor'] : ['anchor', 'morvexa'];
     const byside = {};
@@ -154,6 +178,8 @@ async function main() {
       if (side === 'morvexa') {
         const evaluation = await runEvalBench(server, round);
         if (evaluation) f.evalRtt = evaluation.calls.reduce((a, b) => a + b, 0) / evaluation.calls.length;
+        const bare = await runBareClient(server, round);
+        if (bare !== null) bareRtt.push(bare);
       }
       figures[side].push(f);
       byside[side] = result;
@@ -190,11 +216,14 @@ async function main() {
   const browserEnd = (side) => figures[side].map((f) => f.browserEnd).filter((x) => x !== undefined);
   if (browserEnd('morvexa').length && browserEnd('anchor').length)
     console.log(`\nQuit to exit, of which until the browser's process had ended: median ${median(browserEnd('morvexa')).toFixed(0)} ms (Morvexa), ${median(browserEnd('anchor')).toFixed(0)} ms (puppeteer-core)`);
+  const anchorRtt = figures.anchor.map((f) => f.evalRtt).filter((x) => x !== undefined);
+  if (bareRtt.length && anchorRtt.length)
+    console.log(`\nThe evaluation round trip of a bare WebSocket client on the same browser and page: median ${median(bareRtt).toFixed(3)} ms (${(median(bareRtt) / median(anchorRtt)).toFixed(2)}x puppeteer-core's)`);
   if (slow.length) console.log(`\nMorvexa steps of 8 ms or more, per round: ${slow.join(', ')} of ${stepCount - 1}`);
   if (notes.length) console.log('\nNotes:\n' + notes.map((n) => `- ${n}`).join('\n'));
   fs.mkdirSync(resultsDir, { recursive: true });
   const file = path.join(resultsDir, `${new Date().toISOString().replace(/[:.]/g, '-')}.json`);
-  fs.writeFileSync(file, JSON.stringify({ header, rows, raw, notes }, null, 2));
+  fs.writeFileSync(file, JSON.stringify({ header, rows, raw, bareRtt, notes }, null, 2));
   console.log(`\nRaw figures: ${file}`);
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <mutex>
 
 namespace plat {
@@ -14,11 +15,20 @@ QEvent::Type WindowMessageEvent::eventType() {
     return type;
 }
 
+namespace {
+std::atomic<quint64> g_posted{0};
+} // namespace
+
 bool PostWindowMessage(QObject* target, unsigned msg, quintptr wParam, qintptr lParam, QString text) {
     if (!target)
         return false;
     QCoreApplication::postEvent(target, new WindowMessageEvent(msg, wParam, lParam, std::move(text)));
+    g_posted.fetch_add(1, std::memory_order_release);
     return true;
+}
+
+quint64 PostedWindowMessages() {
+    return g_posted.load(std::memory_order_acquire);
 }
 
 namespace {

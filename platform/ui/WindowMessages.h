@@ -25,6 +25,8 @@ class WindowMessageEvent : public QEvent {
 // Thread-safe. False when there is no target.
 bool PostWindowMessage(QObject* target, unsigned msg, quintptr wParam = 0, qintptr lParam = 0,
                        QString text = {});
+// How many window messages have been posted so far, from every thread.
+quint64 PostedWindowMessages();
 
 // One program-wide receiver for messages posted from any thread. Posting while no
 // receiver is set drops the message (its text is released with it).

@@ -54,6 +54,8 @@ class SocketStream {
     bool WriteAll(const char* data, std::size_t size, Deadline deadline);
     // Ends both directions; any thread, any number of times.
     void Shutdown() noexcept;
+    // The socket's descriptor, for watching its readiness; open while the stream lives.
+    int Fd() const noexcept { return fd_; }
 
   private:
     explicit SocketStream(int fd) : fd_(fd) {}

@@ -68,6 +68,10 @@ WebSocketClient::WebSocketClient(std::unique_ptr<SocketStream> stream, const Web
 
 WebSocketClient::~WebSocketClient() = default;
 
+int WebSocketClient::Fd() const noexcept {
+    return stream_->Fd();
+}
+
 WebSocketClient::ConnectResult WebSocketClient::Connect(const QString& url, const WebSocketOptions& options) {
     ConnectResult result;
     auto fail = [&result](ConnectFailure failure, QString detail) {

@@ -71,6 +71,8 @@ class WebSocketClient {
     // shuts the socket down; any thread, any number of times.
     void Close(quint16 code = 1000) noexcept;
     bool IsEnded() const noexcept { return ended_.load(); }
+    // The socket's descriptor, open while this client lives.
+    int Fd() const noexcept;
 
     ~WebSocketClient();
     WebSocketClient(const WebSocketClient&) = delete;

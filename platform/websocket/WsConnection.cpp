@@ -47,6 +47,11 @@ QString WS_Recv(const WsConnection& conn) {
                     QStringLiteral("%1").arg(kOutOfMemory, 8, 16, QLatin1Char('0')).toUpper());
 }
 
+int WS_SocketFd(const WsConnection& conn) {
+    const std::shared_ptr<WebSocketClient> client = conn.Client();
+    return client ? client->Fd() : -1;
+}
+
 void ShutdownWebSocket(const WsConnection& conn) {
     if (const std::shared_ptr<WebSocketClient> client = conn.Client())
         client->Close(1000);

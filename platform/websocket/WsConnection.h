@@ -66,6 +66,10 @@ void WS_Send(const WsConnection& conn, const QString& text);
 // Blocks until one whole text message arrives; empty text when the connection has ended.
 QString WS_Recv(const WsConnection& conn);
 
+// The connection's socket descriptor, for watching when data arrives; -1 when it is not open.
+// It stays open until CloseWebSocket.
+int WS_SocketFd(const WsConnection& conn);
+
 // Sends a close frame (status 1000) and ends the socket, so that a WS_Recv blocked on another
 // thread returns empty text at once; the record stays open until CloseWebSocket.
 void ShutdownWebSocket(const WsConnection& conn);

@@ -49,7 +49,7 @@ class NativeCommands : public ::testing::Test {
 
 TEST_F(NativeCommands, InsertTextTypesIntoTheFocusedFieldWithLineBreaksFromTheCodesOnly) {
     f.eval("document.getElementById('field').focus(); true");
-    f.window->Memo1->setPlainText("Memo1");
+    f.window->Memo1Lines->SetText("Memo1");
     EXPECT_EQ(native("CDP_InsertText= 日本語[br]second<br>third <***tok_name> "), "ok:\"ok\"");
     EXPECT_EQ(fieldOnceItIs(QString::fromUtf8("日本語\nsecond\nthird Taro")), "日本語\nsecond\nthird Taro");
     EXPECT_EQ(f.eval("window.__events.filter(e => e.type == 'input').every(e => e.isTrusted)"), "true");
@@ -57,8 +57,8 @@ TEST_F(NativeCommands, InsertTextTypesIntoTheFocusedFieldWithLineBreaksFromTheCo
     EXPECT_EQ(native("CDP_InsertText=!"), "ok:\"ok\"");
     EXPECT_EQ(fieldOnceItIs(QString::fromUtf8("日本語\nsecond\nthird Taro!")), "日本語\nsecond\nthird Taro!");
     // The window adds each call's payload to the memo; the command itself neither echoes nor fails.
-    EXPECT_TRUE(f.window->Memo1->toPlainText().startsWith("Memo1\n[binding] "));
-    EXPECT_FALSE(f.window->Memo1->toPlainText().contains("\nerr\n"));
+    EXPECT_TRUE(f.window->Memo1Lines->Text().startsWith("Memo1\n[binding] "));
+    EXPECT_FALSE(f.window->Memo1Lines->Text().contains("\nerr\n"));
 }
 
 TEST_F(NativeCommands, MouseClickPressesAndReleasesTheLeftButtonAtThePoint) {
@@ -98,15 +98,15 @@ TEST_F(NativeCommands, AFailedCommandIsAnsweredFalseWithItsReasonAndLeavesErr) {
         {"execSQLFile=a.sql", "err:\"the SQL script failed (see the log)\""},
     };
     for (const auto& c : cases) {
-        f.window->Memo1->setPlainText("Memo1");
+        f.window->Memo1Lines->SetText("Memo1");
         EXPECT_EQ(native(QString::fromUtf8(c.command)), QString::fromUtf8(c.answer)) << c.command;
-        EXPECT_EQ(f.window->Memo1->toPlainText(), "err\n\n") << c.command;
+        EXPECT_EQ(f.window->Memo1Lines->Text(), "err\n\n") << c.command;
     }
     EXPECT_EQ(events("mousedown,keydown", "type"), "");
     // A text that is no command, and one that only echoes, are answered as done.
     EXPECT_EQ(native("a=b"), "ok:\"ok\"");
     EXPECT_EQ(native("cmd=echo"), "ok:\"ok\"");
-    EXPECT_TRUE(f.window->Memo1->toPlainText().endsWith("\ncmd=echo"));
+    EXPECT_TRUE(f.window->Memo1Lines->Text().endsWith("\ncmd=echo"));
 }
 
 TEST_F(NativeCommands, ABogusSessionFailsTheClickButNotTheCommandsThatReadNoAnswer) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -44,6 +45,23 @@ void servePages(FakeHttpServer& server) {
     HttpReply slow = reply("text/html", "<html><body>slow</body></html>");
     slow.delayMs = 20000;
     server.SetReply("/slow.html", slow);
+}
+
+// The lines the log holds after its last line ending in text, without their time stamps,
+// leaving out the handling of the DevTools messages the reader had posted before it stopped.
+QStringList linesLoggedAfter(const QString& log, const QString& text) {
+    QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.section(u' ', 2);
+    const qsizetype at = lines.lastIndexOf(text);
+    if (at < 0)
+        return {QStringLiteral("(no line \"") + text + QStringLiteral("\")")};
+    QStringList after;
+    for (const QString& line : lines.mid(at + 1))
+        if (line != QLatin1String("WndProc:WM_CDPMSG") &&
+            !line.startsWith(QLatin1String("ProcessCDPMessage: ")))
+            after << line;
+    return after;
 }
 
 QStringList gridColumn(QTableWidget* grid, int col) {
@@ -154,6 +172,38 @@ TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
     EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << f.logText().toStdString();
     // The browser was asked to close while the connection was open, and ended by itself.
     EXPECT_FALSE(f.logText().contains("the browser did not close by itself")) << f.logText().toStdString();
+    EXPECT_FALSE(f.browserOfProfileRuns());
+    // Nothing of the program's end after the close is logged.
+    EXPECT_EQ(linesLoggedAfter(f.logText(), "CloseBrowserAndExit - WS closed"), QStringList())
+        << f.logText().toStdString();
+}
+
+TEST(ScriptRun, WithQuitABrowserThatDoesNotCloseIsEndedBeforeTheProgramEnds) {
+    FakeHttpServer server;
+    servePages(server);
+    BrowserFixture f;
+    // The test browser, and once it has closed a process that stays in its place.
+    f.dir.write("browser.sh", "#!/bin/sh\necho $$ > '" + f.dir.file("browser.pid").toUtf8() +
+                                  "'\n'" MORVEXA_SOURCE_DIR
+                                  "/tests/support/chromium-test' \"$@\"\nexec sleep 60\n");
+    QFile::setPermissions(f.dir.file("browser.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    testsupport::WriteBrowserConfig(f.dir,
+                                    "Quit=1\r\nChromeExe=" + f.dir.file("browser.sh").toUtf8() + "\r\n");
+    f.dir.write("cmd.txt", (server.Url("/second.html") + "\r\nsleep 50\r\n").toUtf8());
+    QProcess program;
+    f.startProgram(program);
+    ASSERT_NE(program.error(), QProcess::FailedToStart);
+    ASSERT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    // The log closes after the browser's end: its line is the last, after the close's own.
+    EXPECT_EQ(linesLoggedAfter(f.logText(), "CloseBrowserAndExit - WS closed"),
+              QStringList{"EndBrowserProcess: the browser did not close by itself; ending it"})
+        << f.logText().toStdString();
+    bool ok = false;
+    const pid_t pid = pid_t(f.dir.read("browser.pid").trimmed().toInt(&ok));
+    ASSERT_TRUE(ok);
+    EXPECT_NE(::kill(pid, 0), 0); // ended, not left behind
     EXPECT_FALSE(f.browserOfProfileRuns());
 }
 

@@ -19,7 +19,7 @@ TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
     EXPECT_FALSE(f.owners->page.SessionId().isEmpty());
     EXPECT_FALSE(f.owners->page.TargetId().isEmpty());
     EXPECT_TRUE(f.logText().contains("CDP Ready & WM_APP_ADVANCE posted"));
-    EXPECT_TRUE(f.window->Memo1->toPlainText().contains("CDP WS: ws://127.0.0.1:"));
+    EXPECT_TRUE(f.window->Memo1Lines->Text().contains("CDP WS: ws://127.0.0.1:"));
     EXPECT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.logText().contains("TCDPReaderThread Execute: start"); }, 5000));
     // A second start does nothing.
@@ -101,7 +101,7 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
     EXPECT_TRUE(log.contains("OnBindingCalled payload = {\"id\":\"")) << log.toStdString();
     EXPECT_TRUE(log.contains("\"method\":\"NoSuchMethod\",\"params\":{}}"));
     EXPECT_TRUE(log.contains("OnBindingCalled method = [NoSuchMethod]"));
-    EXPECT_TRUE(f.window->Memo1->toPlainText().contains("[binding] {\"id\":"));
+    EXPECT_TRUE(f.window->Memo1Lines->Text().contains("[binding] {\"id\":"));
     EXPECT_FALSE(log.contains("OnBindingCalled: empty sessionId"));
 }
 
@@ -131,7 +131,7 @@ TEST(BrowserSession, AFailedStartClosesWhatItOpenedAndTheNextTryStartsAgain) {
 TEST(BrowserSession, WithPortZeroTheAnnouncedAddressIsUsed) {
     BrowserFixture f("Port=0\r\n");
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    const QString memo = f.window->Memo1->toPlainText();
+    const QString memo = f.window->Memo1Lines->Text();
     const qsizetype at = memo.indexOf("CDP WS: ws://127.0.0.1:");
     ASSERT_GE(at, 0) << memo.toStdString();
     EXPECT_FALSE(memo.mid(at).startsWith("CDP WS: ws://127.0.0.1:0/"));

@@ -33,7 +33,11 @@ TEST_F(WindowClose, ClosingTheWindowClosesTheBrowser) {
     const pid_t pid = pid_t(owners().browser.FChromeProcess->pid());
     form->FormClose();
     EXPECT_FALSE(owners().browser.FChromeProcess);
+    EXPECT_TRUE(f.closingBrowser.Holds()); // handed on, closing
+    // As the program ends: the window goes, then the browser is waited for.
+    f.destroy();
     EXPECT_NE(::kill(pid, 0), 0); // the browser process is gone
+    EXPECT_FALSE(f.logText().contains("the browser did not close by itself")) << f.logText().toStdString();
 }
 
 TEST_F(WindowClose, TheWindowsCloseWaitsForCapturesAskedForBeforeIt) {

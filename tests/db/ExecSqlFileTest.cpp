@@ -1,5 +1,6 @@
 // SQL script files that page scripts name, run by the SQL script engine on the test server.
 #include "commands/NativeCommandInterpreter.h"
+#include "platform/ui/QueuedMemo.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
@@ -23,7 +24,8 @@ class ExecSqlFile : public testsupport::SqlEngineFixture {
         QDir().mkpath(dir.file("include"));
         memo = std::make_unique<QPlainTextEdit>();
         NativeCommandOwners owners;
-        owners.memo = memo.get();
+        memoLines = new plat::QueuedMemo(memo.get());
+        owners.memo = memoLines;
         owners.tokens = &tokens;
         owners.executeSql = [this](const QString& script) { return engine.ExecuteSQL(script); };
         owners.folders = ProgramFoldersOf(dir.path());
@@ -40,6 +42,7 @@ class ExecSqlFile : public testsupport::SqlEngineFixture {
 
     testsupport::TempDir dir;
     std::unique_ptr<QPlainTextEdit> memo;
+    plat::QueuedMemo* memoLines = nullptr; // a child of memo
     QStringList log;
     std::unique_ptr<NativeCommandInterpreter> interpreter;
 };

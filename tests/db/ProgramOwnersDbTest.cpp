@@ -27,7 +27,7 @@ TEST(ProgramOwnersDb, TheSqlEngineRunsOnTheConnectionAndSharesTheChatClient) {
     f.dir.write("include/native.sql", "select 'v2' as tok_native");
     EXPECT_FALSE(owners->natives.ExecuteNative(QStringLiteral("execSQLFile=native.sql")).has_value());
     EXPECT_EQ(owners->tokens.GetToken(QStringLiteral("tok_native")), QStringLiteral("v2"));
-    EXPECT_EQ(f.window->Memo1->toPlainText(), QStringLiteral("echo"));
+    EXPECT_EQ(f.window->Memo1Lines->Text(), QStringLiteral("echo"));
     // The script's chat call goes out on the one client: its headers are set once.
     EXPECT_EQ(owners->chat.FChatHeadersSet, 0);
     EXPECT_EQ(owners->sql.ExecuteSQL(QStringLiteral("select 'question' as cmd_ChatGPT")), 0);

@@ -5,6 +5,7 @@
 #include "commands/NativeCommandInterpreter.h"
 #include "core/TokenList.h"
 #include "platform/json/Json.h"
+#include "platform/ui/QueuedMemo.h"
 #include "shell/MainWindow.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/InputRecorderPage.h"
@@ -34,7 +35,7 @@ namespace {
 struct DesktopCommands {
     explicit DesktopCommands(QWidget* mainWindow) {
         NativeCommandOwners owners;
-        owners.memo = &memo;
+        owners.memo = &memoLines;
         owners.tokens = &tokens;
         owners.desktop = &real;
         owners.mainWindow = mainWindow;
@@ -44,6 +45,7 @@ struct DesktopCommands {
     std::optional<QString> run(const QString& text) { return interpreter->ExecuteNative(text); }
 
     QPlainTextEdit memo;
+    plat::QueuedMemo memoLines{&memo};
     TokenList tokens;
     QStringList log;
     desktop::Desktop real;

@@ -11,7 +11,7 @@ FormFixture::~FormFixture() {
 
 TForm1* FormFixture::build(bool runCreateHandler) {
     destroy();
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<TForm1>(closingBrowser);
     if (runCreateHandler)
         form_->FormCreate();
     return form_.get();
@@ -19,6 +19,7 @@ TForm1* FormFixture::build(bool runCreateHandler) {
 
 void FormFixture::destroy() {
     form_.reset();
+    closingBrowser.End();
     CloseLogStream();
     CloseDataLogStream();
 }

@@ -38,6 +38,7 @@ TestWindow::TestWindow()
       Memo10(new QPlainTextEdit(mainWindow)), StringDBGrid1(new QTableWidget(mainWindow)),
       ProgressBar1(new QProgressBar(mainWindow)), BtnRecv1(new QPushButton(mainWindow)) {
     Memo1->setMaximumBlockCount(kMemoMaxLines);
+    Memo1Lines = new plat::QueuedMemo(Memo1);
     plat::MessageTarget::Set(this);
 }
 
@@ -61,16 +62,16 @@ bool TestWindow::event(QEvent* e) {
 }
 
 void TestWindow::ConsoleLine(const QString& line) {
-    Memo1->appendPlainText(MemoLine(line));
+    Memo1Lines->Append(MemoLine(line));
 }
 void TestWindow::ConsoleLine(QStringView label, const QString& text) {
-    Memo1->appendPlainText(MemoLine({label, text}));
+    Memo1Lines->Append(MemoLine({label, text}));
 }
 void TestWindow::PageTextRead(const QString& text) {
     Memo2->setPlainText(text);
 }
 void TestWindow::ConnectionLost() {
-    Memo1->appendPlainText(QStringLiteral("[CDP] disconnected"));
+    Memo1Lines->Append(QStringLiteral("[CDP] disconnected"));
 }
 void TestWindow::WriteLogLine(const QString& text) {
     WriteLog(text);
@@ -113,7 +114,7 @@ void TestWindow::ReleaseStep() {
     owners->steps.ReleaseStep();
 }
 void TestWindow::SetMemo1Text(const QString& text) {
-    Memo1->setPlainText(text);
+    Memo1Lines->SetText(text);
 }
 
 OwnersFixture::~OwnersFixture() {
@@ -132,9 +133,9 @@ ProgramOwners* OwnersFixture::build(bool setUpGrid) {
     ProgramSettings settings;
     runStep([&] { ReadProgramSettings(ini, folders, settings, runStep); });
     TestWindow& w = *window;
-    owners_ =
-        std::make_unique<ProgramOwners>(ProgramHosts{w, w, w, &w, w.StringDBGrid1, w.Memo1, w.mainWindow},
-                                        folders, settings, ReadChatSettings(ini));
+    owners_ = std::make_unique<ProgramOwners>(
+        ProgramHosts{w, w, w, &w, w.StringDBGrid1, w.Memo1Lines, w.mainWindow}, folders, settings,
+        ReadChatSettings(ini));
     w.owners = owners_.get();
     w.chatLogFolder = folders.chatLog;
     runStep([&] { owners_->LoadTokenFile(); });
@@ -151,7 +152,7 @@ ProgramOwners* OwnersFixture::build(bool setUpGrid) {
 void OwnersFixture::close() {
     if (!owners_)
         return;
-    owners_->CloseBrowser();
+    owners_->CloseBrowser().End();
     CloseLogStream();
 }
 

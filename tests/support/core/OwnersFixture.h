@@ -3,6 +3,7 @@
 // construction builds them from its config.ini, token.txt and cmd.txt, with a small stand-in
 // for the window's side: real widgets for the memos, the grid, the progress bar and the review
 // button, and a receiver of the posted window messages.
+#include "platform/ui/QueuedMemo.h"
 #include "review/ReviewWindow.h"
 #include "scripts/SqlScriptHost.h"
 #include "shell/ProgramOwners.h"
@@ -25,6 +26,7 @@ class TestWindow : public QObject, public BrowserView, public ReviewWindow, publ
 
     QWidget* mainWindow; // what the native commands bring to the front
     QPlainTextEdit* Memo1;
+    plat::QueuedMemo* Memo1Lines; // read through Text(), which holds every line appended so far
     QPlainTextEdit* Memo2;
     QPlainTextEdit* Memo10;
     QTableWidget* StringDBGrid1;

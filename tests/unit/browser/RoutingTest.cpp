@@ -65,7 +65,7 @@ TEST_F(Routing, AReplyThatQuotesAnEventIsStillAReply) {
     });
     const QString reply = owners->cdp.SendAndWait(603, R"({"id":603})", 5000);
     EXPECT_TRUE(reply.startsWith("{\"id\":603")) << reply.toStdString();
-    EXPECT_FALSE(f.window->Memo1->toPlainText().contains("[binding]"));
+    EXPECT_FALSE(f.window->Memo1Lines->Text().contains("[binding]"));
 }
 
 TEST_F(Routing, EventsGoToTheirBranches) {
@@ -73,9 +73,9 @@ TEST_F(Routing, EventsGoToTheirBranches) {
     deliver(R"({"method":"Runtime.consoleAPICalled","params":{"type":"log"}})");
     deliver("not json at all");
     plat::PostWindowMessage(f.window.get(), WM_CDPMSG, 1, 0);
-    BrowserFixture::pumpUntil([&] { return f.window->Memo1->toPlainText().contains("[CDP] disconnected"); },
+    BrowserFixture::pumpUntil([&] { return f.window->Memo1Lines->Text().contains("[CDP] disconnected"); },
                               2000);
-    const QString memo = f.window->Memo1->toPlainText();
+    const QString memo = f.window->Memo1Lines->Text();
     EXPECT_FALSE(memo.contains("p1"));
     EXPECT_TRUE(
         memo.contains(R"([console/log] {"method":"Runtime.consoleAPICalled","params":{"type":"log"}})"));
@@ -93,14 +93,14 @@ TEST_F(Routing, TheMemoKeepsABoundedTail) {
     const QString last =
         QStringLiteral(R"({"method":"Log.entryAdded","params":{"n":%1}})").arg(kMemoMaxLines);
     ASSERT_TRUE(
-        BrowserFixture::pumpUntil([&] { return f.window->Memo1->toPlainText().endsWith(last); }, 10000));
+        BrowserFixture::pumpUntil([&] { return f.window->Memo1Lines->Text().endsWith(last); }, 10000));
     EXPECT_LE(f.window->Memo1->blockCount(), kMemoMaxLines);
     // The long line was shortened, with its length, before the oldest lines went.
-    f.window->Memo1->clear();
+    f.window->Memo1Lines->SetText(QString());
     deliver(bigEvent);
     ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return f.window->Memo1->toPlainText().contains("characters)"); }, 10000));
-    const QString memo = f.window->Memo1->toPlainText();
+        [&] { return f.window->Memo1Lines->Text().contains("characters)"); }, 10000));
+    const QString memo = f.window->Memo1Lines->Text();
     EXPECT_LT(memo.size(), kMemoLineChars + 100);
     EXPECT_TRUE(memo.endsWith(QStringLiteral("... (%1 characters)").arg(bigEvent.size() + 14)))
         << memo.right(80).toStdString();

@@ -4,6 +4,7 @@
 #include "commands/NativeCommandInterpreter.h"
 #include "core/TokenList.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/ui/QueuedMemo.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
@@ -45,7 +46,7 @@ class CommandFixture : public ::testing::Test {
 
     NativeCommandOwners owners() {
         NativeCommandOwners o;
-        o.memo = &memo;
+        o.memo = &memoLines;
         o.tokens = &tokenList;
         o.desktop = &desktop;
         o.mainWindow = &mainWindow;
@@ -71,6 +72,7 @@ class CommandFixture : public ::testing::Test {
     } qtFirst; // before the widgets
     testsupport::TempDir dir;
     QPlainTextEdit memo;
+    plat::QueuedMemo memoLines{&memo}; // what the interpreter sets the text through
     QWidget mainWindow;
     TokenList tokenList;
     RecordingDesktop desktop;

@@ -88,7 +88,7 @@ TEST_F(PageInputMessages, ARefusedPressSendsNoReleaseAndFailsWithTheAnswer) {
     EXPECT_TRUE(failure->startsWith("Input.dispatchMouseEvent (down) error: {\"id\":"))
         << failure->toStdString();
     EXPECT_TRUE(failure->contains("Invalid parameters"));
-    EXPECT_EQ(f.window->Memo1->toPlainText(), "err\n\n");
+    EXPECT_EQ(f.window->Memo1Lines->Text(), "err\n\n");
     BrowserFixture::pumpUntil([] { return false; }, 200);
     EXPECT_EQ(sentWith("mouseReleased").size(), 0);
     EXPECT_EQ(sentWith("mousePressed").size(), 1);
@@ -107,9 +107,9 @@ TEST_F(PageInputMessages, AFieldThatIsNoWholeNumberSendsNothing) {
         {"CDP_KeyEvent=keyDown|a|KeyA|sixty|0", "'sixty' is not a valid integer value"},
     };
     for (const auto& c : cases) {
-        f.window->Memo1->setPlainText("Memo1");
+        f.window->Memo1Lines->SetText("Memo1");
         EXPECT_EQ(run(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason)) << c.text;
-        EXPECT_EQ(f.window->Memo1->toPlainText(), "err\n\n");
+        EXPECT_EQ(f.window->Memo1Lines->Text(), "err\n\n");
     }
     BrowserFixture::pumpUntil([] { return false; }, 200);
     EXPECT_TRUE(sentWith("\"Input.").isEmpty());

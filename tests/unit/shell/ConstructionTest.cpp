@@ -9,12 +9,14 @@
 #include "tests/support/core/WindowProbe.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using testsupport::FormFixture;
@@ -229,7 +231,7 @@ TEST(Settings, HtmlSectionHasItsOwnReader) {
     EXPECT_EQ(html.RangeStart, "");
 }
 
-TEST(Closing, WritesThePositionAndReleasesTheLog) {
+TEST(Closing, WritesThePositionAndReleasesTheSettings) {
     FormFixture f;
     f.dir.write("config.ini", "[Browser]\r\nUserAgent=\r\n");
     TForm1* form = f.build();
@@ -242,6 +244,34 @@ TEST(Closing, WritesThePositionAndReleasesTheLog) {
     EXPECT_EQ(WindowProbe::ini(*form), nullptr);
     EXPECT_EQ(WindowProbe::owners(*form).tokens.FTokens, nullptr);
     EXPECT_FALSE(WindowProbe::trayIcon(*form)->visible());
+}
+
+// A browser that ignores the close: the window's close does not wait for it, it leaves it running
+// to the program's end, which gives it its grace, logs that it ends it, ends it and closes the log.
+TEST(Closing, ABrowserThatDoesNotCloseIsLeftToTheEndAndEndedThere) {
+    FormFixture f;
+    f.dir.write("browser.sh", "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(f.dir.file("browser.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\nChromeExe=" +
+                                  f.dir.file("browser.sh").toUtf8() + "\r\n");
+    TForm1* form = f.build();
+    QString error;
+    ASSERT_TRUE(WindowProbe::owners(*form).browser.LaunchChrome(&error)) << error.toStdString();
+    const pid_t pid = pid_t(WindowProbe::owners(*form).browser.ChromePid);
+
+    form->FormClose();
+    EXPECT_EQ(::kill(pid, 0), 0); // still running: the close did not wait for it
+    EXPECT_TRUE(f.closingBrowser.Holds());
+    EXPECT_FALSE(f.logText().contains("EndBrowserProcess"));
+    EXPECT_TRUE(LogStreamOpen());
+
+    f.destroy(); // the window goes, then the browser's end, as the entry ends
+    EXPECT_NE(::kill(pid, 0), 0);
+    EXPECT_FALSE(LogStreamOpen());
+    const QStringList lines = f.logText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(" EndBrowserProcess: the browser did not close by itself; ending it"))
+        << f.logText().toStdString();
 }
 
 TEST(Closing, AnUnwritableSettingsFileStillClosesEverything) {
