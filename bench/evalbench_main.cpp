@@ -34,7 +34,7 @@ class BenchEvents : public BrowserEvents {
     bool lost = false;
     void ConsoleLine(const QString&) override {}
     void ConsoleLine(QStringView, const QString&) override {}
-    void BindingCalled(const QString&, const QString&, int) override {}
+    void BindingCalled(const QString&, QString, int) override {}
     void PageLoaded() override { ++loads; }
     void PageTextRead(const QString&) override {}
     void StepReported() override {}
@@ -50,7 +50,7 @@ class MessageReceiver : public QObject {
             return QObject::event(e);
         auto* m = static_cast<plat::WindowMessageEvent*>(e);
         if (m->msg == WM_CDPMSG)
-            router_.OnCDPMessage(m->wParam, m->text);
+            router_.OnCDPMessage(m->wParam, std::move(m->text));
         return true;
     }
 

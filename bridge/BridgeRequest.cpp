@@ -2,23 +2,34 @@
 
 using plat::json::Value;
 
-BridgeRequest ParseBridgeRequest(QStringView payload) {
+namespace {
+
+BridgeRequest requestOf(std::optional<Value> root) {
     BridgeRequest request;
-    const std::optional<Value> root = plat::json::Parse(payload);
     if (!root || !root->isObject())
         return request;
     if (const Value* id = root->find(u"id"))
         request.id = id->text();
     if (const Value* method = root->find(u"method"))
         request.method = method->text();
-    if (const Value* params = root->find(u"params")) {
+    if (Value* params = root->find(u"params")) {
         if (params->isObject())
-            request.params = *params;
+            request.params = std::move(*params);
         else
-            request.otherParams = *params;
+            request.otherParams = std::move(*params);
     }
     request.ok = true;
     return request;
+}
+
+} // namespace
+
+BridgeRequest ParseBridgeRequest(QStringView payload) {
+    return requestOf(plat::json::Parse(payload));
+}
+
+BridgeRequest ParseBridgeRequest(QString&& payload) {
+    return requestOf(plat::json::ParseTaking(payload));
 }
 
 QString BridgeRequest::paramsJson() const {

@@ -11,7 +11,7 @@ struct BridgeRequest {
     bool ok = false; // the payload was a JSON object; nothing else counts otherwise
     QString id;      // value text of "id"
     QString method;  // value text of "method"
-    // A copy of "params" when it is an object; none otherwise. Owned by the request.
+    // "params" when it is an object; none otherwise. Owned by the request.
     std::optional<plat::json::Value> params;
     // "params" when it is there and not an object.
     std::optional<plat::json::Value> otherParams;
@@ -23,6 +23,9 @@ struct BridgeRequest {
 
 // Never throws for text that is not JSON: such a payload gives ok false.
 BridgeRequest ParseBridgeRequest(QStringView payload);
+// The same for a payload handed over: its longest string (a value of megabytes) keeps the
+// payload's buffer instead of a copy.
+BridgeRequest ParseBridgeRequest(QString&& payload);
 
 // The longest payload the bridge parses, in UTF-16 units: room for the page's largest
 // values (strings of several megabytes) with their JSON escapes.

@@ -253,7 +253,7 @@ void PageBridge::refuse(const QString& sessionId, const QString& payload, const 
                          contextId);
 }
 
-void PageBridge::carryOut(const QString& sessionId, const QString& payload, int callingContext) {
+void PageBridge::carryOut(const QString& sessionId, QString payload, int callingContext) {
     // The calling context is read once, at entry: a nested call may change the noted one
     // while this one waits.
     const PageFrames& frames = owners.frames;
@@ -276,7 +276,8 @@ void PageBridge::carryOut(const QString& sessionId, const QString& payload, int 
         return;
     }
     WriteLogJoined({u"OnBindingCalled payload = ", payload});
-    const BridgeRequest request = ParseBridgeRequest(payload);
+    // The payload's last use: its value of megabytes keeps the payload's buffer.
+    const BridgeRequest request = ParseBridgeRequest(std::move(payload));
     if (!request.ok)
         return;
     WriteLog(QStringLiteral("OnBindingCalled method = [") + request.method + QLatin1Char(']'));
@@ -291,11 +292,11 @@ void PageBridge::carryOut(const QString& sessionId, const QString& payload, int 
         SendBridgeAnswer(sessionId, request.id, call.ok, std::move(call.result), contextId);
 }
 
-void PageBridge::OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
+void PageBridge::OnBindingCalled(const QString& sessionId, QString payload, int callingContext) {
     // A failure outside the method (the answer's send, say) may happen deep inside the
     // wait of another call: it is logged, never shown in a box.
     try {
-        carryOut(sessionId, payload, callingContext);
+        carryOut(sessionId, std::move(payload), callingContext);
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("OnBindingCalled - Error ") + e.message());
     } catch (const std::exception& e) {

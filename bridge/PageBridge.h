@@ -45,7 +45,7 @@ class PageBridge {
     // carried out. Throws nothing.
     // callingContext: the execution context the event names (0 when it names none, which no
     // origin trusts); -1 takes the context the routing noted last.
-    void OnBindingCalled(const QString& sessionId, const QString& payload, int callingContext = -1);
+    void OnBindingCalled(const QString& sessionId, QString payload, int callingContext = -1);
 
     // Settles the page's promise of the call: window.__external_resolve(id, ok, payload),
     // evaluated in the session's page without waiting. An empty session id only logs.
@@ -60,7 +60,7 @@ class PageBridge {
 
   private:
     void refuse(const QString& sessionId, const QString& payload, const QString& origin, int contextId);
-    void carryOut(const QString& sessionId, const QString& payload, int callingContext);
+    void carryOut(const QString& sessionId, QString payload, int callingContext);
 };
 
 // The pieces of an answer: the script, and the DevTools request that carries it.

@@ -12,9 +12,10 @@ class BrowserEvents {
     // The same for the line a label and a text make, which may be megabytes long: the memo
     // keeps only its head, so the two need not be joined whole.
     virtual void ConsoleLine(QStringView label, const QString& text) { ConsoleLine(label.toString() + text); }
-    // A page script called the program through the nativeHost binding. callingContext:
-    // the execution context the event names (0 when it names none).
-    virtual void BindingCalled(const QString& sessionId, const QString& payload, int callingContext) = 0;
+    // A page script called the program through the nativeHost binding; the payload (which may
+    // be megabytes) is handed over. callingContext: the execution context the event names (0
+    // when it names none).
+    virtual void BindingCalled(const QString& sessionId, QString payload, int callingContext) = 0;
     // The controlled page finished a load.
     virtual void PageLoaded() = 0;
     // The text of the page that has just loaded (CR LF line ends).

@@ -7,6 +7,10 @@ const Value* ObjectMember(const Value* v, const char16_t* name) {
     return (m && m->isObject()) ? m : nullptr;
 }
 
+Value* ObjectMember(Value* v, const char16_t* name) {
+    return const_cast<Value*>(ObjectMember(static_cast<const Value*>(v), name));
+}
+
 QString StringMember(const Value* v, const char16_t* name, bool* present) {
     const Value* m = v ? v->find(name) : nullptr;
     const bool ok = m && (m->isString() || m->isNumber());

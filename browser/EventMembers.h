@@ -7,6 +7,7 @@
 
 // An object member; null when absent or of another kind.
 const plat::json::Value* ObjectMember(const plat::json::Value* v, const char16_t* name);
+plat::json::Value* ObjectMember(plat::json::Value* v, const char16_t* name);
 // A string member (numbers count, as their text); empty when absent.
 QString StringMember(const plat::json::Value* v, const char16_t* name, bool* present = nullptr);
 // A whole-number member within 32 bits; 0 when absent or of another kind.

@@ -43,7 +43,7 @@ MessageRouter::MessageRouter(DevToolsConnection& connection, PageFrames& frames,
     : cdp_(connection), frames_(frames), page_(page), network_(network), captures_(captures), events_(events),
       targetWatch_(targetWatch) {}
 
-void MessageRouter::OnCDPMessage(quintptr wParam, const QString& text) {
+void MessageRouter::OnCDPMessage(quintptr wParam, QString text) {
     if (wParam == 1) {
         events_.ConnectionLost();
         return;
@@ -51,17 +51,26 @@ void MessageRouter::OnCDPMessage(quintptr wParam, const QString& text) {
     // A handler's failure (a send on a lost connection, say) is logged here rather
     // than shown in a box in the middle of the message flow.
     try {
-        RouteCDPMessage(text);
+        RouteCDPMessage(std::move(text));
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("WndProc - Error ") + e.message());
     }
 }
 
-void MessageRouter::RouteCDPMessage(const QString& text) {
+namespace {
+
+// An event that the binding branch takes: no branch reads its text once it is parsed.
+bool isBindingEvent(const Value& msg) {
+    return msg.isObject() && !msg.find(u"id") && TextMember(&msg, u"method") == u"Runtime.bindingCalled";
+}
+
+} // namespace
+
+void MessageRouter::RouteCDPMessage(QString text) {
     // Routing reads the message's own members: a reply whose returned value merely
     // mentions an event name is still a reply.
-    const auto parsed = plat::json::Parse(text);
-    const Value* msg = (parsed && parsed->isObject()) ? &*parsed : nullptr;
+    auto parsed = plat::json::ParseTaking(text, isBindingEvent);
+    Value* msg = (parsed && parsed->isObject()) ? &*parsed : nullptr;
     const QString method = msg ? TextMember(msg, u"method") : QString();
     const bool isEvent = msg && !msg->find(u"id");
     if (isEvent) {
@@ -91,11 +100,13 @@ void MessageRouter::routeBindingCalled(const Message& m) {
     // The caller is this event's own context; an event that names none is trusted by
     // no origin.
     const int callingContext = ok ? contextId : 0;
-    const QString payload = TextMember(m.params, u"payload");
+    // Taken out of the message, so the bridge holds the payload's only reference.
+    Value* const payloadMember = m.params->find(u"payload");
+    QString payload = payloadMember ? payloadMember->takeText() : QString();
     // A refused caller's payload is shown nowhere.
     if (!payload.isEmpty() && frames_.IsTrustedContext(callingContext))
         events_.ConsoleLine(u"[binding] ", payload);
-    events_.BindingCalled(sessionId, payload, callingContext);
+    events_.BindingCalled(sessionId, std::move(payload), callingContext);
 }
 
 void MessageRouter::routeLoadEventFired(const Message&) {
@@ -112,7 +123,7 @@ void MessageRouter::routeConsole(const Message& m) {
     events_.ConsoleLine(QStringLiteral("[console/log] ") + m.text);
 }
 
-void MessageRouter::ProcessCDPMessage(const QString& text, const Value* parsed) {
+void MessageRouter::ProcessCDPMessage(const QString& text, Value* parsed) {
     std::optional<Value> own;
     if (!parsed) {
         own = plat::json::Parse(text);
@@ -122,7 +133,7 @@ void MessageRouter::ProcessCDPMessage(const QString& text, const Value* parsed) 
         }
         parsed = &*own;
     }
-    const Value& msg = *parsed;
+    Value& msg = *parsed;
     if (!msg.isObject())
         return;
 

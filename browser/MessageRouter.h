@@ -24,18 +24,21 @@ class MessageRouter {
 
     // One WM_CDPMSG: wParam 1 reports the lost connection, else text is the message. A
     // handler's failure is logged.
-    void OnCDPMessage(quintptr wParam, const QString& text);
-    // Routes one DevTools message by its own members (the window procedure's work).
-    void RouteCDPMessage(const QString& text);
+    void OnCDPMessage(quintptr wParam, QString text);
+    // Routes one DevTools message by its own members (the window procedure's work). The text
+    // is the router's: a page's binding call, whose text no branch reads once it is parsed,
+    // hands its buffer on to the payload instead of a copy of megabytes.
+    void RouteCDPMessage(QString text);
     // parsed, when given, is the message already parsed by the caller.
-    void ProcessCDPMessage(const QString& text, const plat::json::Value* parsed = nullptr);
+    void ProcessCDPMessage(const QString& text, plat::json::Value* parsed = nullptr);
     void OnNativeHostPayload(const QString& payload);
 
   private:
+    // The message's parsed members are the router's own: a handler may take one out.
     struct Message {
         const QString& text;
-        const plat::json::Value& msg;
-        const plat::json::Value* params; // "params" when it is an object
+        plat::json::Value& msg;
+        plat::json::Value* params; // "params" when it is an object
     };
     using Handler = void (MessageRouter::*)(const Message&);
     struct Route {

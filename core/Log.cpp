@@ -10,14 +10,21 @@
 #include <QDateTime>
 #include <QStringEncoder>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// Guards the log stream: held only for the open, close and each append.
+// Lines of more units than this are encoded and written a part at a time: no copy of the
+// whole line, and no single write of megabytes (which the file system may take many times
+// longer over than over the same bytes in parts).
+constexpr qsizetype kLogPartUnits = qsizetype(1) << 17;
+
+// Guards the log stream: held only for the open, close and each line's append.
 std::mutex g_logLock;
 // Never destroyed: a thread may still log while the process ends through exit() (the
 // display layer does that), so nothing here runs a destructor at exit.
@@ -165,11 +172,117 @@ QByteArray FormatLogLine(const QString& text) {
     return FormatLogLine({QStringView(text)});
 }
 
+namespace {
+
+// UTF-8 gathered into a buffer of at most maxUnits units' encoding and handed on whenever the
+// next text would not fit. Each text (of at most maxUnits units) is encoded as its own toUtf8
+// would encode it.
+class Utf8Parts {
+  public:
+    Utf8Parts(qsizetype maxUnits, const std::function<bool(QByteArrayView)>& write)
+        : maxUnits_(maxUnits), buffer_(std::size_t(3 * maxUnits)), write_(write) {}
+
+    void add(QStringView text) {
+        if (!ok_ || text.isEmpty())
+            return;
+        if (units_ + text.size() > maxUnits_)
+            flush();
+        char* const start = buffer_.data() + used_;
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        char* end = utf8.appendToBuffer(start, text);
+        if (utf8.hasError()) {
+            // A surrogate that is not half of a pair: toUtf8's bytes, as the whole line has them.
+            const QByteArray bytes = text.toUtf8();
+            std::copy(bytes.begin(), bytes.end(), start);
+            end = start + bytes.size();
+        }
+        used_ = end - buffer_.data();
+        units_ += text.size();
+    }
+
+    bool flush() {
+        if (ok_ && used_ > 0)
+            ok_ = write_(QByteArrayView(buffer_.data(), used_));
+        used_ = 0;
+        units_ = 0;
+        return ok_;
+    }
+
+  private:
+    const qsizetype maxUnits_;
+    std::vector<char> buffer_; // UTF-8 takes at most three bytes for each UTF-16 unit
+    const std::function<bool(QByteArrayView)>& write_;
+    qsizetype used_ = 0;
+    qsizetype units_ = 0;
+    bool ok_ = true;
+};
+
+} // namespace
+
+bool WriteLogLineInParts(QStringView stamp, std::initializer_list<QStringView> pieces, qsizetype chunkUnits,
+                         const std::function<bool(QByteArrayView part)>& write) {
+    chunkUnits = std::max<qsizetype>(chunkUnits, 2);
+    Utf8Parts parts(chunkUnits, write);
+    // A text in parts of at most chunkUnits units that never split a surrogate pair.
+    const auto addInParts = [&parts, chunkUnits](QStringView rest) {
+        while (!rest.isEmpty()) {
+            qsizetype n = std::min(rest.size(), chunkUnits);
+            if (n < rest.size() && rest[n - 1].isHighSurrogate() && rest[n].isLowSurrogate())
+                --n;
+            parts.add(rest.first(n));
+            rest = rest.sliced(n);
+        }
+    };
+    addInParts(stamp);
+    addInParts(u" ");
+    // A pair split between two pieces is encoded whole: its high half is carried over to the
+    // next piece that has units.
+    QChar carried;
+    const auto last = pieces.end() - 1;
+    for (auto it = pieces.begin(); it != pieces.end(); ++it) {
+        QStringView rest = *it;
+        if (rest.isEmpty())
+            continue;
+        if (!carried.isNull()) {
+            if (rest.front().isLowSurrogate()) {
+                const QChar pair[2] = {carried, rest.front()};
+                parts.add(QStringView(pair, 2));
+                rest = rest.sliced(1);
+            } else {
+                parts.add(QStringView(&carried, 1));
+            }
+            carried = QChar();
+        }
+        QChar next;
+        if (!rest.isEmpty() && rest.back().isHighSurrogate() && it != last) {
+            next = rest.back();
+            rest.chop(1);
+        }
+        addInParts(rest);
+        carried = next;
+    }
+    if (!carried.isNull())
+        parts.add(QStringView(&carried, 1));
+    addInParts(u"\r\n");
+    return parts.flush();
+}
+
 void WriteLogJoined(std::initializer_list<QStringView> pieces) {
     try {
         show(++g_lineCount, pieces);
         if (g_SaveLog.load() == 0)
             return;
+        qsizetype units = 0;
+        for (QStringView piece : pieces)
+            units += piece.size();
+        if (units > kLogPartUnits) {
+            const QString stamp = LogTimeStamp(QDateTime::currentMSecsSinceEpoch());
+            std::lock_guard lock(g_logLock);
+            if (g_LogStream)
+                WriteLogLineInParts(stamp, pieces, kLogPartUnits,
+                                    [](QByteArrayView part) { return g_LogStream->Append(part); });
+            return;
+        }
         const QByteArray line = FormatLogLine(pieces);
         std::lock_guard lock(g_logLock);
         if (g_LogStream)

@@ -2,6 +2,7 @@
 // The program's one trace channel: the window's sink (its status bar) and, while file logging
 // is on, the day's log file.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -37,3 +38,9 @@ void SetLogSink(LogSink sink);
 // One log line as it is written: time stamp, blank, text, CR LF (UTF-8).
 QByteArray FormatLogLine(const QString& text);
 QByteArray FormatLogLine(std::initializer_list<QStringView> pieces);
+
+// The line of the stamp and the pieces as FormatLogLine writes it, handed to write in parts,
+// each the UTF-8 of at most chunkUnits units (and at least two), so that a line of megabytes is
+// never held whole. Stops at the first part write refuses; false then.
+bool WriteLogLineInParts(QStringView stamp, std::initializer_list<QStringView> pieces, qsizetype chunkUnits,
+                         const std::function<bool(QByteArrayView part)>& write);

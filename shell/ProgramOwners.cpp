@@ -102,7 +102,7 @@ void ProgramOwners::OpenAddress(const QString& url) {
     steps.OpenUrlStep(url);
 }
 
-void ProgramOwners::OnWindowMessage(const plat::WindowMessageEvent& message) {
+void ProgramOwners::OnWindowMessage(plat::WindowMessageEvent& message) {
     switch (message.msg) {
     case WM_APP_STEP_DONE:
         WriteLog(QStringLiteral("WndProc:WM_APP_STEP_DONE"));
@@ -110,7 +110,7 @@ void ProgramOwners::OnWindowMessage(const plat::WindowMessageEvent& message) {
         return;
     case WM_CDPMSG:
         WriteLog(QStringLiteral("WndProc:WM_CDPMSG"));
-        router.OnCDPMessage(message.wParam, message.text);
+        router.OnCDPMessage(message.wParam, std::move(message.text));
         return;
     default:
         Dispatch(message);
@@ -138,8 +138,8 @@ void ProgramOwners::ConsoleLine(QStringView label, const QString& text) {
     view_.ConsoleLine(label, text);
 }
 
-void ProgramOwners::BindingCalled(const QString& sessionId, const QString& payload, int callingContext) {
-    bridge.OnBindingCalled(sessionId, payload, callingContext);
+void ProgramOwners::BindingCalled(const QString& sessionId, QString payload, int callingContext) {
+    bridge.OnBindingCalled(sessionId, std::move(payload), callingContext);
 }
 
 void ProgramOwners::PageLoaded() {

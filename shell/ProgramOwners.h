@@ -98,7 +98,8 @@ class ProgramOwners : private BrowserEvents {
     // ended when it does not end by itself).
     [[nodiscard]] ClosingBrowser CloseBrowser();
     // The owners' window messages: a step report and a DevTools message, else Dispatch.
-    void OnWindowMessage(const plat::WindowMessageEvent& message);
+    // A DevTools message's text is handed on to the router.
+    void OnWindowMessage(plat::WindowMessageEvent& message);
     // The session's start and the runner's next step; other messages are left alone.
     void Dispatch(const plat::WindowMessageEvent& message);
 
@@ -133,7 +134,7 @@ class ProgramOwners : private BrowserEvents {
     // What the browser layer reports: the window's part goes to the view.
     void ConsoleLine(const QString& line) override;
     void ConsoleLine(QStringView label, const QString& text) override;
-    void BindingCalled(const QString& sessionId, const QString& payload, int callingContext) override;
+    void BindingCalled(const QString& sessionId, QString payload, int callingContext) override;
     void PageLoaded() override;
     void PageTextRead(const QString& text) override;
     void StepReported() override;

@@ -289,12 +289,9 @@ bool SharedFile::Open(const QString& path, QString* error) {
     return true;
 }
 
-bool SharedFile::Append(const QByteArray& bytes) {
-    if (fd_ < 0)
-        return false;
-    if (::lseek(fd_, 0, SEEK_END) < 0)
-        return false;
-    return WriteAll(fd_, bytes);
+bool SharedFile::Append(QByteArrayView bytes) {
+    // Opened with O_APPEND: every write lands at the end, wherever others have taken it.
+    return fd_ >= 0 && WriteAllToFd(fd_, bytes.data(), static_cast<std::size_t>(bytes.size()));
 }
 
 void SharedFile::Close() {

@@ -1,6 +1,7 @@
 #pragma once
 // File and folder helpers and the program folder.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstddef>
 #include <mutex>
@@ -48,8 +49,8 @@ class SharedFile {
 
     bool Open(const QString& path, QString* error = nullptr);
     bool IsOpen() const { return fd_ >= 0; }
-    // Seeks to the end and writes all bytes; false when the write fails.
-    bool Append(const QByteArray& bytes);
+    // Writes all bytes at the end of the file; false when the write fails.
+    bool Append(QByteArrayView bytes);
     void Close();
     const QString& path() const { return path_; }
 

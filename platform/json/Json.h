@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -49,6 +50,11 @@ class Value {
     const Value* find(QStringView name) const; // the first member of that name, or nullptr
     const std::vector<std::pair<QString, Value>>& members() const; // empty unless an object
     void insert(QString name, Value v); // appends a member; does nothing unless an object
+    Value* find(QStringView name);      // the same, for a caller that takes a member's text
+
+    // The value's text as text() gives it; a string's own text is moved out, leaving the empty
+    // string, so a text of megabytes changes hands without a copy.
+    QString takeText();
 
     Value(const Value&);
     Value& operator=(const Value&);
@@ -74,6 +80,7 @@ class Value {
     Members* membersNode() const;    // nullptr unless an object with its node
     const QString* textNode() const; // nullptr unless a string or a long number
     static void release(std::uintptr_t bits);
+    friend struct ValueNodes;
 
     std::uintptr_t bits_ = 0; // null
 };
@@ -85,6 +92,18 @@ inline constexpr int kMaxDepth = 512;
 // nullopt when the text is not one complete JSON value (trailing blanks allowed).
 std::optional<Value> Parse(QStringView text);
 std::optional<Value> ParseUtf8(const QByteArray& utf8);
+
+// Strings of at least this many units are long enough to be worth building in the text's own
+// buffer (ParseTaking).
+inline constexpr qsizetype kTakenStringUnits = qsizetype(1) << 16;
+
+// The same value as Parse(text). When the value's longest string (not a member name) is long
+// (kTakenStringUnits or more), fills at least half of text's room and mayTake agrees, that
+// string is made of text's own buffer instead of a copy and text is left empty; otherwise text
+// stays as it was. mayTake is asked once the rest of the value is built, with that string still
+// empty: for a caller that needs the text afterwards unless the rest of the value says otherwise.
+// Without mayTake the string is always taken.
+std::optional<Value> ParseTaking(QString& text, const std::function<bool(const Value&)>& mayTake = {});
 
 // Compact JSON text; strings escaped with \" \\ \/ \b \f \n \r \t, \u00XX for other
 // control characters and \uXXXX for a surrogate that is not half of a pair; numbers written

@@ -1,8 +1,11 @@
 #include "platform/json/Json.h"
+#include "platform/json/ValueNodes.h"
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -42,13 +45,129 @@ const char16_t* plainRunEnd(const char16_t* p, const char16_t* end) {
     return p;
 }
 
+int hexDigit(char16_t c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The unit of the escape whose backslash p has just passed; p then points past the escape. False
+// when it is no escape. Each \uXXXX escape is one UTF-16 unit, so a surrogate pair written as two
+// escapes becomes that pair and a lone surrogate stays the unit it names.
+bool readEscape(const char16_t*& p, const char16_t* end, char16_t& unit) {
+    if (p == end)
+        return false;
+    switch (*p) {
+    case '"':
+        unit = '"';
+        break;
+    case '\\':
+        unit = '\\';
+        break;
+    case '/':
+        unit = '/';
+        break;
+    case 'b':
+        unit = '\b';
+        break;
+    case 'f':
+        unit = '\f';
+        break;
+    case 'n':
+        unit = '\n';
+        break;
+    case 'r':
+        unit = '\r';
+        break;
+    case 't':
+        unit = '\t';
+        break;
+    case 'u': {
+        if (end - p < 5)
+            return false;
+        int code = 0;
+        for (int i = 1; i <= 4; ++i) {
+            const int d = hexDigit(p[i]);
+            if (d < 0)
+                return false;
+            code = code * 16 + d;
+        }
+        p += 4;
+        unit = static_cast<char16_t>(code);
+        break;
+    }
+    default:
+        return false;
+    }
+    ++p;
+    return true;
+}
+
+// Where a string value lies in the text: from the unit after its opening quote to its closing
+// quote, and the longest run in it without an escape.
+struct Span {
+    const char16_t* begin = nullptr;
+    const char16_t* end = nullptr;
+    const char16_t* runBegin = nullptr;
+    const char16_t* runEnd = nullptr;
+    qsizetype size() const { return end - begin; }
+};
+
+// Decodes the escapes of the units [p, end) (whole escapes and plain runs, already checked)
+// where they lie; the end of the decoded units.
+char16_t* decodeInPlace(char16_t* p, const char16_t* end) {
+    char16_t* out = p;
+    for (;;) {
+        const char16_t* run = p;
+        p = const_cast<char16_t*>(plainRunEnd(p, end));
+        if (out != run)
+            std::memmove(out, run, static_cast<std::size_t>(p - run) * sizeof(char16_t));
+        out += p - run;
+        if (p == end)
+            return out;
+        const char16_t* escape = p + 1; // past the backslash
+        char16_t unit = 0;
+        readEscape(escape, end, unit);
+        *out++ = unit;
+        p = const_cast<char16_t*>(escape);
+    }
+}
+
+// Leaves text holding only the string of the span, its escapes decoded where the string lies:
+// the text's buffer becomes the string's. The span's longest plain run stays where it is; what
+// comes after it moves back over the units the escapes there saved, what comes before it moves
+// up to meet it.
+void keepDecodedString(QString& text, const Span& span) {
+    char16_t* const data = reinterpret_cast<char16_t*>(text.data());
+    const char16_t* const units = QStringView(text).utf16();
+    char16_t* const runBegin = data + (span.runBegin - units);
+    char16_t* const runEnd = data + (span.runEnd - units);
+    const char16_t* const end = data + (span.end - units);
+    char16_t* const begin = data + (span.begin - units);
+    char16_t* const tail = decodeInPlace(runEnd, end);
+    const qsizetype head = decodeInPlace(begin, runBegin) - begin;
+    char16_t* const start = runBegin - head;
+    std::memmove(start, begin, static_cast<std::size_t>(head) * sizeof(char16_t));
+    text.truncate(tail - data);
+    text.remove(0, start - data);
+}
+
 // Recursive descent over UTF-16 units. Every step moves forward, so the work is linear in the
 // input; containers count their depth so nesting cannot exhaust the stack. With Build false the
-// parser only checks the text and records the sizes; with Build true it builds the value.
+// parser only checks the text and records the sizes and the longest string value; with Build
+// true it builds the value, the string value at `longest` (when set) left empty to be filled in
+// last.
 template <bool Build> class Parser {
   public:
-    Parser(QStringView text, Sizes& sizes)
-        : p_(text.utf16()), end_(text.utf16() + text.size()), sizes_(sizes) {}
+    Parser(QStringView text, Sizes& sizes, Span& longest)
+        : p_(text.utf16()), end_(text.utf16() + text.size()), sizes_(sizes), longest_(longest) {}
+
+    // The string value left empty once the value is built; nullptr when none was.
+    QString* leftOut() const { return leftOut_; }
 
     bool document(Value& out) {
         skipBlanks();
@@ -63,6 +182,11 @@ template <bool Build> class Parser {
     const char16_t* const end_;
     Sizes& sizes_;
     std::size_t nextSize_ = 0; // the second pass's place in sizes_
+    Span& longest_;
+    QString* leftOut_ = nullptr;
+    // The longest plain run of the string read last (first pass).
+    const char16_t* runBegin_ = nullptr;
+    const char16_t* runEnd_ = nullptr;
 
     // At the first element of a non-empty container: its slot in sizes_ (first pass), or its
     // room reserved (second pass).
@@ -99,11 +223,22 @@ template <bool Build> class Parser {
         case '[':
             return array(out, depth + 1);
         case '"': {
+            const char16_t* const begin = p_ + 1;
+            if constexpr (Build) {
+                if (begin == longest_.begin) {
+                    out = Value::String(QString());
+                    leftOut_ = &ValueNodes::stringText(out);
+                    p_ = longest_.end + 1;
+                    return true;
+                }
+            }
             QString s;
             if (!string(s))
                 return false;
             if constexpr (Build)
                 out = Value::String(std::move(s));
+            else if (p_ - 1 - begin > longest_.size())
+                longest_ = {begin, p_ - 1, runBegin_, runEnd_};
             return true;
         }
         case 't':
@@ -165,22 +300,15 @@ template <bool Build> class Parser {
         return true;
     }
 
-    static int hexDigit(char16_t c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    // At the opening quote. Each \uXXXX escape is one UTF-16 unit, so a surrogate pair written
-    // as two escapes becomes that pair and a lone surrogate stays the unit it names.
+    // At the opening quote.
     bool string(QString& out) {
         ++p_;
         const char16_t* run = p_;
         p_ = plainRunEnd(p_, end_);
+        if constexpr (!Build) {
+            runBegin_ = run;
+            runEnd_ = p_;
+        }
         if (p_ == end_ || *p_ < 0x20)
             return false;
         if (*p_ == '"') {
@@ -202,56 +330,19 @@ template <bool Build> class Parser {
             }
             // A backslash.
             ++p_;
-            if (p_ == end_)
+            char16_t unit = 0;
+            if (!readEscape(p_, end_, unit))
                 return false;
-            char16_t unit;
-            switch (*p_) {
-            case '"':
-                unit = '"';
-                break;
-            case '\\':
-                unit = '\\';
-                break;
-            case '/':
-                unit = '/';
-                break;
-            case 'b':
-                unit = '\b';
-                break;
-            case 'f':
-                unit = '\f';
-                break;
-            case 'n':
-                unit = '\n';
-                break;
-            case 'r':
-                unit = '\r';
-                break;
-            case 't':
-                unit = '\t';
-                break;
-            case 'u': {
-                if (end_ - p_ < 5)
-                    return false;
-                int code = 0;
-                for (int i = 1; i <= 4; ++i) {
-                    const int d = hexDigit(p_[i]);
-                    if (d < 0)
-                        return false;
-                    code = code * 16 + d;
-                }
-                p_ += 4;
-                unit = static_cast<char16_t>(code);
-                break;
-            }
-            default:
-                return false;
-            }
             if constexpr (Build)
                 out.append(QChar(unit));
-            ++p_;
             run = p_;
             p_ = plainRunEnd(p_, end_);
+            if constexpr (!Build) {
+                if (p_ - run > runEnd_ - runBegin_) {
+                    runBegin_ = run;
+                    runEnd_ = p_;
+                }
+            }
         }
     }
 
@@ -344,12 +435,60 @@ std::optional<Value> Parse(QStringView text) {
     // Running out of memory on a huge message is one more way of not being JSON we can use.
     try {
         Sizes sizes;
+        Span longest;
         Value checked; // stays null: the first pass builds nothing
-        if (!Parser<false>(text, sizes).document(checked))
+        if (!Parser<false>(text, sizes, longest).document(checked))
             return std::nullopt;
+        Span none;
         Value v;
-        if (!Parser<true>(text, sizes).document(v))
+        if (!Parser<true>(text, sizes, none).document(v))
             return std::nullopt;
+        return v;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Value> ParseTaking(QString& text, const std::function<bool(const Value&)>& mayTake) {
+    try {
+        Sizes sizes;
+        Span longest;
+        Value checked;
+        if (!Parser<false>(text, sizes, longest).document(checked))
+            return std::nullopt;
+        // Only a buffer of the text's own (neither shared nor borrowed) that the string mostly fills.
+        const bool takable = longest.size() >= kTakenStringUnits && text.isDetached() &&
+                             text.capacity() >= text.size() && longest.size() * 2 >= text.capacity();
+        if (!takable)
+            longest = Span();
+        Value v;
+        Parser<true> builder(text, sizes, longest);
+        if (!builder.document(v))
+            return std::nullopt;
+        if (QString* left = builder.leftOut()) {
+            QString string;
+            if (!mayTake || mayTake(v)) {
+                string = std::exchange(text, QString());
+                keepDecodedString(string, longest);
+                if (string.size() * 2 < string.capacity())
+                    string.squeeze(); // mostly escapes: the room is given back
+            } else {
+                string.reserve(longest.size());
+                const char16_t* run = longest.begin;
+                while (run != longest.end) {
+                    const char16_t* stop = plainRunEnd(run, longest.end);
+                    string.append(reinterpret_cast<const QChar*>(run), stop - run);
+                    if (stop == longest.end)
+                        break;
+                    ++stop; // the backslash
+                    char16_t unit = 0;
+                    readEscape(stop, longest.end, unit);
+                    string.append(QChar(unit));
+                    run = stop;
+                }
+            }
+            *left = std::move(string);
+        }
         return v;
     } catch (const std::exception&) {
         return std::nullopt;

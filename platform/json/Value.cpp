@@ -1,7 +1,9 @@
 #include "platform/json/Json.h"
+#include "platform/json/ValueNodes.h"
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace plat::json {
 
@@ -228,6 +230,16 @@ const Value* Value::find(QStringView name) const {
     return nullptr;
 }
 
+Value* Value::find(QStringView name) {
+    return const_cast<Value*>(std::as_const(*this).find(name));
+}
+
+QString Value::takeText() {
+    if (tag() == kString)
+        return std::exchange(*node<QString>(bits_), QString());
+    return text();
+}
+
 const std::vector<std::pair<QString, Value>>& Value::members() const {
     const Members* m = membersNode();
     return m ? *m : noMembers();
@@ -282,6 +294,10 @@ Value& Value::operator=(Value&& other) noexcept {
 
 Value::~Value() {
     release(bits_);
+}
+
+QString& ValueNodes::stringText(Value& v) {
+    return *node<QString>(v.bits_);
 }
 
 } // namespace plat::json

@@ -223,22 +223,65 @@ bool WebSocketClient::ConsumeInto(QByteArray& message, unsigned long long size) 
     return true;
 }
 
-WebSocketClient::Received WebSocketClient::End() {
-    ended_ = true;
-    stream_->Shutdown();
-    return {};
+bool WebSocketClient::ConsumeWith(unsigned long long size, const std::function<void(QByteArrayView)>& take) {
+    while (size > 0) {
+        if (bufBegin_ < bufEnd_) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<unsigned long long>(size, bufEnd_ - bufBegin_));
+            take(QByteArrayView(buf_.data() + bufBegin_, static_cast<qsizetype>(n)));
+            bufBegin_ += n;
+            size -= n;
+            continue;
+        }
+        bufBegin_ = bufEnd_ = 0;
+        std::size_t got = 0;
+        if (stream_->Read(buf_.data(), buf_.size(), &got, std::nullopt) != SocketStream::Io::Ok)
+            return false;
+        bufEnd_ = got;
+    }
+    return true;
 }
 
-WebSocketClient::Received WebSocketClient::Fail(quint16 code) {
+WebSocketClient::ReceiveStatus WebSocketClient::End() {
+    ended_ = true;
+    stream_->Shutdown();
+    return ReceiveStatus::Ended;
+}
+
+WebSocketClient::ReceiveStatus WebSocketClient::Fail(quint16 code) {
     Close(code);
-    return {};
+    return ReceiveStatus::Ended;
 }
 
 WebSocketClient::Received WebSocketClient::ReceiveText() {
     const std::lock_guard lock(readMutex_);
-    if (ended_)
-        return {};
+    Received received;
     QByteArray message;
+    received.status =
+        receiveMessage([this, &message](unsigned long long size) { return ConsumeInto(message, size); });
+    if (received.status == ReceiveStatus::Message)
+        received.text = std::move(message);
+    return received;
+}
+
+WebSocketClient::ReceivedString WebSocketClient::ReceiveString() {
+    const std::lock_guard lock(readMutex_);
+    ReceivedString received;
+    received.status = receiveMessage([this](unsigned long long size) {
+        return ConsumeWith(size, [this](QByteArrayView bytes) { decoder_.Append(bytes); });
+    });
+    // Taken also when the message broke off, so the next one starts afresh.
+    QString text = decoder_.Take();
+    if (received.status == ReceiveStatus::Message)
+        received.text = std::move(text);
+    return received;
+}
+
+WebSocketClient::ReceiveStatus
+WebSocketClient::receiveMessage(const std::function<bool(unsigned long long size)>& takePayload) {
+    if (ended_)
+        return ReceiveStatus::Ended;
+    unsigned long long have = 0; // the message's bytes so far
     bool inMessage = false;
     bool isText = false;
     for (;;) {
@@ -279,7 +322,7 @@ WebSocketClient::Received WebSocketClient::ReceiveText() {
             case ws::kClose:
                 // Answered with the server's own status code, then the connection is over.
                 CloseWithBody(body.size() >= 2 ? body.first(2) : QByteArrayView());
-                return {};
+                return ReceiveStatus::Ended;
             default:
                 return Fail(1002);
             }
@@ -299,20 +342,20 @@ WebSocketClient::Received WebSocketClient::ReceiveText() {
         }
 
         if (isText) {
-            const auto have = static_cast<unsigned long long>(message.size());
             if (size >
                 options_.maxMessageBytes - std::min<unsigned long long>(have, options_.maxMessageBytes)) {
                 Close(1009);
-                return {ReceiveStatus::TooLarge, {}};
+                return ReceiveStatus::TooLarge;
             }
-            if (!ConsumeInto(message, size))
+            if (!takePayload(size))
                 return End();
+            have += size;
         } else if (!Consume(nullptr, size)) {
             return End();
         }
         if (fin) {
             if (isText)
-                return {ReceiveStatus::Message, std::move(message)};
+                return ReceiveStatus::Message;
             // A binary message is skipped whole; its bytes never reach a text message.
             inMessage = false;
         }

@@ -2,12 +2,14 @@
 // An RFC 6455 WebSocket client for ws:// and wss:// URLs: text messages out, whole text messages
 // in. One thread may receive while another sends; sends and control replies (pong, close) share
 // a write lock so their frames never interleave. Close() from any thread wakes a blocked receive.
+#include "platform/text/Utf8Decoder.h"
 #include "platform/websocket/SocketStream.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,6 +53,13 @@ class WebSocketClient {
     // Blocks without a time limit until a whole text message arrives or the connection ends.
     // Pings are answered, pongs ignored, binary messages skipped whole.
     Received ReceiveText();
+    // The same, the message decoded from UTF-8 while it arrives (the text QString::fromUtf8
+    // gives), so that its bytes are never held whole.
+    struct ReceivedString {
+        ReceiveStatus status = ReceiveStatus::Ended;
+        QString text;
+    };
+    ReceivedString ReceiveString();
 
     // One text message in one frame; false when the connection has ended or the write failed
     // (a failed write ends the connection, since a partial frame cannot be taken back).
@@ -76,18 +85,24 @@ class WebSocketClient {
     bool sendFrame(const QByteArray& frame);          // under the write lock; a failed write ends it
     bool Consume(char* dst, unsigned long long size); // dst nullptr: skip the bytes
     bool ConsumeInto(QByteArray& message, unsigned long long size); // appends the bytes
-    Received End();
-    Received Fail(quint16 code);
+    // Hands the bytes over as they are read, a buffer at a time.
+    bool ConsumeWith(unsigned long long size, const std::function<void(QByteArrayView)>& take);
+    // Reads frames until one whole text message has arrived: each of its frames' payloads goes to
+    // takePayload (which consumes exactly the size given; false when the connection broke).
+    ReceiveStatus receiveMessage(const std::function<bool(unsigned long long size)>& takePayload);
+    ReceiveStatus End();
+    ReceiveStatus Fail(quint16 code);
     void SendControl(unsigned char opcode, QByteArrayView payload);
     void CloseWithBody(QByteArrayView body) noexcept;
 
     std::unique_ptr<SocketStream> stream_;
     WebSocketOptions options_;
 
-    std::mutex readMutex_; // one receiver at a time owns the buffer below
+    std::mutex readMutex_; // one receiver at a time owns the buffer and the decoder below
     std::vector<char> buf_;
     std::size_t bufBegin_ = 0;
     std::size_t bufEnd_ = 0;
+    Utf8Decoder decoder_;
 
     std::mutex writeMutex_;
     std::atomic<bool> closeSent_{false};

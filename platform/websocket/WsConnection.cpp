@@ -33,10 +33,10 @@ QString WS_Recv(const WsConnection& conn) {
     const std::shared_ptr<WebSocketClient> client = conn.Client();
     if (!client)
         return {};
-    WebSocketClient::Received received = client->ReceiveText();
+    WebSocketClient::ReceivedString received = client->ReceiveString();
     switch (received.status) {
     case WebSocketClient::ReceiveStatus::Message:
-        return QString::fromUtf8(received.text);
+        return std::move(received.text);
     case WebSocketClient::ReceiveStatus::Ended:
         return {};
     case WebSocketClient::ReceiveStatus::TooLarge:

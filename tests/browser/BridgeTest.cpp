@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/core/BrowserFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -88,6 +89,37 @@ TEST_F(Bridge, GlobalVariablesKeepTheirValuesAcrossDocuments) {
     ASSERT_TRUE(f.navigate(server.Url("/q.html")));
     EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "");
+}
+
+TEST_F(Bridge, AValueOfEightMebibytesIsLoggedStoredAndAnsweredUnchanged) {
+    // Characters the page's JSON and the message's JSON escape, of one to four UTF-8 bytes.
+    const QString unit =
+        QStringLiteral("plain text 0123456789 \"quoted\" back\\slash\nline\ttab \u00e9\u3042\U0001F600 ");
+    const qsizetype size = qsizetype(8) << 20;
+    const QString big = unit.repeated(size / unit.size() + 1).left(size);
+    ASSERT_FALSE(big.back().isHighSurrogate());
+    // The request the page hands the binding is kept, to compare the log line with.
+    EXPECT_EQ(f.eval(QStringLiteral("window.__big = ") + JsonQuote(unit) +
+                     QStringLiteral(".repeat(%1).slice(0, %2);"
+                                    "var send = window.nativeHost;"
+                                    "window.nativeHost = function (r) { window.__sent = r; return send(r); };"
+                                    "String(window.__big.length)")
+                         .arg(size / unit.size() + 1)
+                         .arg(size)),
+              QString::number(size));
+    EXPECT_EQ(settle("window.external.SetGlobalVar('big', window.__big)"), "ok:true");
+    EXPECT_TRUE(f.owners->bridge.globals.values.value("big") == big);
+    const QString sent = f.eval(QStringLiteral("window.__sent"));
+    ASSERT_TRUE(sent.contains(QStringLiteral("\"method\":\"SetGlobalVar\"")));
+
+    QByteArray log;
+    const QDir logDir(f.dir.file(QStringLiteral("log")));
+    for (const QString& name : logDir.entryList({QStringLiteral("????????.txt")}, QDir::Files))
+        log += f.dir.read(QStringLiteral("log/") + name);
+    const QByteArray line = QStringLiteral(" OnBindingCalled payload = ").toUtf8() + sent.toUtf8() + "\r\n";
+    EXPECT_EQ(log.count(line), 1);
+
+    EXPECT_EQ(settle("window.external.GetGlobalVar('big').then(v => v === window.__big)"), "ok:true");
 }
 
 TEST_F(Bridge, PageAndBrowserActionsAnswerOk) {

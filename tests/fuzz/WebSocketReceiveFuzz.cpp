@@ -1,6 +1,6 @@
 // The WebSocket receive path: a loopback server answers the upgrade and then sends the input's
 // bytes as they are; the client takes messages until the connection ends. Nothing it receives
-// may be longer than what was sent.
+// may be longer than what was sent, and the messages received as text are their bytes decoded.
 #include "platform/websocket/WebSocketClient.h"
 #include "platform/websocket/WsFrame.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -110,12 +110,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.sendTimeoutMs = 5000;
     auto result = plat::WebSocketClient::Connect(server.Url(), options);
     FUZZ_CHECK(result.client);
+    QList<QByteArray> messages;
+    plat::WebSocketClient::ReceiveStatus last;
     for (;;) {
         const plat::WebSocketClient::Received received = result.client->ReceiveText();
+        last = received.status;
         if (received.status != plat::WebSocketClient::ReceiveStatus::Message)
             break;
         FUZZ_CHECK(std::size_t(received.text.size()) <= size);
+        messages.append(received.text);
     }
     FUZZ_CHECK(result.client->IsEnded());
+    // The same bytes received as text: each message is what QString::fromUtf8 makes of its bytes.
+    auto again = plat::WebSocketClient::Connect(server.Url(), options);
+    FUZZ_CHECK(again.client);
+    for (const QByteArray& bytes : messages) {
+        const plat::WebSocketClient::ReceivedString received = again.client->ReceiveString();
+        FUZZ_CHECK(received.status == plat::WebSocketClient::ReceiveStatus::Message);
+        FUZZ_CHECK(received.text == QString::fromUtf8(bytes));
+    }
+    FUZZ_CHECK(again.client->ReceiveString().status == last);
     return 0;
 }

@@ -119,6 +119,67 @@ TEST(Log, ALineOfMegabytesIsWrittenByteForByteAsTheWholeLineEncodes) {
         EXPECT_TRUE(FormatLogLine({p[0], p[1], p[2]}).mid(24) == (p[0] + p[1] + p[2]).toUtf8() + "\r\n");
 }
 
+TEST(Log, ALongLineInPartsIsTheWholeLinesBytes) {
+    // Parts as short as a few units, so that their ends fall on every kind of place: between
+    // the halves of a pair, inside a piece and between two, next to lone halves.
+    const QChar high(0xD83D), low(0xDE00);
+    const QString text = QStringLiteral("ab\u3042") + high + low + QStringLiteral("c") + high +
+                         QStringLiteral("d") + low + QStringLiteral("\"\\") + high + low + high + low +
+                         QStringLiteral("xyz");
+    const struct {
+        const char* what;
+        std::vector<QString> pieces;
+    } cases[] = {
+        {"one piece", {text}},
+        {"a label and a value", {QStringLiteral("payload = "), text}},
+        {"a pair split between pieces", {QStringLiteral("a") + high, QString(low) + text}},
+        {"a pair split around an empty piece",
+         {QString(high), QString(), QString(low) + QStringLiteral("b")}},
+        {"high halves that meet no low one", {QString(high), QString(high), QString(high)}},
+        {"a lone low half first", {QString(low), text + high}},
+        {"nothing", {QString(), QString()}},
+    };
+    const QString stamp = QStringLiteral("2026/12/27 00:24:00:064");
+    for (const auto& c : cases) {
+        QString joined;
+        for (const QString& p : c.pieces)
+            joined += p;
+        const QByteArray expected = stamp.toLatin1() + ' ' + joined.toUtf8() + "\r\n";
+        for (const qsizetype chunk : {1, 2, 3, 4, 5, 7, 64}) {
+            QByteArray written;
+            int parts = 0;
+            bool small = true;
+            const auto write = [&](QByteArrayView part) {
+                ++parts;
+                small = small && part.size() <= 3 * std::max<qsizetype>(chunk, 2);
+                written += part;
+                return true;
+            };
+            bool ok = false;
+            switch (c.pieces.size()) {
+            case 1:
+                ok = WriteLogLineInParts(stamp, {c.pieces[0]}, chunk, write);
+                break;
+            case 2:
+                ok = WriteLogLineInParts(stamp, {c.pieces[0], c.pieces[1]}, chunk, write);
+                break;
+            default:
+                ok = WriteLogLineInParts(stamp, {c.pieces[0], c.pieces[1], c.pieces[2]}, chunk, write);
+            }
+            EXPECT_TRUE(ok) << c.what;
+            EXPECT_TRUE(written == expected) << c.what << ", parts of " << chunk;
+            EXPECT_TRUE(small) << c.what << ", parts of " << chunk;
+            if (chunk <= 3) {
+                EXPECT_GT(parts, 1) << c.what;
+            }
+        }
+    }
+    // A refused write ends the line there.
+    int calls = 0;
+    EXPECT_FALSE(WriteLogLineInParts(stamp, {text, text}, 2, [&](QByteArrayView) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(Log, TheTimeStampIsTheLocalTextAcrossOffsetChangesAndMidnight) {
     const struct {
         const char* zone;

@@ -151,6 +151,39 @@ TEST(WebSocketTest, LongMessagesArriveWholeInBothDirections) {
     EXPECT_TRUE(texts[0].payload == big);
 }
 
+TEST(WebSocketTest, AReceivedTextIsTheUtf8OfTheWholeMessageHoweverItArrives) {
+    // A mark at the start (dropped) and later (kept), broken sequences, and characters of two
+    // to four bytes, cut between frames and between the socket's writes.
+    const QByteArray unit =
+        QByteArray("\xEF\xBB\xBF"
+                   "a\xC3\xA9 \xE3\x81\x82\xF0\x9F\x98\x80 bad:\xC3 \xED\xA0\x80 \xFF\xBF "
+                   "\xEF\xBB\xBF end ");
+    const QByteArray message = unit.repeated(20000);
+    QList<QByteArray> fragments;
+    for (qsizetype at = 0; at < message.size(); at += 4093)
+        fragments.append(message.mid(at, 4093));
+    FakeWebSocketServer server([&](WsPeer& peer) {
+        // One frame whose payload comes in writes of a few bytes to a few kilobytes.
+        QByteArray head("\x81\x7F", 2);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            head.append(char((quint64(message.size()) >> shift) & 0xFF));
+        peer.SendRaw(head);
+        qsizetype at = 0;
+        for (qsizetype step = 1; at < message.size(); step = step * 3 % 7919 + 1) {
+            peer.SendRaw(message.mid(at, step));
+            at += step;
+        }
+        peer.SendFragments(fragments);
+        peer.WaitForEnd();
+    });
+    plat::WsConnection conn = plat::ConnectWebSocket(server.Url());
+    const QString expected = QString::fromUtf8(message);
+    EXPECT_TRUE(expected.startsWith(u'a'));
+    EXPECT_EQ(plat::WS_Recv(conn), expected);
+    EXPECT_EQ(plat::WS_Recv(conn), expected);
+    plat::CloseWebSocket(conn);
+}
+
 TEST(WebSocketTest, SentTextsArriveAsTheirUtf8AtEveryLengthForm) {
     // UTF-8 lengths around the three length forms of a frame's head, characters of two to four
     // bytes, and lone surrogates (sent as toUtf8 has them).
@@ -249,31 +282,34 @@ TEST(WebSocketTest, AnnouncedSizeIsNotReservedBeforeTheBytesArrive) {
     GTEST_SKIP() << "the address sanitizer reserves the address space itself";
 #endif
     // A frame announcing just under the 256 MiB limit, a few bytes of it, then the end: under an
-    // address-space limit far below the announced size the receive ends cleanly.
-    FakeWebSocketServer server([](WsPeer& peer) {
-        peer.SendFrameHeader(0x1, (256ull << 20) - 1);
-        peer.SendRaw(QByteArray(1000, 'x'));
-        peer.Abort();
-    });
-    auto result = plat::WebSocketClient::Connect(server.Url());
-    ASSERT_TRUE(result.client) << result.detail.toStdString();
-    const long long used = AddressSpaceBytes();
-    ASSERT_GT(used, 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(used + (96ll << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    plat::WebSocketClient::ReceiveStatus status = plat::WebSocketClient::ReceiveStatus::Message;
-    bool threw = false;
-    try {
-        status = result.client->ReceiveText().status;
-    } catch (const std::bad_alloc&) {
-        threw = true;
+    // address-space limit far below the announced size the receive ends cleanly, as bytes or as
+    // decoded text.
+    for (const bool decoded : {false, true}) {
+        FakeWebSocketServer server([](WsPeer& peer) {
+            peer.SendFrameHeader(0x1, (256ull << 20) - 1);
+            peer.SendRaw(QByteArray(1000, 'x'));
+            peer.Abort();
+        });
+        auto result = plat::WebSocketClient::Connect(server.Url());
+        ASSERT_TRUE(result.client) << result.detail.toStdString();
+        const long long used = AddressSpaceBytes();
+        ASSERT_GT(used, 0);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(used + (96ll << 20));
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+        plat::WebSocketClient::ReceiveStatus status = plat::WebSocketClient::ReceiveStatus::Message;
+        bool threw = false;
+        try {
+            status = decoded ? result.client->ReceiveString().status : result.client->ReceiveText().status;
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        setrlimit(RLIMIT_AS, &saved);
+        EXPECT_FALSE(threw) << "decoded " << decoded;
+        EXPECT_EQ(status, plat::WebSocketClient::ReceiveStatus::Ended) << "decoded " << decoded;
     }
-    setrlimit(RLIMIT_AS, &saved);
-    EXPECT_FALSE(threw);
-    EXPECT_EQ(status, plat::WebSocketClient::ReceiveStatus::Ended);
 }
 
 TEST(WebSocketTest, LimitCountsTheWholeFragmentedMessage) {
