@@ -75,18 +75,18 @@ async function runAnchor(server, round) {
   return runSide(server, { label, side: 'anchor', command: process.execPath, args: [anchor, JSON.stringify(cfg)], env: {}, folder });
 }
 
-// The evaluation round trip timed inside the program, by the bench binary built on the
-// program's own session classes (built with -DMORVEXA_BENCH=ON).
-async function runEvalBench(server, round) {
-  const exe = path.join(build, 'bench', 'morvexa-evalbench');
-  if (!fs.existsSync(exe)) return null;
-  const folder = path.join(work, `round${round}-evalbench`);
+// A fresh folder for one helper run of a round.
+function freshFolder(round, name) {
+  const folder = path.join(work, `round${round}-${name}`);
   fs.rmSync(folder, { recursive: true, force: true });
   fs.mkdirSync(folder, { recursive: true });
-  const args = ['--browser', chromiumBench, '--port', String(await freePort()), '--profile', path.join(folder, 'chrome_profile'),
-    '--url', `${server.origin}/bench.html`, '--script', jobScripts(server.origin).evaluation,
-    '--calls', String(evalCalls), '--warmup', String(evalWarmup)];
-  const child = spawn(exe, args, { cwd: folder, env: { ...process.env, ...morvexaEnv(folder) }, stdio: ['ignore', 'pipe', 'pipe'] });
+  return folder;
+}
+
+// Runs a helper that prints its result as one JSON line last; null (and what it said) when
+// it printed none.
+async function runJsonChild(what, command, args, options) {
+  const child = spawn(command, args, { ...options, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';
   child.stdout.on('data', (c) => (out += c));
@@ -95,32 +95,34 @@ async function runEvalBench(server, round) {
   try {
     return JSON.parse(out.trim().split('\n').pop());
   } catch {
-    console.error(`evalbench round ${round}: exit ${code}, no result\n${err}`);
+    console.error(`${what}: exit ${code}, no result\n${err}`);
     return null;
   }
+}
+
+const meanOf = (calls) => calls.reduce((a, b) => a + b, 0) / calls.length;
+
+// The evaluation round trip timed inside the program, by the bench binary built on the
+// program's own session classes (built with -DMORVEXA_BENCH=ON).
+async function runEvalBench(server, round) {
+  const exe = path.join(build, 'bench', 'morvexa-evalbench');
+  if (!fs.existsSync(exe)) return null;
+  const folder = freshFolder(round, 'evalbench');
+  const args = ['--browser', chromiumBench, '--port', String(await freePort()), '--profile', path.join(folder, 'chrome_profile'),
+    '--url', `${server.origin}/bench.html`, '--script', jobScripts(server.origin).evaluation,
+    '--calls', String(evalCalls), '--warmup', String(evalWarmup)];
+  const r = await runJsonChild(`evalbench round ${round}`, exe, args, { cwd: folder, env: { ...process.env, ...morvexaEnv(folder) } });
+  return r ? meanOf(r.calls) : null;
 }
 
 // The same evaluation by a bare WebSocket client (harness/bare-client.mjs): the floor of the
 // figure on this machine, printed below the table.
 async function runBareClient(server, round) {
-  const folder = path.join(work, `round${round}-bare`);
-  fs.rmSync(folder, { recursive: true, force: true });
-  fs.mkdirSync(folder, { recursive: true });
+  const folder = freshFolder(round, 'bare');
   const cfg = { port: await freePort(), profile: path.join(folder, 'chrome_profile'), url: `${server.origin}/bench.html`, calls: evalCalls, warmup: evalWarmup };
   const script = path.join(path.dirname(new URL(import.meta.url).pathname), 'bare-client.mjs');
-  const child = spawn(process.execPath, [script, JSON.stringify(cfg)], { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  let err = '';
-  child.stdout.on('data', (c) => (out += c));
-  child.stderr.on('data', (c) => (err = (err + c).slice(-2000)));
-  const code = await new Promise((resolve) => child.on('exit', resolve));
-  try {
-    const { calls } = JSON.parse(out.trim().split('\n').pop());
-    return calls.reduce((a, b) => a + b, 0) / calls.length;
-  } catch {
-    console.error(`bare client round ${round}: exit ${code}, no result\n${err}`);
-    return null;
-  }
+  const r = await runJsonChild(`bare client round ${round}`, process.execPath, [script, JSON.stringify(cfg)], { cwd: folder });
+  return r ? meanOf(r.calls) : null;
 }
 
 // Both command lines with the values that differ by nature (port, profile) set aside.
@@ -177,7 +179,7 @@ async function main() {
       const f = runFigures(result);
       if (side === 'morvexa') {
         const evaluation = await runEvalBench(server, round);
-        if (evaluation) f.evalRtt = evaluation.calls.reduce((a, b) => a + b, 0) / evaluation.calls.length;
+        if (evaluation !== null) f.evalRtt = evaluation;
         const bare = await runBareClient(server, round);
         if (bare !== null) bareRtt.push(bare);
       }
