@@ -3,6 +3,7 @@
 #include "platform/files/Files.h"
 #include "platform/ini/IniSyntax.h"
 #include "platform/text/Exception.h"
+#include "platform/text/IntegerText.h"
 #include "platform/text/Text.h"
 
 #include <QFileInfo>
@@ -16,17 +17,6 @@ namespace plat {
 namespace {
 
 using ini::LineKind;
-
-int HexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 // One line of the file as stored: its bytes and its line break (empty on a last
 // line without one). Lines that are not changed are written back byte for byte.
@@ -200,7 +190,7 @@ int ParseIniInteger(const QString& text, int defaultValue) {
             return defaultValue;
         quint64 value = 0;
         for (const QChar c : digits) {
-            const int d = HexDigit(c);
+            const int d = HexDigit(c.unicode());
             if (d < 0)
                 return defaultValue;
             value = value * 16 + static_cast<quint64>(d);

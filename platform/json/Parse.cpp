@@ -1,5 +1,6 @@
 #include "platform/json/Json.h"
 #include "platform/json/ValueNodes.h"
+#include "platform/text/IntegerText.h"
 
 #include <climits>
 #include <cstdint>
@@ -45,16 +46,6 @@ const char16_t* plainRunEnd(const char16_t* p, const char16_t* end) {
     return p;
 }
 
-int hexDigit(char16_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The unit of the escape whose backslash p has just passed; p then points past the escape. False
 // when it is no escape. Each \uXXXX escape is one UTF-16 unit, so a surrogate pair written as two
 // escapes becomes that pair and a lone surrogate stays the unit it names.
@@ -91,7 +82,7 @@ bool readEscape(const char16_t*& p, const char16_t* end, char16_t& unit) {
             return false;
         int code = 0;
         for (int i = 1; i <= 4; ++i) {
-            const int d = hexDigit(p[i]);
+            const int d = HexDigit(p[i]);
             if (d < 0)
                 return false;
             code = code * 16 + d;

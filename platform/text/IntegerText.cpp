@@ -5,10 +5,8 @@
 #include <cstdint>
 
 namespace plat {
-namespace {
 
-int HexDigit(QChar c) {
-    const char16_t u = c.unicode();
+int HexDigit(char16_t u) {
     if (u >= '0' && u <= '9')
         return u - '0';
     if (u >= 'a' && u <= 'f')
@@ -17,8 +15,6 @@ int HexDigit(QChar c) {
         return u - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 int StrToInt(const QString& text) {
     const auto invalid = [&text] {
@@ -47,7 +43,7 @@ int StrToInt(const QString& text) {
         throw invalid();
     std::uint64_t value = 0;
     for (; i < n; ++i) {
-        const int digit = HexDigit(text.at(i));
+        const int digit = HexDigit(text.at(i).unicode());
         if (digit < 0 || digit >= base)
             throw invalid();
         value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);

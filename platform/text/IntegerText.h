@@ -10,4 +10,7 @@ namespace plat {
 // "'text' is not a valid integer value".
 int StrToInt(const QString& text);
 
+// The value of one hexadecimal digit (0-9, a-f, A-F); -1 for any other unit.
+int HexDigit(char16_t unit);
+
 } // namespace plat

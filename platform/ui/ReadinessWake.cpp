@@ -32,8 +32,6 @@ ReadinessWake::ReadinessWake(int fd) : notifier_(fd, QSocketNotifier::Read) {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { aboutToBlock(); });
 }
 
-ReadinessWake::~ReadinessWake() = default;
-
 bool ReadinessWake::Worthwhile() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
@@ -42,10 +40,8 @@ bool ReadinessWake::Worthwhile() {
 
 void ReadinessWake::aboutToBlock() {
     postedBeforeSleep_ = PostedWindowMessages();
-    if (!watching_ && postedBeforeSleep_ != postedAtGiveUp_) {
-        watching_ = true;
+    if (!notifier_.isEnabled() && postedBeforeSleep_ != postedAtGiveUp_)
         notifier_.setEnabled(true);
-    }
 }
 
 void ReadinessWake::ready() {
@@ -64,7 +60,6 @@ void ReadinessWake::ready() {
     }
     // The reader is still reading (a large message) or read nothing to post: the descriptor
     // stays readable meanwhile, so it is not watched again before the next post.
-    watching_ = false;
     postedAtGiveUp_ = postedBeforeSleep_;
     notifier_.setEnabled(false);
 }

@@ -16,7 +16,6 @@ class ReadinessWake : public QObject {
 
     // Watches fd from the calling thread's event loop; fd must stay open while this lives.
     explicit ReadinessWake(int fd);
-    ~ReadinessWake() override;
 
     // Whether the early wake-up pays here: another processor must be free to run the reader
     // while this thread waits for its post.
@@ -29,7 +28,6 @@ class ReadinessWake : public QObject {
     QSocketNotifier notifier_;
     quint64 postedBeforeSleep_ = 0; // window messages posted when the thread last went to sleep
     quint64 postedAtGiveUp_ = 0;    // ... when a wait saw no post: watching resumes after the next
-    bool watching_ = true;
 };
 
 } // namespace plat

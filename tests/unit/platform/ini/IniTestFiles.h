@@ -1,8 +1,14 @@
 #pragma once
 // A temporary folder holding one settings file, written and read as raw bytes.
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+// A text written in the source as UTF-8.
+inline QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 class IniFileTest : public ::testing::Test {
   protected:

@@ -9,10 +9,6 @@ namespace {
 
 using testsupport::Utf16LeWithBom;
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 class MemIniFileTest : public IniFileTest {};
 
 TEST_F(MemIniFileTest, ReadsUtf8WithAMarkAndTrimsNamesAndValues) {

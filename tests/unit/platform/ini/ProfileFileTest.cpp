@@ -11,10 +11,6 @@ namespace {
 
 using testsupport::Utf16LeWithBom;
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 class ProfileFileTest : public IniFileTest {};
 
 TEST_F(ProfileFileTest, ReadStringTrimsAndRemovesOnePairOfQuotes) {
