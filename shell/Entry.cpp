@@ -5,6 +5,7 @@
 #include "filings/ReportWindow.h"
 #include "platform/files/Files.h"
 #include "platform/ini/ProfileFile.h"
+#include "platform/process/FreedMemory.h"
 #include "platform/process/SingleInstance.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/Application.h"
@@ -152,6 +153,10 @@ int ProgramEntry(int argc, char** argv) {
         report.reset();
         form.reset();
     }
+    // The memory freed with the windows goes back to the system while the browser closes, so
+    // the process's own end, after the browser's, has that much less to release.
+    if (closingBrowser.Holds())
+        plat::ReleaseFreedMemory();
     closingBrowser.End();
     CloseLogStream();
     ReleaseInstanceMutex(instanceLock);

@@ -11,6 +11,7 @@
 #include "generator/GeneratorRun.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/PacedPainting.h"
 #include "platform/ui/PacedStatusBar.h"
 #include "platform/ui/QueuedMemo.h"
 
@@ -44,6 +45,9 @@ TForm1::TForm1(ClosingBrowser& closingBrowser, QWidget* owner)
     ui_->setupUi(this);
     buildShortcuts();
     bindComponents();
+    // The window paints what changed at the end of each frame: a page's requests fill the
+    // grid hundreds of rows a second, and the browser's messages are handled before the paint.
+    new plat::PacedPainting(this);
     // The log shows its newest line in the status bar, painted at most once a frame.
     SetLogSink([pacer = QPointer(new plat::PacedStatusBar(StatusBar1))](const QString& line) {
         if (pacer)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -157,18 +158,18 @@ CreateResult CreateKey(const QByteArray& path, QString* error) {
     return CreateResult::Failed;
 }
 
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+// The value of each ASCII character in the standard alphabet, -1 for every other one.
+constexpr std::array<signed char, 128> kBase64Values = [] {
+    std::array<signed char, 128> values{};
+    values.fill(-1);
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    return values;
+}();
+
+int Base64Value(char16_t u) {
+    return u < 128 ? kBase64Values[u] : -1;
 }
 
 } // namespace
@@ -202,8 +203,29 @@ std::optional<QByteArray> Base64DecodeStrict(const QString& text) {
     unsigned group = 0;
     int inGroup = 0; // characters of the group under way
     int padding = 0;
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
+    const auto* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        // Whole groups of four alphabet characters, nearly all of a capture's data, are
+        // decoded at once; anything else takes the character-by-character path below.
+        if (inGroup == 0 && padding == 0) {
+            while (end - p >= 4) {
+                const int a = Base64Value(p[0]);
+                const int b = Base64Value(p[1]);
+                const int c = Base64Value(p[2]);
+                const int d = Base64Value(p[3]);
+                if ((a | b | c | d) < 0)
+                    break;
+                const auto whole = static_cast<unsigned>((a << 18) | (b << 12) | (c << 6) | d);
+                *o++ = static_cast<char>((whole >> 16) & 0xff);
+                *o++ = static_cast<char>((whole >> 8) & 0xff);
+                *o++ = static_cast<char>(whole & 0xff);
+                p += 4;
+            }
+            if (p == end)
+                break;
+        }
+        const char16_t u = *p++;
         if (u == ' ' || u == '\t' || u == '\r' || u == '\n')
             continue;
         if (u == '=') {
@@ -211,7 +233,7 @@ std::optional<QByteArray> Base64DecodeStrict(const QString& text) {
                 return std::nullopt;
             continue;
         }
-        const int v = u > 0x7f ? -1 : Base64Value(static_cast<char>(u));
+        const int v = Base64Value(u);
         if (v < 0 || padding > 0)
             return std::nullopt;
         group = (group << 6) | static_cast<unsigned>(v);

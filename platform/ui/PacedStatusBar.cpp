@@ -1,20 +1,10 @@
 #include "platform/ui/PacedStatusBar.h"
 
-#include <QScreen>
+#include "platform/ui/FrameTime.h"
+
 #include <QStatusBar>
-#include <cmath>
 
 namespace plat {
-
-namespace {
-
-int frameMs(const QWidget* widget) {
-    const QScreen* screen = widget->screen();
-    const double rate = screen ? screen->refreshRate() : 0;
-    return rate >= 1 ? int(std::ceil(1000.0 / rate)) : 16;
-}
-
-} // namespace
 
 PacedStatusBar::PacedStatusBar(QStatusBar* bar) : QObject(bar), bar_(bar) {
     frame_.setSingleShot(true);
@@ -30,7 +20,7 @@ void PacedStatusBar::Show(const QString& text) {
         return;
     }
     bar_->showMessage(text);
-    frame_.start(frameMs(bar_));
+    frame_.start(FrameMs(bar_));
 }
 
 void PacedStatusBar::frameEnded() {
@@ -38,7 +28,7 @@ void PacedStatusBar::frameEnded() {
         return;
     // Enabling updates repaints the bar once with the newest text; the next frame starts.
     bar_->setUpdatesEnabled(true);
-    frame_.start(frameMs(bar_));
+    frame_.start(FrameMs(bar_));
 }
 
 } // namespace plat

@@ -1,6 +1,8 @@
 #include "platform/protect/Protect.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 
 namespace {
 
@@ -63,6 +65,69 @@ TEST(Base64, EveryByteRoundTripsOnOneLine) {
         EXPECT_FALSE(text.contains(QLatin1Char('\r')));
         EXPECT_EQ(plat::Base64DecodeStrict(text), part);
     }
+}
+
+// The rules one character at a time: blanks skipped, "=" only in the last one or two places.
+std::optional<QByteArray> DecodeOneByOne(const QString& text) {
+    static const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    QByteArray out;
+    unsigned group = 0;
+    int inGroup = 0;
+    int padding = 0;
+    for (const QChar ch : text) {
+        if (ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n')
+            continue;
+        if (ch == u'=') {
+            if (++padding > 2)
+                return std::nullopt;
+            continue;
+        }
+        const qsizetype v = alphabet.indexOf(ch);
+        if (v < 0 || padding > 0)
+            return std::nullopt;
+        group = (group << 6) | unsigned(v);
+        if (++inGroup == 4) {
+            out += char(group >> 16);
+            out += char(group >> 8);
+            out += char(group);
+            group = 0;
+            inGroup = 0;
+        }
+    }
+    if (padding > 0 ? inGroup + padding != 4 : inGroup != 0)
+        return std::nullopt;
+    if (inGroup == 2)
+        out += char(group >> 4);
+    else if (inGroup == 3) {
+        out += char(group >> 10);
+        out += char(group >> 2);
+    }
+    return out;
+}
+
+// Whole groups are decoded four characters at a time: a blank, a padding sign or a foreign
+// character anywhere, at any offset, gives what the rules give one character at a time.
+TEST(Base64, MixedTextDecodesAsTheRulesOneCharacterAtATime) {
+    std::mt19937 random(7);
+    const QString pieces[] = {QStringLiteral("Zm9v"), QStringLiteral("YQ"),   QStringLiteral("b"),
+                              QStringLiteral(" "),    QStringLiteral("\r\n"), QStringLiteral("="),
+                              QStringLiteral("=="),   QStringLiteral("!"),    QString(QChar(0xe9)),
+                              QStringLiteral("+/9A"), QStringLiteral("\t")};
+    int decoded = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int count = int(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            // Mostly alphabet, so that many texts are valid ones.
+            const std::size_t alphabetOnly[] = {0, 1, 2, 9};
+            text += pieces[random() % 4 == 0 ? random() % std::size(pieces) : alphabetOnly[random() % 4]];
+        }
+        const auto expected = DecodeOneByOne(text);
+        EXPECT_EQ(plat::Base64DecodeStrict(text), expected) << text.toStdString();
+        decoded += expected.has_value();
+    }
+    EXPECT_GT(decoded, 1000);
 }
 
 } // namespace
