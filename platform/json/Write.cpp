@@ -19,7 +19,16 @@ bool needsEscape(char16_t c, const StringForm& form) {
 // The units from p that are written as they are: a surrogate only as half of a pair (a lone one
 // has no UTF-8 form and would reach the peer as "?"), unless the form leaves lone ones as they are.
 const QChar* plainRun(const QChar* p, const QChar* end, const StringForm& form) {
+    const bool slash = form.quote.escapeSlash;
     while (p != end) {
+        // Printable ASCII, nearly all of a large value, is passed over in a tight loop.
+        const auto* q = reinterpret_cast<const char16_t*>(p);
+        const auto* const e = reinterpret_cast<const char16_t*>(end);
+        while (q != e && *q >= 0x20 && *q < 0x7F && *q != '"' && *q != '\\' && !(slash && *q == '/'))
+            ++q;
+        p = reinterpret_cast<const QChar*>(q);
+        if (p == end)
+            break;
         const char16_t c = p->unicode();
         if (!form.asciiOnly && QChar::isHighSurrogate(c) && end - p >= 2 && p[1].isLowSurrogate()) {
             p += 2;

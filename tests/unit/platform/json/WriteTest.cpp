@@ -35,6 +35,10 @@ TEST(JsonWrite, EscapesSlashAndControlCharacters) {
     const QString expected = QString::fromUtf16(
         u"\"a\\/b\\\"c\\\\d\\b\\f\\n\\r\\t\\u0001\\u001F\u007f\u00e9\u3042\U0001F600\\u0000\"");
     EXPECT_EQ(ToJson(Value::String(s)), expected);
+    // Without the slash's escape only the slash stays as it is.
+    QString unslashed = expected;
+    unslashed.replace(QStringLiteral("\\/"), QStringLiteral("/"));
+    EXPECT_EQ(QuoteString(s, false), unslashed);
 
     // Member names are escaped the same way.
     Value obj = Value::Object();
