@@ -53,7 +53,8 @@ export function runFigures(result) {
   f.req10k = record.between('req10k', 'req10k-done');
   const quit = record.marks.get('quit');
   if (quit !== undefined) f.exit = exit.at - quit;
-  // Of that, the browser's own end (seen within a few ms).
+  // Of that, the end of the browser's main thread (seen within a few ms); its process ends
+  // once the kernel has released its memory, 30 to 45 ms later here.
   const browserEnded = record.between('quit', 'browser-ended');
   if (browserEnded !== undefined) f.browserEnd = Math.min(browserEnded, f.exit ?? browserEnded);
   f.memProgram = memory.programKb / 1024;

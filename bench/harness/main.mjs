@@ -217,7 +217,7 @@ async function main() {
   if (launchCall.length) console.log(`\npuppeteer-core from its launch() call to ready (without Node's start and the module's load): median ${launchCall.length ? median(launchCall).toFixed(0) : '—'} ms`);
   const browserEnd = (side) => figures[side].map((f) => f.browserEnd).filter((x) => x !== undefined);
   if (browserEnd('morvexa').length && browserEnd('anchor').length)
-    console.log(`\nQuit to exit, of which until the browser's process had ended: median ${median(browserEnd('morvexa')).toFixed(0)} ms (Morvexa), ${median(browserEnd('anchor')).toFixed(0)} ms (puppeteer-core)`);
+    console.log(`\nQuit to exit, of which until the browser's main thread had ended: median ${median(browserEnd('morvexa')).toFixed(0)} ms (Morvexa), ${median(browserEnd('anchor')).toFixed(0)} ms (puppeteer-core)`);
   const anchorRtt = figures.anchor.map((f) => f.evalRtt).filter((x) => x !== undefined);
   if (bareRtt.length && anchorRtt.length)
     console.log(`\nThe evaluation round trip of a bare WebSocket client on the same browser and page: median ${median(bareRtt).toFixed(3)} ms (${(median(bareRtt) / median(anchorRtt)).toFixed(2)}x puppeteer-core's)`);

@@ -98,7 +98,8 @@ export async function runSide(server, { label, side, command, args, env, folder 
     browser = browser ?? browserProcess(child.pid);
     if (browser) clearInterval(flagsProbe);
   }, 20);
-  // From the last mark on, when the browser's own process ends (a 2 ms look).
+  // From the last mark on, when the browser's main thread ends: the leader of its process
+  // shows as a zombie (a 2 ms look).
   let browserWatch = null;
   record.onMark('quit', () => {
     browserWatch = setInterval(() => {
