@@ -110,15 +110,9 @@ std::unique_ptr<plat::SharedFile> openShared(const QString& path) {
     return file;
 }
 
-// The line as the joined text's toUtf8 gives it, each piece encoded on its own: a surrogate
-// pair split between two pieces is encoded whole (its high half carried over to the next
-// piece), a lone surrogate as toUtf8 writes it.
-QByteArray joinedUtf8(const QString& stamp, std::initializer_list<QStringView> pieces) {
-    QByteArray line = stamp.toLatin1() + ' ';
-    const auto encode = [&line](QStringView text) {
-        if (!text.isEmpty())
-            line += text.toUtf8();
-    };
+// Hands take the pieces' text in order, a surrogate pair split between two pieces as one text
+// (its high half carried over to the next piece that has units); a lone surrogate stays alone.
+template <typename Take> void forEachWhole(std::initializer_list<QStringView> pieces, Take take) {
     QChar carried;
     const auto end = pieces.end();
     for (auto it = pieces.begin(); it != end; ++it) {
@@ -126,10 +120,10 @@ QByteArray joinedUtf8(const QString& stamp, std::initializer_list<QStringView> p
         if (!carried.isNull() && !piece.isEmpty()) {
             if (piece.front().isLowSurrogate()) {
                 const QChar pair[2] = {carried, piece.front()};
-                encode(QStringView(pair, 2));
+                take(QStringView(pair, 2));
                 piece = piece.sliced(1);
             } else {
-                encode(QStringView(&carried, 1));
+                take(QStringView(&carried, 1));
             }
             carried = QChar();
         }
@@ -137,10 +131,18 @@ QByteArray joinedUtf8(const QString& stamp, std::initializer_list<QStringView> p
             carried = piece.back();
             piece.chop(1);
         }
-        encode(piece);
+        if (!piece.isEmpty())
+            take(piece);
     }
     if (!carried.isNull())
-        encode(QStringView(&carried, 1));
+        take(QStringView(&carried, 1));
+}
+
+// The line as the joined text's toUtf8 gives it, each piece encoded on its own: a surrogate
+// pair split between two pieces is encoded whole, a lone surrogate as toUtf8 writes it.
+QByteArray joinedUtf8(const QString& stamp, std::initializer_list<QStringView> pieces) {
+    QByteArray line = stamp.toLatin1() + ' ';
+    forEachWhole(pieces, [&line](QStringView text) { line += text.toUtf8(); });
     line += "\r\n";
     return line;
 }
@@ -235,34 +237,7 @@ bool WriteLogLineInParts(QStringView stamp, std::initializer_list<QStringView> p
     };
     addInParts(stamp);
     addInParts(u" ");
-    // A pair split between two pieces is encoded whole: its high half is carried over to the
-    // next piece that has units.
-    QChar carried;
-    const auto last = pieces.end() - 1;
-    for (auto it = pieces.begin(); it != pieces.end(); ++it) {
-        QStringView rest = *it;
-        if (rest.isEmpty())
-            continue;
-        if (!carried.isNull()) {
-            if (rest.front().isLowSurrogate()) {
-                const QChar pair[2] = {carried, rest.front()};
-                parts.add(QStringView(pair, 2));
-                rest = rest.sliced(1);
-            } else {
-                parts.add(QStringView(&carried, 1));
-            }
-            carried = QChar();
-        }
-        QChar next;
-        if (!rest.isEmpty() && rest.back().isHighSurrogate() && it != last) {
-            next = rest.back();
-            rest.chop(1);
-        }
-        addInParts(rest);
-        carried = next;
-    }
-    if (!carried.isNull())
-        parts.add(QStringView(&carried, 1));
+    forEachWhole(pieces, addInParts);
     addInParts(u"\r\n");
     return parts.flush();
 }

@@ -464,19 +464,10 @@ std::optional<Value> ParseTaking(QString& text, const std::function<bool(const V
                 if (string.size() * 2 < string.capacity())
                     string.squeeze(); // mostly escapes: the room is given back
             } else {
-                string.reserve(longest.size());
-                const char16_t* run = longest.begin;
-                while (run != longest.end) {
-                    const char16_t* stop = plainRunEnd(run, longest.end);
-                    string.append(reinterpret_cast<const QChar*>(run), stop - run);
-                    if (stop == longest.end)
-                        break;
-                    ++stop; // the backslash
-                    char16_t unit = 0;
-                    readEscape(stop, longest.end, unit);
-                    string.append(QChar(unit));
-                    run = stop;
-                }
+                // A copy of the span, its escapes decoded where the copy lies.
+                string = QString(reinterpret_cast<const QChar*>(longest.begin), longest.size());
+                auto* const units = reinterpret_cast<char16_t*>(string.data());
+                string.truncate(decodeInPlace(units, units + string.size()) - units);
             }
             *left = std::move(string);
         }
