@@ -56,3 +56,26 @@ TEST(JsonMembers, ReadersFollowTheirRules) {
     EXPECT_EQ(JsonMemberObject(o, "n"), nullptr);
     EXPECT_EQ(JsonMemberObject(nullptr, "o"), nullptr);
 }
+
+// The review's and the SQL engine's requests quote with JsonQuote, the filings report's and the
+// page generator's with JsonQuoteBasic; the two differ on backspace, form feed and a lone
+// surrogate, and each request keeps its bytes.
+TEST(RequestQuotingTest, TheTwoFormsOnTheWire) {
+    const QString lone = QString(QChar(0xD800)) + u'x' + QChar(0xDC00);
+    const struct {
+        QString text;
+        QByteArray quote;
+        QByteArray basic;
+    } cases[] = {
+        {QStringLiteral("a\"b\\c/"), R"("a\"b\\c/")", R"("a\"b\\c/")"},
+        {QStringLiteral("\r\n\t") + QChar(0x01) + QChar(0x1F), R"("\r\n\t\u0001\u001F")",
+         R"("\r\n\t\u0001\u001F")"},
+        {QStringLiteral("日本\u007F😀"), "\"日本\x7F😀\"", "\"日本\x7F😀\""},
+        {QStringLiteral("\b\f"), R"("\b\f")", R"("\u0008\u000C")"},
+        {lone, R"("\uD800x\uDC00")", "\"?x?\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JsonQuote(c.text).toUtf8(), c.quote) << c.quote.toStdString();
+        EXPECT_EQ(JsonQuoteBasic(c.text).toUtf8(), c.basic) << c.basic.toStdString();
+    }
+}

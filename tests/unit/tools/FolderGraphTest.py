@@ -11,7 +11,7 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".
 
 
 class FolderGraphTest(unittest.TestCase):
-    def run_on(self, files):
+    def run_on(self, files, *flags):
         """Writes the files (path: text) into a fresh folder and runs the script on it."""
         with tempfile.TemporaryDirectory() as top:
             for path, text in files.items():
@@ -19,7 +19,7 @@ class FolderGraphTest(unittest.TestCase):
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 with open(full, "w", encoding="utf-8") as f:
                     f.write(textwrap.dedent(text))
-            done = subprocess.run([sys.executable, SCRIPT, top], capture_output=True, text=True)
+            done = subprocess.run([sys.executable, SCRIPT, *flags, top], capture_output=True, text=True)
         return done.returncode, done.stdout
 
     def test_prints_each_code_folder_and_the_folders_it_includes(self):
@@ -92,6 +92,50 @@ class FolderGraphTest(unittest.TestCase):
                               "core includes shell/, the top folder that nothing includes:\n"
                               '    core/Log.cpp:2 includes "shell/Window.h"\n')
         self.assertEqual(status, 1)
+
+
+    RANKS = "# bottom up\n0 platform\n1 core\n1 chat\n2 review\n2 scripts\n3 shell\nallow review chat\n"
+
+    def test_the_rank_table_allows_only_includes_of_lower_folders_and_its_exceptions(self):
+        cases = [
+            ("lower ranks and an allowed one", {
+                "review/R.cpp": '#include "core/Log.h"\n#include "chat/Chat.h"\n#include "platform/Io.h"\n',
+                "shell/W.cpp": '#include "review/R.h"\n',
+            }, 0, ""),
+            ("the same rank", {
+                "core/Log.cpp": '#include "chat/Chat.h"\n',
+                "chat/Chat.h": "#pragma once\n",
+                "review/R.cpp": '#include "core/Log.h"\n#include "scripts/S.h"\n',
+                "scripts/S.h": "#pragma once\n",
+            }, 1, "core/ (rank 1) may not include chat/ (rank 1):\n"
+                  '    core/Log.cpp:1 includes "chat/Chat.h"\n'
+                  "review/ (rank 2) may not include scripts/ (rank 2):\n"
+                  '    review/R.cpp:2 includes "scripts/S.h"\n'),
+            ("a higher rank", {
+                "chat/Chat.cpp": '#include "review/R.h"\n',
+                "review/R.h": "#pragma once\n",
+            }, 1, "chat/ (rank 1) may not include review/ (rank 2):\n"
+                  '    chat/Chat.cpp:1 includes "review/R.h"\n'),
+            ("a folder without a rank", {
+                "extra/E.cpp": '#include "core/Log.h"\n',
+                "core/Log.cpp": '#include "extra/E.h"\n',
+            }, 1, "cycle: core -> extra -> core\n"
+                  '    core/Log.cpp:1 includes "extra/E.h"\n'
+                  '    extra/E.cpp:1 includes "core/Log.h"\n'
+                  "core/ (rank 1) may not include extra/ (rank none):\n"
+                  '    core/Log.cpp:1 includes "extra/E.h"\n'
+                  "extra/ has no rank in tools/folder-ranks\n"),
+        ]
+        for name, files, status_expected, expected in cases:
+            with self.subTest(name):
+                files = dict(files, **{"tools/folder-ranks": self.RANKS})
+                status, out = self.run_on(files, "--quiet")
+                self.assertEqual(out, expected)
+                self.assertEqual(status, status_expected)
+
+    def test_a_broken_rank_table_is_named(self):
+        status, out = self.run_on({"core/Log.cpp": "\n", "tools/folder-ranks": "0 core\nbottom platform\n"})
+        self.assertNotEqual(status, 0)
 
 
 if __name__ == "__main__":
