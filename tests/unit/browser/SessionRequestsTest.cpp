@@ -66,6 +66,9 @@ TEST_F(UnstartedSessionEnd, AnEmptyTargetIdIsSentAsItIsAndNoSessionAsksNoBrowser
 TEST_F(Watchdog, ALoadThatTakesTooLongIsStoppedAndTheRunnerGoesOn) {
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("Advance - sleep=10"); }, 15000))
         << f.logText().toStdString();
+    // Every text sent before a marker has been received once the marker has.
+    owners->cdp.SendCDP(QStringLiteral("{\"marker\":1}"));
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return sent.count("{\"marker\":1}") == 1; }, 5000));
     const QByteArray stop = QByteArray(R"({"id":)") + QByteArray::number(nextStartUpCounterId()) +
                             R"(,"sessionId":"S","method":"Page.stopLoading","params":{}})";
     const Texts texts = sentSinceStart();
