@@ -6,6 +6,8 @@
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 
+#include <QHash>
+
 namespace {
 
 // The engine's run of a script and its result; throws when no engine is wired.
@@ -28,20 +30,34 @@ QString SqlScriptText(const QByteArray& bytes) {
     return CommandTextCopy(plat::JoinLinesCrLf(plat::SplitLines(plat::DecodeByBom(bytes).text)));
 }
 
+// The value of each name's first pair, names compared without regard to case, as every key
+// of a command text is read: taken in one pass, so a long text costs no more than its length.
+QHash<QString, QString> FirstPairValues(const QStringList& pairs) {
+    QHash<QString, QString> first;
+    for (const QString& line : pairs) {
+        const QString name = PairName(line).toCaseFolded();
+        if (!first.contains(name))
+            first.insert(name, PairValue(line));
+    }
+    return first;
+}
+
 } // namespace
 
 void SetTokenCommand(CommandCall& call, const QString&) {
     TokenList* tokens = call.owners.tokens;
     if (!tokens)
         throw plat::Exception(QStringLiteral("no token list"));
+    const QHash<QString, QString> values = FirstPairValues(call.pairs);
     for (const QString& line : call.pairs) {
         // Calls handled here see the tokens stored so far; this call's lines are its own.
         call.pumpMessages();
         if (call.abandoned())
             return; // the window is closing
-        // Each pair stores its own value, also when an earlier pair has the same name. A token
+        // Every pair of a name stores the name's first value, under its own spelling. A token
         // that cannot be stored is dropped there, and the next line follows.
-        tokens->SetToken(PairName(line), PairValue(line));
+        const QString name = PairName(line);
+        tokens->SetToken(name, values.value(name.toCaseFolded()));
     }
 }
 

@@ -1,4 +1,5 @@
 // Page-script calls through the bridge against a real headless browser.
+#include "bridge/BridgeRequest.h"
 #include "core/JsonText.h"
 #include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
@@ -120,6 +121,17 @@ TEST_F(Bridge, AValueOfEightMebibytesIsLoggedStoredAndAnsweredUnchanged) {
     EXPECT_EQ(log.count(line), 1);
 
     EXPECT_EQ(settle("window.external.GetGlobalVar('big').then(v => v === window.__big)"), "ok:true");
+}
+
+TEST_F(Bridge, ACallOverThePayloadLimitIsRejectedWithItsReason) {
+    // The page's value alone is the limit: the request around it is longer.
+    EXPECT_EQ(
+        settle(QStringLiteral("window.external.SetGlobalVar('big', 'x'.repeat(%1))").arg(kMaxBridgePayload)),
+        "err:\"payload too large\"");
+    EXPECT_FALSE(f.owners->bridge.globals.values.contains("big"));
+    EXPECT_TRUE(f.logText().contains("OnBindingCalled refused: method = [SetGlobalVar] payload of "));
+    // The next call is carried out as usual.
+    EXPECT_EQ(settle("window.external.SetGlobalVar('small', 'v')"), "ok:true");
 }
 
 TEST_F(Bridge, PageAndBrowserActionsAnswerOk) {

@@ -124,10 +124,10 @@ TEST_F(NativeCommands, ABogusSessionFailsTheClickButNotTheCommandsThatReadNoAnsw
 
 TEST_F(NativeCommands, TokensAndIncludeScriptsFromThePage) {
     EXPECT_EQ(native("SetToken=1&tok_a=x&tok_A=y&other=z"), "ok:\"ok\"");
-    EXPECT_EQ(f.owners->tokens.GetToken("tok_a"), "y");
+    EXPECT_EQ(f.owners->tokens.GetToken("tok_a"), "x");
     f.dir.write("include/mark.js", "window.__mark = '<#tok_A>';");
     EXPECT_EQ(native("execScript=mark.js"), "ok:\"ok\"");
-    EXPECT_EQ(f.eval("window.__mark"), "y");
+    EXPECT_EQ(f.eval("window.__mark"), "x");
     // A missing include script runs as an empty one.
     EXPECT_EQ(native("execScript=missing.js"), "ok:\"ok\"");
     EXPECT_EQ(native("execScript=../token.txt"), "err:\"path not allowed: ../token.txt\"");

@@ -233,22 +233,23 @@ void FakeWebSocketServer::Run() {
             }
             currentFd_ = fd;
         }
-        Serve(fd);
+        const bool scripted = Serve(fd);
         {
             const std::lock_guard lock(mutex_);
             if (currentFd_ >= 0) // Abort() may have closed it already
                 ::close(currentFd_);
             currentFd_ = -1;
-            ++scriptsDone_;
+            if (scripted)
+                ++scriptsDone_;
         }
         changed_.notify_all();
     }
 }
 
-void FakeWebSocketServer::Serve(int fd) {
+bool FakeWebSocketServer::Serve(int fd) {
     std::unique_ptr<ServerStream> stream = streamFactory_ ? streamFactory_(fd) : PlainStream(fd);
     if (!stream)
-        return;
+        return true;
 
     QByteArray data;
     qsizetype end = -1;
@@ -256,7 +257,7 @@ void FakeWebSocketServer::Serve(int fd) {
         char chunk[4096];
         const long n = stream->Read(chunk, sizeof chunk, kRequestTimeoutMs);
         if (n <= 0 || data.size() > kMaxRequestHead)
-            return;
+            return true;
         data.append(chunk, n);
     }
     const QByteArray head = data.left(end);
@@ -264,17 +265,24 @@ void FakeWebSocketServer::Serve(int fd) {
         const std::lock_guard lock(mutex_);
         requestHeads_.append(head);
     }
+    if (handshake_.answerVersion && head.startsWith("GET /json/version ")) {
+        const QByteArray body =
+            "{\"Browser\":\"StandIn/1\",\"webSocketDebuggerUrl\":\"" + Url().toUtf8() + "\"}";
+        stream->WriteAll("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        return false;
+    }
 
     if (handshake_.silent) {
         char chunk[4096];
         while (!Stopping() && stream->Read(chunk, sizeof chunk, 1000) != 0) {
         }
-        return;
+        return true;
     }
     if (handshake_.status != 101) {
         stream->WriteAll("HTTP/1.1 " + QByteArray::number(handshake_.status) +
                          " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        return;
+        return true;
     }
     const QByteArray key = HeaderValue(head, "Sec-WebSocket-Key").value_or(QByteArray());
     const QByteArray accept = AcceptFor(handshake_.wrongAccept ? key + "x" : key);
@@ -283,11 +291,12 @@ void FakeWebSocketServer::Serve(int fd) {
                           accept + "\r\n\r\n";
     response += handshake_.afterResponse;
     if (!stream->WriteAll(response))
-        return;
+        return true;
 
     WsPeer peer(*this, *stream, head, data.mid(end + 4));
     if (script_)
         script_(peer);
+    return true;
 }
 
 } // namespace testsupport

@@ -33,6 +33,9 @@ struct WsHandshake {
     bool wrongAccept = false; // 101 with a Sec-WebSocket-Accept that does not match the key
     bool silent = false;      // reads the request and never answers
     QByteArray afterResponse; // bytes sent in the same write as the 101 response
+    // A GET of /json/version is answered with this server's address, as a browser's DevTools
+    // endpoint answers, and closed; no script runs for it.
+    bool answerVersion = false;
 };
 
 class FakeWebSocketServer;
@@ -101,7 +104,7 @@ class FakeWebSocketServer {
   private:
     friend class WsPeer;
     void Run();
-    void Serve(int fd);
+    bool Serve(int fd); // true when a script ran
     bool Stopping() const;
 
     Script script_;

@@ -2,6 +2,8 @@
 #include "bridge/BridgeRequest.h"
 #include "platform/json/Json.h"
 #include "shell/ProgramOwners.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/core/FakeDevToolsFixture.h"
 #include "tests/support/core/OwnersFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,15 @@ class BridgeDispatch : public ::testing::Test {
     }
     OwnersFixture f;
     ProgramOwners* owners = nullptr;
+};
+
+// The dispatcher answering through a connection to a loopback server that records the answers.
+class AnsweredBridgeDispatch : public testsupport::FakeDevToolsTest {
+  protected:
+    void SetUp() override {
+        FakeDevToolsTest::SetUp();
+        NoteContext(owners->frames, 11, QStringLiteral("file://"));
+    }
 };
 
 } // namespace
@@ -102,4 +113,25 @@ TEST_F(BridgeDispatch, APayloadOverTheLimitIsRefusedUnread) {
                                  .arg(kMaxBridgePayload)))
         << log.left(2000).toStdString();
     EXPECT_FALSE(log.contains("OnBindingCalled payload ="));
+}
+
+TEST_F(AnsweredBridgeDispatch, APayloadOverTheLimitIsAnsweredInItsCallersContext) {
+    const QString value(kMaxBridgePayload, u'x');
+    const int answerId = owners->cdp.NextCDPId() + 1;
+    owners->bridge.OnBindingCalled(
+        "S1",
+        QStringLiteral(R"({"id":"9","method":"SetGlobalVar","params":{"key":"k","value":")") + value + "\"}}",
+        11);
+    // Without an id to answer, nothing is sent; a marker sent after it comes next.
+    owners->bridge.OnBindingCalled(
+        "S1", QStringLiteral(R"({"method":"SetGlobalVar","value":")") + value + "\"}", 11);
+    owners->cdp.SendCDP(QStringLiteral("{\"marker\":1}"));
+    ASSERT_TRUE(sent.waitFor(2));
+    EXPECT_EQ(sent.texts(),
+              (std::vector<QByteArray>{
+                  "{\"id\":" + QByteArray::number(answerId) +
+                      R"(,"sessionId":"S1","method":"Runtime.evaluate","params":{"expression":)"
+                      R"("window.__external_resolve(\"9\",false,\"payload too large\");","contextId":11}})",
+                  "{\"marker\":1}"}));
+    EXPECT_TRUE(owners->bridge.globals.values.isEmpty());
 }

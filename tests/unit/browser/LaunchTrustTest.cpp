@@ -7,9 +7,9 @@
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
 #include "tests/support/core/OwnersFixture.h"
+#include "tests/support/core/StandInBrowserFixture.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using testsupport::FakeHttpServer;
@@ -25,20 +25,8 @@ void standInScript(WsPeer& peer, const QString& marker) {
     while (auto frame = peer.ReadFrame(10000)) {
         if (frame->opcode == 0x8)
             return;
-        const QByteArray text = frame->payload;
-        const QByteArray id = QRegularExpression(QStringLiteral("\"id\":(\\d+)"))
-                                  .match(QString::fromUtf8(text))
-                                  .captured(1)
-                                  .toUtf8();
-        if (text.contains("Target.getTargets"))
-            peer.SendText(
-                "{\"id\":" + id +
-                ",\"result\":{\"targetInfos\":[{\"targetId\":\"T\",\"type\":\"page\",\"url\":\"\"}]}}");
-        else if (text.contains("Target.attachToTarget"))
-            peer.SendText("{\"id\":" + id + ",\"result\":{\"sessionId\":\"S\"}}");
-        else
-            peer.SendText("{\"id\":" + id + ",\"result\":{}}");
-        if (id == "202") {
+        const int id = testsupport::AnswerAsStandIn(peer, frame->payload);
+        if (id == 202) {
             peer.SendText(
                 R"({"method":"Runtime.executionContextCreated","sessionId":"S","params":{"context":)"
                 R"({"id":7,"origin":"file://","name":"","auxData":{"isDefault":true,"frameId":"F"}}}})");

@@ -6,7 +6,7 @@
 using TokenCommands = CommandFixture;
 using SqlFileCommands = CommandFixture;
 
-TEST_F(TokenCommands, EachTokPairIsStoredWithItsOwnValue) {
+TEST_F(TokenCommands, EachTokPairIsStoredWithItsNamesFirstValue) {
     const struct {
         QStringList before;
         const char* text;
@@ -14,7 +14,8 @@ TEST_F(TokenCommands, EachTokPairIsStoredWithItsOwnValue) {
     } cases[] = {
         {{}, "SetToken=1&tok_a=x&other=y", {"tok_a=x"}},
         {{}, "tok_a=x&SetToken=1", {"tok_a=x"}},
-        {{}, "SetToken=1&tok_a=x&tok_A=y", {"tok_A=y"}},
+        {{}, "SetToken=1&tok_a=x&tok_A=y", {"tok_A=x"}},
+        {{"tok_a=old"}, "SetToken=1&TOK_a=&tok_a=new", {}},
         {{"tok_a=old", "tok_b=1"}, "SetToken=1&tok_a=", {"tok_b=1"}},
         {{}, "SetToken=1&tok_a=", {"tok_a="}},
         {{}, "SetToken=1&tok_a=b=c&my_tok_x=5&TOK_X=5", {"tok_a=b=c", "my_tok_x=5"}},
