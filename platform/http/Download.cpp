@@ -156,6 +156,26 @@ QByteArray NativeTarget(const QString& targetPath) {
     return QFile::encodeName(targetPath);
 }
 
+// What a transfer that did not end well failed of.
+DownloadResult FailureOf(CURLcode code, int status, const FileSink& sink, const char* errorBuffer) {
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return Failure(DownloadError::Cancelled, QStringLiteral("cancelled"), status);
+    if (sink.fileErrno != 0)
+        return Failure(DownloadError::File, ErrnoText(sink.fileErrno), status);
+    if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        return Failure(DownloadError::Receive, TooLargeText(static_cast<std::size_t>(sink.limits.maxBytes)),
+                       status);
+    if (sink.wrongStatus || code == CURLE_HTTP_RETURNED_ERROR)
+        return Failure(DownloadError::Status, QStringLiteral("HTTP status %1").arg(status), status);
+    QString text = QString::fromUtf8(curl_easy_strerror(code));
+    if (errorBuffer[0] != '\0')
+        text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
+    // Once the final answer has begun, a failure is one of the body; before it (a redirect that
+    // led nowhere included), the URL could not be opened.
+    const bool answered = sink.bytes > 0 || (status >= 200 && status < 300);
+    return Failure(answered ? DownloadError::Receive : DownloadError::Request, text, status);
+}
+
 } // namespace
 
 DownloadResult Download(const Request& request, const QString& targetPath,
@@ -204,27 +224,7 @@ DownloadResult Download(const Request& request, const QString& targetPath,
             return Failure(DownloadError::File, ErrnoText(errno), result.status);
         return result;
     }
-    if (code == CURLE_ABORTED_BY_CALLBACK)
-        return Failure(DownloadError::Cancelled, QStringLiteral("cancelled"), static_cast<int>(status));
-    if (sink.fileErrno != 0)
-        return Failure(DownloadError::File, ErrnoText(sink.fileErrno), static_cast<int>(status));
-    if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        return Failure(DownloadError::Receive, TooLargeText(static_cast<std::size_t>(limits.maxBytes)),
-                       static_cast<int>(status));
-    if (sink.wrongStatus)
-        return Failure(DownloadError::Status, QStringLiteral("HTTP status %1").arg(status),
-                       static_cast<int>(status));
-    QString text = QString::fromUtf8(curl_easy_strerror(code));
-    if (errorBuffer[0] != '\0')
-        text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
-    if (code == CURLE_HTTP_RETURNED_ERROR)
-        return Failure(DownloadError::Status, QStringLiteral("HTTP status %1").arg(status),
-                       static_cast<int>(status));
-    // Once the final answer has begun, a failure is one of the body; before it (a redirect that
-    // led nowhere included), the URL could not be opened.
-    const bool answered = sink.bytes > 0 || (status >= 200 && status < 300);
-    return Failure(answered ? DownloadError::Receive : DownloadError::Request, text,
-                   static_cast<int>(status));
+    return FailureOf(code, static_cast<int>(status), sink, errorBuffer);
 }
 
 void RemoveLeftoverPartFiles(const QString& targetPath) {

@@ -18,18 +18,18 @@ using testsupport::FakeFilingsServer;
 constexpr char kChildEnv[] = "MORVEXA_FILINGS_KILLED_RUN";
 
 TEST(KilledRunTest, ChildRunKillsItselfMidway) {
-    const QList<QByteArray> spec = qgetenv(kChildEnv).split('\n');
-    if (spec.size() != 3)
+    const QList<QByteArray> given = qgetenv(kChildEnv).split('\n');
+    if (given.size() != 3)
         GTEST_SKIP() << "run by TheNextRunRemovesWhatAKilledRunLeft in a process of its own";
     testsupport::EnsureQtApplication();
-    plat::SetProgramFolder(QString::fromUtf8(spec[0]));
+    plat::SetProgramFolder(QString::fromUtf8(given[0]));
     ReportSetup setup;
-    setup.filings.downloadRoot = QString::fromUtf8(spec[1]);
+    setup.filings.downloadRoot = QString::fromUtf8(given[1]);
     setup.filings.subscriptionKey = filingstest::kKey;
     setup.filings.timeoutMs = 60000;
     TChatGPT window(nullptr, setup);
     const QString output = plat::ProgramFolder() + QStringLiteral("output");
-    if (spec[2] == "download") {
+    if (given[2] == "download") {
         // Once the body's first bytes are in the part file.
         window.FCancelled = [output] {
             if (!QDir(output).entryList({QStringLiteral("S1.zip.part*")}, QDir::Files).isEmpty())
