@@ -40,6 +40,8 @@ void ListInto(const QString& folder, const QString& suffix, QStringList& files) 
 }
 
 const QString kUnfinished = QStringLiteral(".unfinished");
+// Skipped entries named one by one; an archive of many more gets one line for the rest.
+constexpr qint64 kNamedSkips = 100;
 
 // Why the file entry of that decoded name is not extracted, empty when it is; an entry to be
 // extracted adds its relative path to those extracted.
@@ -114,6 +116,7 @@ void ExtractDocumentZip(const QString& archivePath, const QString& runFolder, co
         plat::zip::ZipReader reader(limits);
         reader.Open(archivePath);
         QSet<QString> extracted; // relative paths, so "./a.htm" meets "a.htm"
+        qint64 skippedCount = 0;
         for (int i = 0; i < reader.Count(); ++i) {
             const plat::zip::Entry& entry = reader.At(i);
             const auto name = plat::DecodeUtf8Strict(entry.rawName, false);
@@ -123,13 +126,15 @@ void ExtractDocumentZip(const QString& archivePath, const QString& runFolder, co
             if (name->endsWith(u'/'))
                 continue;
             const QString skipped = SkipReason(entry, *name, extracted);
-            if (!skipped.isEmpty()) {
+            if (skipped.isEmpty()) {
+                reader.Extract(i, workFolder);
+            } else if (++skippedCount <= kNamedSkips) {
                 note(QStringLiteral("ZIP skipped \"%1\": %2")
                          .arg(plat::zip::EscapedEntryName(entry.rawName), skipped));
-                continue;
             }
-            reader.Extract(i, workFolder);
         }
+        if (skippedCount > kNamedSkips)
+            note(QStringLiteral("ZIP skipped %1 more entries").arg(skippedCount - kNamedSkips));
     }
     const FolderPair folders{workFolder + u'/', textFolder + u'/'};
     const QStringList htm = ListFilesBySuffix(folders.workRoot, QStringLiteral(".htm"));

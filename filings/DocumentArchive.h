@@ -42,9 +42,9 @@ using NoteLine = std::function<void(const QString&)>;
 
 // Extracts the archive into runFolder + "work" and converts every .htm and then every .html file
 // there into runFolder + "text". Folder entries are passed over; an entry whose name would leave
-// the folder, a symbolic link and a later entry of a name already extracted are skipped, each with
-// a line to note. Throws plat::Exception (an entry name that is not UTF-8 included); the archive
-// is closed on every path.
+// the folder, a symbolic link and a later entry of a name already extracted are skipped, each
+// with a line to note (the first 100; one line counts the rest). Throws plat::Exception (an entry
+// name that is not UTF-8 included); the archive is closed on every path.
 void ExtractDocumentZip(const QString& archivePath, const QString& runFolder, const plat::zip::Limits& limits,
                         const NoteLine& note);
 

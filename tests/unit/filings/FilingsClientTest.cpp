@@ -242,4 +242,25 @@ TEST(FilingsClientTest, ExtractionSkipsEntriesThatWouldLeaveTheFolderLinksAndSec
         EXPECT_TRUE(f.reportLogText().contains(line + QStringLiteral("\r\n"))) << line.toStdString();
 }
 
+TEST(FilingsClientTest, ManySkippedEntriesAreNamedUpToAHundred) {
+    FilingsFixture f;
+    std::vector<testsupport::ZipItem> items{{QStringLiteral("a.htm"), "<p>a</p>", QStringLiteral("Copy")}};
+    for (int i = 0; i < 103; ++i)
+        items.push_back(
+            {QStringLiteral("aa/x%1.htm").arg(i, 3, 10, QLatin1Char('0')), "x", QStringLiteral("Copy")});
+    QByteArray zip = testsupport::MakeZip(items);
+    for (int i = 0; i < 103; ++i) {
+        const QByteArray n = QByteArray::number(i).rightJustified(3, '0');
+        zip = testsupport::RenameZipEntry(zip, "aa/x" + n + ".htm", "../x" + n + ".htm");
+    }
+    f.filings.SetDocument(QStringLiteral("S1"), FakeFilingsServer::Archive(zip));
+    ASSERT_FALSE(f.window->DownloadAndMergeDocument(QStringLiteral("S1")).isEmpty());
+    const QStringList lines = f.memoLines();
+    ASSERT_EQ(lines.size(), 103);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("ZIP skipped \"../x"))) << lines[i].toStdString();
+    EXPECT_EQ(lines[100], QStringLiteral("ZIP skipped 3 more entries"));
+    EXPECT_TRUE(lines[101].startsWith(QStringLiteral("Extracted text to: ")));
+}
+
 } // namespace
