@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -37,6 +39,24 @@ void ListInto(const QString& folder, const QString& suffix, QStringList& files) 
     }
 }
 
+const QString kUnfinished = QStringLiteral(".unfinished");
+// Skipped entries named one by one; an archive of many more gets one line for the rest.
+constexpr qint64 kNamedSkips = 100;
+
+// Why the file entry of that decoded name is not extracted, empty when it is; an entry to be
+// extracted adds its relative path to those extracted.
+QString SkipReason(const plat::zip::Entry& entry, const QString& name, QSet<QString>& extracted) {
+    const auto relative = plat::zip::RelativeEntryPath(name);
+    if (!relative)
+        return plat::zip::EntryPathFault(name);
+    if (entry.isSymbolicLink)
+        return QStringLiteral("it is a symbolic link");
+    if (extracted.contains(*relative))
+        return QStringLiteral("an entry of that name came before it and is kept");
+    extracted.insert(*relative);
+    return {};
+}
+
 } // namespace
 
 bool IsPlainDocumentId(const QString& docId) {
@@ -49,23 +69,45 @@ bool IsPlainDocumentId(const QString& docId) {
     return true;
 }
 
-QString MakeFreshRunFolder(const QString& parent, const QString& prefix) {
+RunFolder MakeFreshRunFolder(const QString& parent, const QString& prefix) {
     ForceFolderOrThrow(parent);
     const QString base =
         parent + prefix + u'_' +
         plat::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss_zzz"), QDateTime::currentDateTime());
     for (int n = 1; n <= 1000; ++n) {
         const QString folder = n == 1 ? base : base + u'_' + QString::number(n);
-        if (plat::CreateDir(folder))
-            return folder + u'/';
-        if (!QFileInfo::exists(folder))
+        const QString unfinished = folder + kUnfinished;
+        if (QFileInfo::exists(folder))
+            continue;
+        if (plat::CreateDir(unfinished))
+            return {unfinished + u'/', folder + u'/'};
+        if (!QFileInfo::exists(unfinished))
             break;
     }
     throw plat::Exception(QStringLiteral("Cannot create a folder for this run below \"%1\"").arg(parent));
 }
 
-QString ExtractDocumentZip(const QString& archivePath, const QString& runFolder,
-                           const plat::zip::Limits& limits) {
+void FinishRunFolder(const RunFolder& folder) {
+    const QString from = folder.unfinished.chopped(1);
+    const QString to = folder.finished.chopped(1);
+    if (!QDir().rename(from, to))
+        throw plat::Exception(QStringLiteral("Cannot rename folder \"%1\" to \"%2\"").arg(from, to));
+}
+
+void RemoveUnfinishedRunFolders(const QString& parent, const QString& prefix) {
+    const QRegularExpression name(
+        QStringLiteral("^%1_\\d{8}_\\d{6}_\\d{3}(_\\d+)?%2$")
+            .arg(QRegularExpression::escape(prefix), QRegularExpression::escape(kUnfinished)));
+    const QDir folder(parent);
+    for (const QString& entry :
+         folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (name.match(entry).hasMatch())
+            QDir(folder.filePath(entry)).removeRecursively();
+    }
+}
+
+void ExtractDocumentZip(const QString& archivePath, const QString& runFolder, const plat::zip::Limits& limits,
+                        const NoteLine& note) {
     const QString workFolder = runFolder + QStringLiteral("work");
     const QString textFolder = runFolder + QStringLiteral("text");
     ForceFolderOrThrow(workFolder);
@@ -73,15 +115,26 @@ QString ExtractDocumentZip(const QString& archivePath, const QString& runFolder,
     {
         plat::zip::ZipReader reader(limits);
         reader.Open(archivePath);
+        QSet<QString> extracted; // relative paths, so "./a.htm" meets "a.htm"
+        qint64 skippedCount = 0;
         for (int i = 0; i < reader.Count(); ++i) {
             const plat::zip::Entry& entry = reader.At(i);
             const auto name = plat::DecodeUtf8Strict(entry.rawName, false);
             if (!name)
-                throw plat::Exception(QStringLiteral("ZIP entry name is not valid UTF-8"));
-            if (name->endsWith(u'/') || !plat::zip::RelativeEntryPath(*name) || entry.isSymbolicLink)
+                throw plat::Exception(QStringLiteral("ZIP entry name \"%1\" is not valid UTF-8")
+                                          .arg(plat::zip::EscapedEntryName(entry.rawName)));
+            if (name->endsWith(u'/'))
                 continue;
-            reader.Extract(i, workFolder);
+            const QString skipped = SkipReason(entry, *name, extracted);
+            if (skipped.isEmpty()) {
+                reader.Extract(i, workFolder);
+            } else if (++skippedCount <= kNamedSkips) {
+                note(QStringLiteral("ZIP skipped \"%1\": %2")
+                         .arg(plat::zip::EscapedEntryName(entry.rawName), skipped));
+            }
         }
+        if (skippedCount > kNamedSkips)
+            note(QStringLiteral("ZIP skipped %1 more entries").arg(skippedCount - kNamedSkips));
     }
     const FolderPair folders{workFolder + u'/', textFolder + u'/'};
     const QStringList htm = ListFilesBySuffix(folders.workRoot, QStringLiteral(".htm"));
@@ -90,7 +143,6 @@ QString ExtractDocumentZip(const QString& archivePath, const QString& runFolder,
         for (const QString& file : *list)
             ConvertHtmlFileToText(folders, file);
     }
-    return textFolder;
 }
 
 void ConvertHtmlFileToText(const FolderPair& folders, const QString& htmlPath) {

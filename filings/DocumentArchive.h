@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The work and text roots of one extraction, each with a trailing "/".
 struct FolderPair {
@@ -17,16 +18,35 @@ struct FolderPair {
 // and without "\", "/", ":" or control characters.
 bool IsPlainDocumentId(const QString& docId);
 
-// A new folder "<prefix>_<yyyymmdd_hhnnss_zzz>" (with "_2", "_3", ... when taken) below the
-// parent, made for one run alone; its path with a trailing "/". Throws plat::Exception.
-QString MakeFreshRunFolder(const QString& parent, const QString& prefix);
+// A run's own folder below the parent, each path with a trailing "/": it is made as
+// "<prefix>_<yyyymmdd_hhnnss_zzz>.unfinished" (with "_2", "_3", ... before ".unfinished" when
+// taken) and renamed without the suffix once the run has filled it, so a killed run's folder is
+// known by its name.
+struct RunFolder {
+    QString unfinished;
+    QString finished;
+};
 
-// Extracts the archive into runFolder + "work" (folder entries, names that would leave the
-// folder and symbolic links are skipped), converts every .htm and then every .html file there
-// into runFolder + "text", and returns that text folder (no trailing "/"). Throws
-// plat::Exception; the archive is closed on every path.
-QString ExtractDocumentZip(const QString& archivePath, const QString& runFolder,
-                           const plat::zip::Limits& limits);
+// Makes a fresh unfinished run folder. Throws plat::Exception.
+RunFolder MakeFreshRunFolder(const QString& parent, const QString& prefix);
+
+// Gives the run folder its finished name. Throws plat::Exception.
+void FinishRunFolder(const RunFolder& folder);
+
+// Removes every unfinished run folder of the prefix below the parent: what runs that were killed
+// left. Folders of other prefixes and finished ones stay.
+void RemoveUnfinishedRunFolders(const QString& parent, const QString& prefix);
+
+// A line for the report log.
+using NoteLine = std::function<void(const QString&)>;
+
+// Extracts the archive into runFolder + "work" and converts every .htm and then every .html file
+// there into runFolder + "text". Folder entries are passed over; an entry whose name would leave
+// the folder, a symbolic link and a later entry of a name already extracted are skipped, each
+// with a line to note (the first 100; one line counts the rest). Throws plat::Exception (an entry
+// name that is not UTF-8 included); the archive is closed on every path.
+void ExtractDocumentZip(const QString& archivePath, const QString& runFolder, const plat::zip::Limits& limits,
+                        const NoteLine& note);
 
 // Writes text root + the HTML file's path below the work root + ".txt": its HtmlToText as UTF-8
 // without a byte-order mark. Throws plat::Exception.

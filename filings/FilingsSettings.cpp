@@ -39,6 +39,10 @@ FilingsSettings ReadFilingsSettings(const plat::ProfileFile& ini, const QString&
     const int maxList = ini.ReadInteger(kSection, QStringLiteral("MaxListBytes"), settings.maxListBytes);
     if (maxList > 0)
         settings.maxListBytes = maxList;
+    const int maxSummary =
+        ini.ReadInteger(kSection, QStringLiteral("MaxSummaryBytes"), settings.maxSummaryBytes);
+    if (maxSummary > 0)
+        settings.maxSummaryBytes = maxSummary;
     return settings;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The section Filings of config.ini: the filings service's list and download roots, its
-// subscription key (protected like apiKey), the report prompt, the requests' time-out and whether
-// the window comes on screen at start.
+// subscription key (protected like apiKey), the report prompt, the requests' time-out, whether
+// the window comes on screen at start and the caps of a list reply and of a summarised text.
 #include "platform/http/HttpClient.h"
 
 #include <QString>
@@ -13,11 +13,12 @@ class ProfileFile;
 struct FilingsSettings {
     QString listRoot = QStringLiteral("https://api.edinet-fsa.go.jp/api/v2");     // ListRoot
     QString downloadRoot = QStringLiteral("https://api.edinet-fsa.go.jp/api/v2"); // DownloadRoot
-    QString subscriptionKey;     // SubscriptionKey, decrypted; empty when missing or undecryptable
-    QString reportPrompt;        // ReportPrompt
-    int timeoutMs = 60000;       // Timeout: connecting and the whole request, each request
-    bool showWindow = false;     // ShowWindow: the window comes on screen with the main window
-    int maxListBytes = 16 << 20; // MaxListBytes: a longer document list reply is refused
+    QString subscriptionKey;        // SubscriptionKey, decrypted; empty when missing or undecryptable
+    QString reportPrompt;           // ReportPrompt
+    int timeoutMs = 60000;          // Timeout: connecting and the whole request, each request
+    bool showWindow = false;        // ShowWindow: the window comes on screen with the main window
+    int maxListBytes = 16 << 20;    // MaxListBytes: a longer document list reply is refused
+    int maxSummaryBytes = 16 << 20; // MaxSummaryBytes: a longer merged text is not sent to be summarised
 };
 
 // Reads the section; a missing or empty value keeps its default, and so does a time-out or cap

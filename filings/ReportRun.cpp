@@ -10,6 +10,7 @@
 #include "platform/text/Text.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -50,6 +51,47 @@ QString ReportRequestBody(const QString& prompt, const QString& mergedText) {
            JsonQuoteBasic(mergedText) + QStringLiteral("}  ]}");
 }
 
+QString TChatGPT::FindInRecentLists(const QString& searchText) {
+    const struct Attempt {
+        QString (*date)();
+        const char* fallBackLine; // logged before this attempt
+    } attempts[] = {{QueryDateToday, nullptr},
+                    {QueryDateMinus1, "当日ヒットなし → 前日検索"},
+                    {QueryDateMinus2, "前日ヒットなし → 前々日検索"},
+                    {QueryDateMinus3, "前々日ヒットなし → ３日前検索"}};
+    QString result;
+    for (const Attempt& attempt : attempts) {
+        if (attempt.fallBackLine)
+            WriteReportLog(QString::fromUtf8(attempt.fallBackLine));
+        g_QueryDate = attempt.date();
+        result = FindFilerDocument(searchText, g_QueryDate);
+        if (!result.isEmpty() || Closing())
+            break;
+    }
+    return result;
+}
+
+QString TChatGPT::SummaryText(const QString& mergedPath) {
+    // Checked before the file is read: the request would hold the text several times over.
+    const qint64 mergedBytes = QFileInfo(mergedPath).size();
+    if (mergedBytes > FFilings.maxSummaryBytes) {
+        WriteReportLog(QStringLiteral("[ERROR] テキストが大きすぎます: %1 バイト (上限 %2 バイト)")
+                           .arg(mergedBytes)
+                           .arg(FFilings.maxSummaryBytes));
+        return {};
+    }
+    QString text;
+    try {
+        text = ReadUtf8Strict(mergedPath);
+    } catch (const plat::Exception& e) {
+        WriteReportLog(QStringLiteral("[ERROR] テキスト読込失敗: ") + e.message());
+        return {};
+    }
+    if (text.isEmpty())
+        WriteReportLog(QStringLiteral("[ERROR] テキストが空です"));
+    return text;
+}
+
 void TChatGPT::btnRunClick() {
     // A click handled while a run logs would start a second run inside the first: it is ignored.
     if (running_)
@@ -69,22 +111,7 @@ void TChatGPT::btnRunClick() {
             return;
         }
 
-        const struct Attempt {
-            QString (*date)();
-            const char* fallBackLine; // logged before this attempt
-        } attempts[] = {{QueryDateToday, nullptr},
-                        {QueryDateMinus1, "当日ヒットなし → 前日検索"},
-                        {QueryDateMinus2, "前日ヒットなし → 前々日検索"},
-                        {QueryDateMinus3, "前々日ヒットなし → ３日前検索"}};
-        QString result;
-        for (const Attempt& attempt : attempts) {
-            if (attempt.fallBackLine)
-                WriteReportLog(QString::fromUtf8(attempt.fallBackLine));
-            g_QueryDate = attempt.date();
-            result = FindFilerDocument(searchText, g_QueryDate);
-            if (!result.isEmpty() || Closing())
-                break;
-        }
+        const QString result = FindInRecentLists(searchText);
         if (Closing())
             return; // the program is closing: the failed request said so
         if (result.isEmpty()) {
@@ -95,23 +122,15 @@ void TChatGPT::btnRunClick() {
         const QString docId = result.section(u'|', 0, 0);
         WriteReportLog(QStringLiteral("docID=") + docId);
         const QString mergedPath = DownloadAndMergeDocument(docId);
-        if (Closing())
+        // An empty path is a failed download or extraction, whose line is logged already.
+        if (Closing() || mergedPath.isEmpty())
             return;
-        if (!mergedPath.isEmpty())
-            WriteReportLog(QStringLiteral("ZIP保存: ") + mergedPath);
+        WriteReportLog(QStringLiteral("ZIP保存: ") + mergedPath);
         WriteReportLog(QStringLiteral("ChatGPT_Prompt"));
 
-        QString text;
-        try {
-            text = ReadUtf8Strict(mergedPath);
-        } catch (const plat::Exception& e) {
-            WriteReportLog(QStringLiteral("[ERROR] テキスト読込失敗: ") + e.message());
+        const QString text = SummaryText(mergedPath);
+        if (text.isEmpty())
             return;
-        }
-        if (text.isEmpty()) {
-            WriteReportLog(QStringLiteral("[ERROR] テキストが空です"));
-            return;
-        }
 
         // A client of its own for this request: the report's key, the window's cancel check and no
         // user agent; its failure is masked by the log line.

@@ -103,6 +103,12 @@ class TChatGPT : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The first hit of the lists of today and the three days before, newest first, with the
+    // fall-back line before each later date; empty when none (or the program is closing).
+    QString FindInRecentLists(const QString& searchText);
+    // The merged file's text for the summary request; empty, after its line, when the file is
+    // larger than MaxSummaryBytes, cannot be read as UTF-8 or holds no text.
+    QString SummaryText(const QString& mergedPath);
     // True once FCancelled says the window's transfers end (the program is closing).
     bool Closing() const { return FCancelled && FCancelled(); }
 

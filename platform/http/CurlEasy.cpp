@@ -83,6 +83,10 @@ QString InsecureText(const QString& url) {
         .arg(QString::fromStdString(host));
 }
 
+QString TooLargeText(std::size_t limit) {
+    return QStringLiteral("response body larger than %1 bytes").arg(limit);
+}
+
 Error ErrorOf(CURLcode code) {
     switch (code) {
     case CURLE_OK:

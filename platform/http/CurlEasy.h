@@ -29,6 +29,8 @@ bool MaySendSecret(const std::string& scheme, const std::string& host);
 // Why a request that carries a secret is not made to that URL.
 QString InsecureText(const QString& url);
 Error ErrorOf(CURLcode code);
+// The text of a body longer than the limit allows.
+QString TooLargeText(std::size_t limit);
 
 // What a configured handle refers to; it must live until the transfer has ended.
 struct RequestStorage {

@@ -4,9 +4,11 @@
 
 #include "platform/http/CurlEasy.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +23,8 @@ using namespace detail;
 QString ErrnoText(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
 }
+
+constexpr char kPartSuffix[] = ".part"; // followed by up to 8 lowercase hexadecimal digits
 
 // The temporary file beside the target; removed on destruction unless it was renamed over the
 // target.
@@ -42,7 +46,7 @@ class PartFile {
     bool Create() {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray path =
-                target_ + ".part" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+                target_ + kPartSuffix + QByteArray::number(QRandomGenerator::global()->generate(), 16);
             fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0) {
                 path_ = path;
@@ -90,14 +94,32 @@ class PartFile {
 
 struct FileSink {
     PartFile* file;
-    int fileErrno = 0; // set when the file failed; the transfer stops then
+    CURL* easy;
+    DownloadLimits limits;
+    int fileErrno = 0;        // set when the file failed; the transfer stops then
+    bool tooLarge = false;    // the body passed limits.maxBytes; the transfer stops then
+    bool wrongStatus = false; // the answer's status is not limits.onlyStatus; the transfer stops then
     qint64 bytes = 0;
 };
+
+bool WrongStatus(CURL* easy, const DownloadLimits& limits) {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return limits.onlyStatus > 0 && status != limits.onlyStatus;
+}
 
 // The file is created with the first body bytes, so an answer that never comes leaves no file.
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<FileSink*>(user);
     const size_t n = size * count;
+    if (!sink->file->IsOpen() && WrongStatus(sink->easy, sink->limits)) {
+        sink->wrongStatus = true;
+        return 0; // makes libcurl stop with a write error
+    }
+    if (sink->limits.maxBytes > 0 && static_cast<qint64>(n) > sink->limits.maxBytes - sink->bytes) {
+        sink->tooLarge = true;
+        return 0;
+    }
     if (!sink->file->IsOpen() && !sink->file->Create()) {
         sink->fileErrno = errno ? errno : EIO;
         return 0; // makes libcurl stop with a write error
@@ -134,10 +156,30 @@ QByteArray NativeTarget(const QString& targetPath) {
     return QFile::encodeName(targetPath);
 }
 
+// What a transfer that did not end well failed of.
+DownloadResult FailureOf(CURLcode code, int status, const FileSink& sink, const char* errorBuffer) {
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return Failure(DownloadError::Cancelled, QStringLiteral("cancelled"), status);
+    if (sink.fileErrno != 0)
+        return Failure(DownloadError::File, ErrnoText(sink.fileErrno), status);
+    if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        return Failure(DownloadError::Receive, TooLargeText(static_cast<std::size_t>(sink.limits.maxBytes)),
+                       status);
+    if (sink.wrongStatus || code == CURLE_HTTP_RETURNED_ERROR)
+        return Failure(DownloadError::Status, QStringLiteral("HTTP status %1").arg(status), status);
+    QString text = QString::fromUtf8(curl_easy_strerror(code));
+    if (errorBuffer[0] != '\0')
+        text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
+    // Once the final answer has begun, a failure is one of the body; before it (a redirect that
+    // led nowhere included), the URL could not be opened.
+    const bool answered = sink.bytes > 0 || (status >= 200 && status < 300);
+    return Failure(answered ? DownloadError::Receive : DownloadError::Request, text, status);
+}
+
 } // namespace
 
 DownloadResult Download(const Request& request, const QString& targetPath,
-                        const std::function<bool()>& cancelled) {
+                        const std::function<bool()>& cancelled, const DownloadLimits& limits) {
     GlobalInit();
     const EasyHandle easy(curl_easy_init());
     if (!easy)
@@ -153,10 +195,10 @@ DownloadResult Download(const Request& request, const QString& targetPath,
         return Failure(DownloadError::File, ErrnoText(ENOENT));
 
     PartFile file(NativeTarget(targetPath));
-    FileSink sink{&file};
+    FileSink sink{&file, easy.get(), limits};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0)); // the file has no cap
+    curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(std::max<qint64>(limits.maxBytes, 0)));
     curl_easy_setopt(easy.get(), CURLOPT_FAILONERROR, 1L); // a status of 400 or more ends before the body
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
@@ -171,6 +213,9 @@ DownloadResult Download(const Request& request, const QString& targetPath,
     long status = 0;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
 
+    if (code == CURLE_OK && WrongStatus(easy.get(), limits))
+        return Failure(DownloadError::Status, QStringLiteral("HTTP status %1").arg(status),
+                       static_cast<int>(status));
     if (code == CURLE_OK) {
         DownloadResult result;
         result.status = static_cast<int>(status);
@@ -179,21 +224,22 @@ DownloadResult Download(const Request& request, const QString& targetPath,
             return Failure(DownloadError::File, ErrnoText(errno), result.status);
         return result;
     }
-    if (code == CURLE_ABORTED_BY_CALLBACK)
-        return Failure(DownloadError::Cancelled, QStringLiteral("cancelled"), static_cast<int>(status));
-    if (sink.fileErrno != 0)
-        return Failure(DownloadError::File, ErrnoText(sink.fileErrno), static_cast<int>(status));
-    QString text = QString::fromUtf8(curl_easy_strerror(code));
-    if (errorBuffer[0] != '\0')
-        text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
-    if (code == CURLE_HTTP_RETURNED_ERROR)
-        return Failure(DownloadError::Status, QStringLiteral("HTTP status %1").arg(status),
-                       static_cast<int>(status));
-    // Once the final answer has begun, a failure is one of the body; before it (a redirect that
-    // led nowhere included), the URL could not be opened.
-    const bool answered = sink.bytes > 0 || (status >= 200 && status < 300);
-    return Failure(answered ? DownloadError::Receive : DownloadError::Request, text,
-                   static_cast<int>(status));
+    return FailureOf(code, static_cast<int>(status), sink, errorBuffer);
+}
+
+void RemoveLeftoverPartFiles(const QString& targetPath) {
+    const QFileInfo target(targetPath);
+    const QString prefix = target.fileName() + QLatin1String(kPartSuffix);
+    const QDir folder = target.absoluteDir();
+    for (const QString& name : folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QStringView digits = QStringView(name).mid(prefix.size());
+        const bool hex =
+            !digits.isEmpty() && digits.size() <= 8 && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+            });
+        if (hex)
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 } // namespace plat::http

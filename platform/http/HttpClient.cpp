@@ -49,10 +49,6 @@ int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return (*cancelled)() ? 1 : 0; // not 0: libcurl ends the transfer
 }
 
-QString TooLargeText(std::size_t limit) {
-    return QStringLiteral("response body larger than %1 bytes").arg(limit);
-}
-
 // Runs the request once on a handle whose method the caller has set; the body is kept in memory.
 // redirectUrl, when given, receives the absolute URL of the Location of a redirect not followed.
 Response PerformOnce(const Request& request, CURL* easy, const QList<QByteArray>& extraHeaders,

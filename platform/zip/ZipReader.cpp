@@ -148,25 +148,103 @@ int CreatePartFile(const QString& folder, QString& path) {
 
 } // namespace
 
-std::optional<QString> RelativeEntryPath(const QString& name) {
-    if (name.isEmpty() || name.contains(QChar(0)))
+namespace {
+
+// The relative path of the name, or nullopt with the reason in fault.
+std::optional<QString> ParseEntryPath(const QString& name, QString& fault) {
+    if (name.isEmpty() || name.contains(QChar(0))) {
+        fault = QStringLiteral("the name is no path");
         return std::nullopt;
-    if (name.startsWith(u'/') || name.startsWith(u'\\'))
+    }
+    if (name.startsWith(u'/') || name.startsWith(u'\\') ||
+        (name.size() >= 2 && name.at(1) == u':' && name.at(0).isLetter() && name.at(0).unicode() < 128)) {
+        fault = QStringLiteral("the name is absolute");
         return std::nullopt;
-    if (name.size() >= 2 && name.at(1) == u':' && name.at(0).isLetter() && name.at(0).unicode() < 128)
-        return std::nullopt;
+    }
     QString unified = name;
     unified.replace(u'\\', u'/');
     QStringList kept;
     for (const QString& segment : unified.split(u'/')) {
-        if (segment == QLatin1String(".."))
+        if (segment == QLatin1String("..")) {
+            fault = QStringLiteral("the name leads outside the folder");
             return std::nullopt;
+        }
         if (!segment.isEmpty() && segment != QLatin1String("."))
             kept.append(segment);
     }
-    if (kept.isEmpty())
+    if (kept.isEmpty()) {
+        fault = QStringLiteral("the name is no path");
         return std::nullopt;
+    }
     return kept.join(u'/');
+}
+
+// The length of the valid UTF-8 sequence of a non-control character at p (at most end - p
+// bytes), or 0.
+int Utf8SequenceAt(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b = *p;
+    int length = 0;
+    char32_t code = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        code = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        code = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        code = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    const bool shortest = length == 2 || (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    const bool control = code >= 0x80 && code <= 0x9F;
+    return shortest && !surrogate && code <= 0x10FFFF && !control ? length : 0;
+}
+
+} // namespace
+
+std::optional<QString> RelativeEntryPath(const QString& name) {
+    QString fault;
+    return ParseEntryPath(name, fault);
+}
+
+QString EntryPathFault(const QString& name) {
+    QString fault;
+    ParseEntryPath(name, fault);
+    return fault;
+}
+
+QString EscapedEntryName(const QByteArray& rawName) {
+    QString text;
+    text.reserve(rawName.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(rawName.constData());
+    const auto* end = p + rawName.size();
+    while (p < end) {
+        if (*p == '\\' || *p == '"') {
+            text += u'\\';
+            text += QLatin1Char(static_cast<char>(*p++));
+        } else if (*p >= 0x20 && *p < 0x7F) {
+            text += QLatin1Char(static_cast<char>(*p++));
+        } else if (const int length = Utf8SequenceAt(p, end)) {
+            text += QString::fromUtf8(reinterpret_cast<const char*>(p), length);
+            p += length;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            text += QStringLiteral("\\x");
+            text += QLatin1Char(kHex[*p >> 4]);
+            text += QLatin1Char(kHex[*p++ & 0x0F]);
+        }
+    }
+    return text;
 }
 
 ZipReader::ZipReader(Limits limits) : limits_(limits) {}
@@ -379,7 +457,8 @@ QString ZipReader::Extract(int index, const QString& folder) {
     const Entry& entry = At(index);
     const auto decoded = DecodeUtf8Strict(entry.rawName, false);
     if (!decoded)
-        throw Exception(QStringLiteral("ZIP entry name is not valid UTF-8"));
+        throw Exception(
+            QStringLiteral("ZIP entry name \"%1\" is not valid UTF-8").arg(EscapedEntryName(entry.rawName)));
     const QString& name = *decoded;
     const auto relative = RelativeEntryPath(name);
     if (!relative)

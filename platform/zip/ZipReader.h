@@ -37,6 +37,13 @@ struct Entry {
 // segment. Empty and "." segments are dropped.
 std::optional<QString> RelativeEntryPath(const QString& name);
 
+// Why RelativeEntryPath refuses the name ("the name is absolute", ...); empty when it does not.
+QString EntryPathFault(const QString& name);
+
+// The stored name for a message: valid UTF-8 as its characters, other bytes and control
+// characters as \xNN, a backslash as \\ and a double quote as \".
+QString EscapedEntryName(const QByteArray& rawName);
+
 class ZipReader {
   public:
     explicit ZipReader(Limits limits = {});

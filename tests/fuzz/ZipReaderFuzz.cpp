@@ -1,11 +1,14 @@
 // The ZIP reader on an archive of the input's bytes: opening and extracting every entry into a
 // folder either fails with its exception or writes files that lie inside the folder and hold
-// exactly their declared size; a failed entry leaves the folder as it was.
+// exactly their declared size; a failed entry leaves the folder as it was. Each stored name is
+// refused with a reason exactly when it has no relative path, and its escaped form holds no
+// control character.
 #include "platform/text/Exception.h"
 #include "platform/zip/ZipReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QFile>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -62,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const QString folder = QFile::decodeName(out.c_str());
     for (int i = 0; i < reader.Count(); ++i) {
+        const QByteArray& raw = reader.At(i).rawName;
+        const QString name = QString::fromUtf8(raw);
+        FUZZ_CHECK(plat::zip::RelativeEntryPath(name).has_value() ==
+                   plat::zip::EntryPathFault(name).isEmpty());
+        const QString shown = plat::zip::EscapedEntryName(raw);
+        FUZZ_CHECK(std::none_of(shown.begin(), shown.end(), [](QChar c) {
+            return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+        }));
         const auto before = Tree(out);
         try {
             const QString written = reader.Extract(i, folder);

@@ -37,7 +37,8 @@ QByteArray ReplyHead(const HttpReply& reply) {
     for (const auto& [name, value] : reply.headers)
         bytes += name + ": " + value + "\r\n";
     if (!reply.closeDelimited)
-        bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        bytes +=
+            "Content-Length: " + QByteArray::number(reply.body.size() * qint64(reply.bodyRepeats)) + "\r\n";
     bytes += "Connection: close\r\n\r\n";
     return bytes;
 }
@@ -46,6 +47,15 @@ QByteArray ReplyHead(const HttpReply& reply) {
 bool WriteReply(ServerStream& stream, int fd, const HttpReply& reply) {
     if (!reply.raw.isEmpty())
         return stream.WriteAll(reply.raw);
+    if (reply.trickleMs <= 0 && reply.bodyRepeats != 1) {
+        if (!stream.WriteAll(ReplyHead(reply)))
+            return false;
+        for (int i = 0; i < reply.bodyRepeats; ++i) {
+            if (!stream.WriteAll(reply.body))
+                return false;
+        }
+        return true;
+    }
     if (reply.trickleMs <= 0)
         return stream.WriteAll(ReplyHead(reply) + reply.body);
     if (!stream.WriteAll(ReplyHead(reply)))

@@ -28,6 +28,7 @@ struct HttpReply {
     QByteArray raw;              // when not empty: sent exactly as it is, in place of all the above
     int trickleMs = 0;           // above 0: the head at once, then one body byte every trickleMs
     bool closeDelimited = false; // no Content-Length: the body ends with the connection
+    int bodyRepeats = 1;         // the body is sent this many times over, never held whole
 };
 
 // A 200 reply of that content type.

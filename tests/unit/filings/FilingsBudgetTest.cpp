@@ -1,9 +1,12 @@
-// The filings requests end on an end request, refuse a list reply over its cap and never send the
-// subscription key over plain http to a host that is not a loopback host.
+// The filings requests end on an end request, refuse a list reply over its cap, hold little of a
+// download in memory whatever its size and never send the subscription key over plain http to a
+// host that is not a loopback host.
 #include "filings/ReportRun.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -13,6 +16,37 @@ using testsupport::FakeFilingsServer;
 using testsupport::HttpReply;
 
 const QString kDate = QStringLiteral("2024-06-28");
+
+// A line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes; -1 when missing.
+qint64 StatusBytes(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// How far the resident size rose above its start while the document of that many MiB downloaded.
+qint64 PeakGrowthOfDownload(int mebibytes) {
+    FilingsFixture f(plat::zip::Limits{qint64(1) << 30, qint64(256) << 20, qint64(1) << 30});
+    HttpReply reply = FakeFilingsServer::Archive(QByteArray(1 << 20, 'z'));
+    reply.bodyRepeats = mebibytes; // the server never holds the body whole either
+    f.filings.SetDocument(QStringLiteral("S1"), reply);
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    EXPECT_TRUE(clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1); // peak := now
+    clearRefs.close();
+    const qint64 start = StatusBytes("VmRSS:");
+    EXPECT_EQ(f.window->DownloadAndMergeDocument(QStringLiteral("S1")), QString()); // not an archive
+    const qint64 peak = StatusBytes("VmHWM:");
+    EXPECT_EQ(QFileInfo(f.output(QStringLiteral("S1.zip"))).size(), qint64(mebibytes) << 20);
+    EXPECT_EQ(f.memoLines().value(0),
+              QStringLiteral("ZIP err: Not a ZIP archive: no end of central directory found"));
+    EXPECT_GT(start, 0);
+    return peak - start;
+}
 
 HttpReply TricklingList() {
     HttpReply reply = FakeFilingsServer::List({{QStringLiteral("テスト株式会社"), QStringLiteral("S1")}});
@@ -67,6 +101,13 @@ TEST(FilingsBudgetTest, AListReplyOverTheCapIsRefusedBeforeItIsHeld) {
     f.window->FFilings.maxListBytes = 64 << 20;
     EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("テスト"), kDate).section(u'|', 0, 0),
               QStringLiteral("S1"));
+}
+
+TEST(FilingsBudgetTest, ADownloadHoldsLittleMemoryWhateverItsSize) {
+    const qint64 small = PeakGrowthOfDownload(8);
+    const qint64 large = PeakGrowthOfDownload(96);
+    // Held in memory, the large one would add at least its 96 MiB.
+    EXPECT_LT(large, small + (16 << 20)) << small << " and " << large << " bytes";
 }
 
 TEST(FilingsBudgetTest, TheKeyIsNotSentOverPlainHttpToAnotherHost) {

@@ -154,6 +154,14 @@ TEST(FilingsClientTest, DownloadFailuresGiveAnEmptyResultAndTheirLine) {
                                        {{QStringLiteral("a.htm"), "<p>\x83\x65\x83\x58\x83\x67</p>"}})));
          },
          QStringLiteral("ZIP err: The text is not valid UTF-8"), true},
+        {"entry name that is not UTF-8", QStringLiteral("S1"),
+         [](FilingsFixture& f) {
+             const QByteArray zip = testsupport::MakeZip({{QStringLiteral("XBRL/ab.htm"), "<p>x</p>"}});
+             f.filings.SetDocument(QStringLiteral("S1"),
+                                   FakeFilingsServer::Archive(
+                                       testsupport::RenameZipEntry(zip, "XBRL/ab.htm", "XBRL/\x96\x7B.htm")));
+         },
+         QStringLiteral("ZIP err: ZIP entry name \"XBRL/\\x96{.htm\" is not valid UTF-8"), true},
         {"document id with a slash", QStringLiteral("../S1"), [](FilingsFixture&) {},
          QStringLiteral("ZIP err: the document id is not a plain name"), false},
         {"document id with a colon", QStringLiteral("C:S1"), [](FilingsFixture&) {},
@@ -179,19 +187,28 @@ TEST(FilingsClientTest, DownloadFailuresGiveAnEmptyResultAndTheirLine) {
     }
 }
 
-TEST(FilingsClientTest, ExtractionSkipsEntriesThatWouldLeaveTheFolderAndLinks) {
+TEST(FilingsClientTest, ExtractionSkipsEntriesThatWouldLeaveTheFolderLinksAndSecondNames) {
     FilingsFixture f;
     const QByteArray zip = testsupport::MakeZip(
         {{QStringLiteral("aa/x.htm"), "<p>evil</p>", QStringLiteral("Copy")},
+         {QStringLiteral("bbbb.htm"), "<p>absolute</p>", QStringLiteral("Copy")},
+         {QStringLiteral("cc/c.htm"), "<p>drive</p>", QStringLiteral("Copy")},
          {QStringLiteral("link.htm"), {}, QStringLiteral("Copy"), f.dir.file(QStringLiteral("secret.htm"))},
-         {QStringLiteral("PublicDoc/ok.htm"), "<p>ok</p>", QStringLiteral("Deflate")}});
+         {QStringLiteral("PublicDoc/ok.htm"), "<p>ok</p>", QStringLiteral("Deflate")},
+         {QStringLiteral("PublicDoc/xx.htm"), "<p>second</p>", QStringLiteral("Deflate")},
+         {QStringLiteral("PublicDoc/yyy.htm"), "<p>third</p>", QStringLiteral("Copy")}});
     f.dir.write(QStringLiteral("secret.htm"), "<p>secret</p>");
-    f.filings.SetDocument(QStringLiteral("S 1"), FakeFilingsServer::Archive(testsupport::RenameZipEntry(
-                                                     zip, "aa/x.htm", "../x.htm")));
+    QByteArray renamed = testsupport::RenameZipEntry(zip, "aa/x.htm", "../x.htm");
+    renamed = testsupport::RenameZipEntry(renamed, "bbbb.htm", "/etc.htm");
+    renamed = testsupport::RenameZipEntry(renamed, "cc/c.htm", "C:/c.htm");
+    renamed = testsupport::RenameZipEntry(renamed, "PublicDoc/xx.htm", "PublicDoc/ok.htm");
+    renamed = testsupport::RenameZipEntry(renamed, "PublicDoc/yyy.htm", "PublicDoc//ok.htm");
+    f.filings.SetDocument(QStringLiteral("S 1"), FakeFilingsServer::Archive(renamed));
     const QString merged = f.window->DownloadAndMergeDocument(QStringLiteral("S 1"));
     ASSERT_EQ(merged, f.output(QStringLiteral("S 1.txt")));
     EXPECT_EQ(f.filings.Targets().value(0),
               "/api/v2/documents/S%201?type=1&Subscription-Key=k3y%2B%2FSecret%3D42");
+    // The first entry of a name is kept.
     EXPECT_EQ(QString::fromUtf8(f.outputBytes(QStringLiteral("S 1.txt"))),
               QStringLiteral("\r\n===== PublicDoc/ok.htm.txt =====\r\nok\r\n"));
     const QStringList runs =
@@ -200,6 +217,50 @@ TEST(FilingsClientTest, ExtractionSkipsEntriesThatWouldLeaveTheFolderAndLinks) {
     EXPECT_FALSE(QFileInfo::exists(f.output(runs[0] + QStringLiteral("/x.htm"))));
     EXPECT_FALSE(QFileInfo::exists(f.output(QStringLiteral("x.htm"))));
     EXPECT_FALSE(QFileInfo::exists(f.output(runs[0] + QStringLiteral("/work/link.htm"))));
+    EXPECT_FALSE(QFileInfo::exists(f.output(runs[0] + QStringLiteral("/work/etc.htm"))));
+    // Each skipped entry is named with why, in the memo and the report log (in 7z's order of
+    // the entries).
+    QStringList skipped = {
+        QStringLiteral("ZIP skipped \"../x.htm\": the name leads outside the folder"),
+        QStringLiteral("ZIP skipped \"/etc.htm\": the name is absolute"),
+        QStringLiteral("ZIP skipped \"C:/c.htm\": the name is absolute"),
+        QStringLiteral("ZIP skipped \"link.htm\": it is a symbolic link"),
+        QStringLiteral("ZIP skipped \"PublicDoc/ok.htm\": an entry of that name came before it and is kept"),
+        QStringLiteral("ZIP skipped \"PublicDoc//ok.htm\": an entry of that name came before it and is kept"),
+    };
+    const QStringList tail{QStringLiteral("Extracted text to: ") +
+                               f.output(runs[0] + QStringLiteral("/text")),
+                           QStringLiteral("Merged to: ") + merged};
+    QStringList lines = f.memoLines();
+    ASSERT_EQ(lines.size(), skipped.size() + tail.size());
+    EXPECT_EQ(lines.mid(skipped.size()), tail);
+    lines = lines.mid(0, skipped.size());
+    lines.sort();
+    skipped.sort();
+    EXPECT_EQ(lines, skipped);
+    for (const QString& line : skipped)
+        EXPECT_TRUE(f.reportLogText().contains(line + QStringLiteral("\r\n"))) << line.toStdString();
+}
+
+TEST(FilingsClientTest, ManySkippedEntriesAreNamedUpToAHundred) {
+    FilingsFixture f;
+    std::vector<testsupport::ZipItem> items{{QStringLiteral("a.htm"), "<p>a</p>", QStringLiteral("Copy")}};
+    for (int i = 0; i < 103; ++i)
+        items.push_back(
+            {QStringLiteral("aa/x%1.htm").arg(i, 3, 10, QLatin1Char('0')), "x", QStringLiteral("Copy")});
+    QByteArray zip = testsupport::MakeZip(items);
+    for (int i = 0; i < 103; ++i) {
+        const QByteArray n = QByteArray::number(i).rightJustified(3, '0');
+        zip = testsupport::RenameZipEntry(zip, "aa/x" + n + ".htm", "../x" + n + ".htm");
+    }
+    f.filings.SetDocument(QStringLiteral("S1"), FakeFilingsServer::Archive(zip));
+    ASSERT_FALSE(f.window->DownloadAndMergeDocument(QStringLiteral("S1")).isEmpty());
+    const QStringList lines = f.memoLines();
+    ASSERT_EQ(lines.size(), 103);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("ZIP skipped \"../x"))) << lines[i].toStdString();
+    EXPECT_EQ(lines[100], QStringLiteral("ZIP skipped 3 more entries"));
+    EXPECT_TRUE(lines[101].startsWith(QStringLiteral("Extracted text to: ")));
 }
 
 } // namespace

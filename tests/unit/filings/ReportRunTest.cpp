@@ -4,6 +4,7 @@
 #include "tests/support/ZipMaker.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -224,8 +225,12 @@ TEST(ReportRunTest, FailedStepsEndTheRunWithTheirLine) {
              f.filings.SetList(
                  today, FakeFilingsServer::List({{QStringLiteral("テスト株式会社"), QStringLiteral("S1")}}));
          },
-         {QStringLiteral("docID=S1"), QStringLiteral("ZIP HTTP=404"), QStringLiteral("ChatGPT_Prompt"),
-          QStringLiteral("[ERROR] テキスト読込失敗: Cannot open file \"\". No such file or directory")}},
+         {QStringLiteral("docID=S1"), QStringLiteral("ZIP HTTP=404")}},
+        {"extraction fails",
+         [&](FilingsFixture& f) {
+             hit(f, testsupport::MakeZip({{QStringLiteral("a.htm"), "<p>\x83\x65\x83\x58\x83\x67</p>"}}));
+         },
+         {QStringLiteral("docID=S1"), QStringLiteral("ZIP err: The text is not valid UTF-8")}},
         {"archive without HTML",
          [&](FilingsFixture& f) {
              hit(f, testsupport::MakeZip({{QStringLiteral("a.xhtml"), "<p>x</p>"}}));
@@ -282,6 +287,34 @@ TEST(ReportRunTest, FailedStepsEndTheRunWithTheirLine) {
         }
         f.ExpectNoKeyLogged();
     }
+}
+
+TEST(ReportRunTest, AMergedTextOverTheCapIsNotSent) {
+    FilingsFixture f;
+    f.filings.SetList(QueryDateToday(),
+                      FakeFilingsServer::List({{QStringLiteral("テスト株式会社"), QStringLiteral("S1")}}));
+    f.filings.SetDocument(QStringLiteral("S1"),
+                          FakeFilingsServer::Archive(testsupport::MakeZip(
+                              {{QStringLiteral("a.htm"), QByteArray("<p>本文</p>\n").repeated(4000)}})));
+    f.window->Edit1->setText(QStringLiteral("テスト"));
+    // At the cap the text goes; one byte over it, the run ends before the request.
+    f.window->btnRunClick();
+    ASSERT_EQ(f.chat.Requests().size(), 1u);
+    const qint64 merged = QFileInfo(f.output(QStringLiteral("S1.txt"))).size();
+    ASSERT_GT(merged, 4000 * 7);
+    f.window->FFilings.maxSummaryBytes = static_cast<int>(merged);
+    f.window->btnRunClick();
+    ASSERT_EQ(f.chat.Requests().size(), 2u);
+    f.window->FFilings.maxSummaryBytes = static_cast<int>(merged - 1);
+    f.window->btnRunClick();
+    EXPECT_EQ(f.chat.Requests().size(), 2u);
+    const QStringList lines = f.memoLines();
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{QStringLiteral("ChatGPT_Prompt"),
+                           QStringLiteral("[ERROR] テキストが大きすぎます: %1 バイト (上限 %2 バイト)")
+                               .arg(merged)
+                               .arg(merged - 1)}));
+    EXPECT_EQ(f.outputFiles(QStringLiteral("res_*_summary.txt")).size(), 2);
 }
 
 TEST(ReportRunTest, AnUnreachableChatServiceEndsWithTheErrorLine) {

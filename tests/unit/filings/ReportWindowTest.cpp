@@ -129,7 +129,8 @@ TEST(ReportWindowTest, SettingsOfTheFilingsSection) {
     dir.write(QStringLiteral("full.ini"),
               ("[Filings]\r\nListRoot=http://127.0.0.1:1/api/v2/\r\nDownloadRoot=http://h/api/v2\r\n"
                "SubscriptionKey=" +
-               sealed + "\r\nReportPrompt=要約して\r\nTimeout=2500\r\nMaxListBytes=4096\r\n")
+               sealed +
+               "\r\nReportPrompt=要約して\r\nTimeout=2500\r\nMaxListBytes=4096\r\nMaxSummaryBytes=8192\r\n")
                   .toUtf8());
     const FilingsSettings full =
         ReadFilingsSettings(plat::ProfileFile(dir.file(QStringLiteral("full.ini"))), entropy);
@@ -139,15 +140,18 @@ TEST(ReportWindowTest, SettingsOfTheFilingsSection) {
     EXPECT_EQ(full.reportPrompt, QStringLiteral("要約して"));
     EXPECT_EQ(full.timeoutMs, 2500);
     EXPECT_EQ(full.maxListBytes, 4096);
+    EXPECT_EQ(full.maxSummaryBytes, 8192);
 
     dir.write(QStringLiteral("bad.ini"),
-              "[Filings]\r\nListRoot=\r\nSubscriptionKey=edinet-key\r\nTimeout=0\r\nMaxListBytes=-1\r\n");
+              "[Filings]\r\nListRoot=\r\nSubscriptionKey=edinet-key\r\nTimeout=0\r\nMaxListBytes=-1\r\n"
+              "MaxSummaryBytes=lots\r\n");
     const FilingsSettings bad =
         ReadFilingsSettings(plat::ProfileFile(dir.file(QStringLiteral("bad.ini"))), entropy);
     EXPECT_EQ(bad.listRoot, FilingsSettings().listRoot);
     EXPECT_EQ(bad.subscriptionKey, QString()); // a plain text key is not taken
     EXPECT_EQ(bad.timeoutMs, 60000);
     EXPECT_EQ(bad.maxListBytes, 16 << 20);
+    EXPECT_EQ(bad.maxSummaryBytes, 16 << 20);
 
     // The sample settings name every key with the defaults.
     const FilingsSettings sample = ReadFilingsSettings(
@@ -156,6 +160,7 @@ TEST(ReportWindowTest, SettingsOfTheFilingsSection) {
     EXPECT_EQ(sample.downloadRoot, FilingsSettings().downloadRoot);
     EXPECT_EQ(sample.timeoutMs, 60000);
     EXPECT_EQ(sample.maxListBytes, 16 << 20);
+    EXPECT_EQ(sample.maxSummaryBytes, 16 << 20);
     EXPECT_FALSE(sample.reportPrompt.isEmpty());
     if (savedHome.isNull())
         qunsetenv("XDG_CONFIG_HOME");

@@ -6,7 +6,9 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/HttpRequest.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -190,6 +192,72 @@ TEST(HttpSecretTest, ASecretsRedirectsEndAfterTen) {
     const plat::http::Response response = plat::http::Get(request);
     EXPECT_EQ(response.error, Error::Transfer);
     EXPECT_EQ(server.Requests().size(), 11u);
+}
+
+TEST(HttpBudgetTest, ADownloadKeepsItsCapAndTheStatusAskedFor) {
+    using plat::http::DownloadError;
+    HttpReply announced = testsupport::ContentReply("application/zip", QByteArray(64 * 1024, 'a'));
+    announced.bodyRepeats = 16; // 1 MiB
+    HttpReply unannounced = announced;
+    unannounced.closeDelimited = true;
+    const struct {
+        const char* what;
+        HttpReply reply;
+        DownloadError error;
+        int status;
+        QString text;
+    } cases[] = {
+        {"announced past the cap", announced, DownloadError::Receive, 200,
+         QStringLiteral("response body larger than 100000 bytes")},
+        {"passes the cap while it arrives", unannounced, DownloadError::Receive, 200,
+         QStringLiteral("response body larger than 100000 bytes")},
+        {"another status with a body", testsupport::ContentReply("text/plain", "partial", 203),
+         DownloadError::Status, 203, QStringLiteral("HTTP status 203")},
+        {"another status without a body", testsupport::ContentReply("text/plain", {}, 204),
+         DownloadError::Status, 204, QStringLiteral("HTTP status 204")},
+        {"within the cap", testsupport::ContentReply("application/zip", "PK"), DownloadError::None, 200,
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHttpServer server;
+        server.SetReply("/f", c.reply);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("f.zip"));
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+        earlier.close();
+        const auto result = plat::http::Download(RequestFor(server.Url(QStringLiteral("/f")), kLongMs),
+                                                 target, {}, plat::http::DownloadLimits{100000, 200});
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.errorText, c.text);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(),
+                  c.error == DownloadError::None ? QByteArray("PK") : QByteArray("earlier"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("f.zip")});
+    }
+}
+
+TEST(HttpBudgetTest, LeftoverPartFilesOfOneTargetAreRemoved) {
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("f.zip.part1a2b"),
+                               QStringLiteral("f.zip.partffffffff"),
+                               QStringLiteral("f.zip.part123456789"),
+                               QStringLiteral("f.zip.partZZ"),
+                               QStringLiteral("f.zip.part"),
+                               QStringLiteral("g.zip.part12"),
+                               QStringLiteral("f.zip")};
+    for (const QString& name : names) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    plat::http::RemoveLeftoverPartFiles(dir.filePath(QStringLiteral("f.zip")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("f.zip"), QStringLiteral("f.zip.part"),
+                           QStringLiteral("f.zip.part123456789"), QStringLiteral("f.zip.partZZ"),
+                           QStringLiteral("g.zip.part12")}));
 }
 
 } // namespace

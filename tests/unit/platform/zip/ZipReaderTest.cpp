@@ -76,25 +76,63 @@ TEST(ZipReaderTest, ExtractsStoredDeflateAndDeflate64EntriesInNestedFolders) {
 }
 
 TEST(ZipReaderTest, EntryPathsStayInsideTheFolder) {
-    const std::pair<const char*, std::optional<QString>> cases[] = {
-        {"a/b.htm", QStringLiteral("a/b.htm")},
-        {"a\\b.htm", QStringLiteral("a/b.htm")},
-        {"./a//b.htm", QStringLiteral("a/b.htm")},
-        {"a..b/c", QStringLiteral("a..b/c")},
-        {"../x.htm", std::nullopt},
-        {"a/../../x", std::nullopt},
-        {"a\\..\\x", std::nullopt},
-        {"..", std::nullopt},
-        {"/etc/passwd", std::nullopt},
-        {"\\x", std::nullopt},
-        {"C:x.htm", std::nullopt},
-        {"", std::nullopt},
-        {"./", std::nullopt},
+    const QString absolute = QStringLiteral("the name is absolute");
+    const QString outside = QStringLiteral("the name leads outside the folder");
+    const QString noPath = QStringLiteral("the name is no path");
+    const struct {
+        const char* name;
+        std::optional<QString> path;
+        QString fault;
+    } cases[] = {
+        {"a/b.htm", QStringLiteral("a/b.htm"), QString()},
+        {"a\\b.htm", QStringLiteral("a/b.htm"), QString()},
+        {"./a//b.htm", QStringLiteral("a/b.htm"), QString()},
+        {"a..b/c", QStringLiteral("a..b/c"), QString()},
+        {"../x.htm", std::nullopt, outside},
+        {"a/../../x", std::nullopt, outside},
+        {"a\\..\\x", std::nullopt, outside},
+        {"..", std::nullopt, outside},
+        {"/etc/passwd", std::nullopt, absolute},
+        {"\\x", std::nullopt, absolute},
+        {"C:x.htm", std::nullopt, absolute},
+        {"", std::nullopt, noPath},
+        {"./", std::nullopt, noPath},
     };
-    for (const auto& [name, expected] : cases)
-        EXPECT_EQ(plat::zip::RelativeEntryPath(QString::fromUtf8(name)), expected) << name;
-    EXPECT_EQ(plat::zip::RelativeEntryPath(QStringLiteral("a") + QChar(0) + QStringLiteral("b")),
-              std::nullopt);
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::zip::RelativeEntryPath(QString::fromUtf8(c.name)), c.path) << c.name;
+        EXPECT_EQ(plat::zip::EntryPathFault(QString::fromUtf8(c.name)), c.fault) << c.name;
+    }
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_EQ(plat::zip::RelativeEntryPath(withNul), std::nullopt);
+    EXPECT_EQ(plat::zip::EntryPathFault(withNul), noPath);
+}
+
+TEST(ZipReaderTest, EscapedNamesShowValidUtf8AndEscapeEverythingElse) {
+    const std::pair<QByteArray, QString> cases[] = {
+        {"XBRL/PublicDoc/a.htm", QStringLiteral("XBRL/PublicDoc/a.htm")},
+        {"\xE6\x9C\xAC\xE6\x96\x87.htm", QStringLiteral("本文.htm")},
+        {"\x96\x7B\x95\xB6.htm", QStringLiteral("\\x96{\\x95\\xB6.htm")}, // Shift_JIS
+        {"a\\b\"c", QStringLiteral("a\\\\b\\\"c")},
+        {QByteArray("a\nb\0\x7F", 5), QStringLiteral("a\\x0Ab\\x00\\x7F")},
+        {"\xE6\x9C", QStringLiteral("\\xE6\\x9C")},          // a cut sequence
+        {"\xC0\xAF", QStringLiteral("\\xC0\\xAF")},          // an overlong "/"
+        {"\xED\xA0\x80", QStringLiteral("\\xED\\xA0\\x80")}, // a surrogate
+        {"\xC2\x85", QStringLiteral("\\xC2\\x85")},          // a C1 control character
+        {"\xF0\x9F\x98\x80", QStringLiteral("\U0001F600")},
+    };
+    for (const auto& [raw, shown] : cases)
+        EXPECT_EQ(plat::zip::EscapedEntryName(raw), shown) << raw.toHex().toStdString();
+}
+
+TEST(ZipReaderTest, ANameThatIsNotUtf8IsRefusedAndShownEscaped) {
+    Fixture f;
+    const auto zip = MakeZip({{QStringLiteral("XBRL/ab.htm"), "x", QStringLiteral("Copy")}});
+    ZipReader reader;
+    reader.Open(f.Put(testsupport::RenameZipEntry(zip, "XBRL/ab.htm", "XBRL/\x96\x7B.htm")));
+    ASSERT_EQ(reader.Count(), 1);
+    EXPECT_EQ(ExtractAll(reader, f.out()),
+              QStringLiteral("ZIP entry name \"XBRL/\\x96{.htm\" is not valid UTF-8"));
+    EXPECT_FALSE(QFileInfo::exists(f.out() + QStringLiteral("/XBRL")));
 }
 
 TEST(ZipReaderTest, RefusesEntriesThatLeaveTheFolderAndLinks) {
