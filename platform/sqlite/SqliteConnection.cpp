@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 #include <string>
 
@@ -230,9 +231,53 @@ void Connection::ThrowEngineError(int rc) const {
     throw Error(QString::fromUtf8(sqlite3_errmsg(db_)), FailureOf(rc));
 }
 
+bool Connection::InTransaction() const {
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
+DatabaseImage Connection::Image() {
+    Open();
+    const Unchecked unchecked(*this);
+    DatabaseImage image;
+    sqlite3_int64 size = 0;
+    image.data_ = sqlite3_serialize(db_, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    if (!image.data_) {
+        image.owned_ = {sqlite3_serialize(db_, "main", &size, 0), &sqlite3_free};
+        image.data_ = image.owned_.get();
+        if (!image.data_ && size > 0)
+            throw Error(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)), Failure::OutOfMemory);
+    }
+    image.size_ = image.data_ ? size : 0;
+    return image;
+}
+
+void Connection::Restore(const char* data, long long size) {
+    Open();
+    unsigned char* copy = nullptr;
+    if (size > 0) {
+        copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(size)));
+        if (!copy)
+            throw Error(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)), Failure::OutOfMemory);
+        std::memcpy(copy, data, std::size_t(size));
+    }
+    {
+        // The engine attaches the new database with a statement of its own.
+        const Unchecked unchecked(*this);
+        // The engine frees the copy, on a failure too.
+        const int rc = sqlite3_deserialize(db_, "main", copy, size, size,
+                                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+        if (rc != SQLITE_OK)
+            ThrowEngineError(rc);
+    }
+    // The cap belongs to the database that was replaced.
+    ApplyMaxDatabaseSize();
+}
+
 void Connection::ExecSQL(const QString& sql) {
     Open();
     const QByteArray utf8 = sql.toUtf8();
+    if (utf8.contains('\0'))
+        throw Error(QStringLiteral("the SQL text holds a NUL character"), Failure::NulInText);
     const char* next = utf8.constData();
     const char* const end = next + utf8.size();
     while (next < end) {
@@ -243,12 +288,8 @@ void Connection::ExecSQL(const QString& sql) {
             ThrowEngineError(rc);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
         const char* const after = tail ? tail : end;
-        if (!stmt && after <= next) {
-            // The engine reads no further than a NUL character: the text cannot go on.
-            if (*next == '\0')
-                throw Error(QStringLiteral("the SQL text holds a NUL character"), Failure::NulInText);
+        if (!stmt && after <= next)
             throw Error(QStringLiteral("the SQL text cannot be read on"), Failure::Other);
-        }
         next = after;
         if (!stmt) // only blanks or comments were left
             continue;

@@ -131,24 +131,20 @@ TEST(SqliteConnection, ExtensionLoadingIsOff) {
     EXPECT_EQ(ErrorOf(db, "SELECT load_extension('/nonexistent/ext')"), "not authorized");
 }
 
-TEST(SqliteConnection, ANulCharacterFailsWhereItStandsInsteadOfSpinning) {
+TEST(SqliteConnection, ANulCharacterAnywhereFailsTheTextBeforeAnyOfItRuns) {
     const testsupport::Watchdog watchdog(60s, "a NUL character in the SQL text");
-    const struct {
-        QString sql;
-        bool tableBefore; // the statement before the NUL ran
-    } cases[] = {
-        {QString(QChar(0)), false},
-        {"CREATE TABLE t(a);" + QString(QChar(0)), true},
-        {"CREATE TABLE t(a); " + QString(QChar(0)) + " CREATE TABLE u(a)", true},
-        {"CREATE TABLE t(a)" + QString(QChar(0)) + "CREATE TABLE u(a)", true},
-        {"-- note" + QString(QChar(0)) + "\nCREATE TABLE u(a)", false},
-    };
-    for (const auto& c : cases) {
+    const QString nul(QChar(0));
+    for (const QString& sql :
+         {nul, "CREATE TABLE t(a);" + nul, "CREATE TABLE t(a); " + nul + " CREATE TABLE u(a)",
+          "CREATE TABLE t(a)" + nul + "CREATE TABLE u(a)", "-- note" + nul + "\nCREATE TABLE u(a)",
+          "CREATE TABLE t(a); INSERT INTO t VALUES ('x" + nul + "y')",
+          "CREATE TABLE t(a); INSERT INTO t VALUES (x'0" + nul + "0')", "CREATE TABLE \"t" + nul + "\"(a)",
+          "CREATE TABLE t(a); /* " + nul + " */"}) {
         Connection db;
-        const Failed f = FailureOf(db, c.sql);
-        EXPECT_EQ(f.message, "the SQL text holds a NUL character") << c.sql.toStdString();
+        const Failed f = FailureOf(db, sql);
+        EXPECT_EQ(f.message, "the SQL text holds a NUL character") << sql.toStdString();
         EXPECT_EQ(f.failure, Failure::NulInText);
-        EXPECT_EQ(CountTables(db, "t"), c.tableBefore ? 1 : 0);
+        EXPECT_EQ(CountTables(db, "t"), 0);
         EXPECT_EQ(CountTables(db, "u"), 0);
     }
 }
