@@ -31,6 +31,21 @@ Failure FailureOf(int rc) {
     }
 }
 
+// A handle on a private, empty in-memory database.
+sqlite3* OpenPrivateMemory() {
+    sqlite3* db = nullptr;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_PRIVATECACHE;
+    const int rc = sqlite3_open_v2(":memory:", &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw Error(message, FailureOf(rc));
+    }
+    return db;
+}
+
 } // namespace
 
 ScopedHeapLimit::ScopedHeapLimit(long long bytes)
@@ -53,17 +68,7 @@ Connection::~Connection() {
 void Connection::Open() {
     if (db_)
         return;
-    sqlite3* db = nullptr;
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_PRIVATECACHE;
-    const int rc = sqlite3_open_v2(":memory:", &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message =
-            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(db);
-        throw Error(message, FailureOf(rc));
-    }
-    db_ = db;
+    db_ = OpenPrivateMemory();
     try {
         defaultLengthLimit_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1);
         defaultMaxPageCount_ = PragmaValue("PRAGMA max_page_count");
@@ -253,6 +258,10 @@ DatabaseImage Connection::Image() {
 
 void Connection::Restore(const char* data, long long size) {
     Open();
+    // The new database gets a handle of its own: the engine keeps objects that belong to the
+    // replaced database's schema (those of the table-valued functions used on it), which a
+    // database replaced in place would leave pointing at freed memory.
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> fresh(OpenPrivateMemory(), &sqlite3_close_v2);
     unsigned char* copy = nullptr;
     if (size > 0) {
         copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(size)));
@@ -260,17 +269,21 @@ void Connection::Restore(const char* data, long long size) {
             throw Error(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)), Failure::OutOfMemory);
         std::memcpy(copy, data, std::size_t(size));
     }
-    {
-        // The engine attaches the new database with a statement of its own.
-        const Unchecked unchecked(*this);
-        // The engine frees the copy, on a failure too.
-        const int rc = sqlite3_deserialize(db_, "main", copy, size, size,
-                                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
-        if (rc != SQLITE_OK)
-            ThrowEngineError(rc);
+    // The engine frees the copy, on a failure too.
+    const int rc = sqlite3_deserialize(fresh.get(), "main", copy, size, size,
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (rc != SQLITE_OK)
+        throw Error(QString::fromUtf8(sqlite3_errmsg(fresh.get())), FailureOf(rc));
+    sqlite3* const replaced = db_;
+    db_ = fresh.release();
+    try {
+        ApplyOptions();
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = replaced;
+        throw;
     }
-    // The cap belongs to the database that was replaced.
-    ApplyMaxDatabaseSize();
+    sqlite3_close_v2(replaced);
 }
 
 void Connection::ExecSQL(const QString& sql) {

@@ -139,8 +139,9 @@ class Connection {
     // next statement, else a copy.
     DatabaseImage Image();
     // Replaces the database by the one whose file holds these bytes, in memory that grows with
-    // it. The options of the connection stay, the size cap included. Throws when the engine
-    // refuses the bytes, and the database stays as it was.
+    // it, on a new handle of the engine (handle() changes). The options of the connection stay,
+    // the size cap included. Throws when the engine refuses the bytes, and the database stays as
+    // it was.
     void Restore(const char* data, long long size);
 
     // Consulted for every statement prepared from now on; an empty function removes it.

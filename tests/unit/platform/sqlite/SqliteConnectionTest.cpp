@@ -234,3 +234,44 @@ TEST(SqliteConnection, TheHeapLimitHoldsForItsScopeAndSortsStayInMemoryUnderIt) 
                           "INSERT INTO t SELECT zeroblob(1000000) FROM c"),
               "");
 }
+
+TEST(SqliteConnection, ADatabaseRestoredFromItsBytesIsTheSameAndKeepsTheOptions) {
+    Connection from;
+    from.ExecSQL("CREATE TABLE t(a); INSERT INTO t VALUES ('x'), ('y')");
+    const plat::sqlite::DatabaseImage image = from.Image();
+    ASSERT_GT(image.size(), 0);
+
+    Connection to;
+    to.SetDefensive(true);
+    to.SetLengthLimit(1000);
+    to.SetMaxDatabaseSize(1 << 20);
+    to.ExecSQL("CREATE TABLE u(a)");
+    // A table-valued function used before the database is replaced.
+    EXPECT_GT(DatabaseBytes(to), 0);
+    std::vector<AuthAction> seen;
+    to.SetAuthorizer([&](const AuthRequest& r) {
+        seen.push_back(r.action);
+        return true;
+    });
+    to.Restore(image.data(), image.size());
+    EXPECT_EQ(CountTables(to, "t"), 1);
+    EXPECT_EQ(CountTables(to, "u"), 0);
+    EXPECT_EQ(DatabaseBytes(to), image.size());
+    EXPECT_TRUE(to.Defensive());
+    EXPECT_FALSE(seen.empty());
+    EXPECT_EQ(FailureOf(to, "INSERT INTO t VALUES (zeroblob(2000))").failure, Failure::TooBig);
+    EXPECT_EQ(FailureOf(to, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10) "
+                            "INSERT INTO t SELECT zeroblob(900) FROM n")
+                  .message,
+              "");
+    EXPECT_EQ(FailureOf(to, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                            "INSERT INTO t SELECT zeroblob(900) FROM n")
+                  .failure,
+              Failure::DatabaseFull);
+    // The restored database grows and gives its bytes without a copy.
+    const plat::sqlite::DatabaseImage again = to.Image();
+    EXPECT_GT(again.size(), image.size());
+    Connection third;
+    third.Restore(again.data(), again.size());
+    EXPECT_EQ(CountTables(third, "t"), 1);
+}
