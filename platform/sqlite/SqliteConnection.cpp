@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 #include <string>
 
@@ -30,6 +31,21 @@ Failure FailureOf(int rc) {
     }
 }
 
+// A handle on a private, empty in-memory database.
+sqlite3* OpenPrivateMemory() {
+    sqlite3* db = nullptr;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_PRIVATECACHE;
+    const int rc = sqlite3_open_v2(":memory:", &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw Error(message, FailureOf(rc));
+    }
+    return db;
+}
+
 } // namespace
 
 ScopedHeapLimit::ScopedHeapLimit(long long bytes)
@@ -52,17 +68,7 @@ Connection::~Connection() {
 void Connection::Open() {
     if (db_)
         return;
-    sqlite3* db = nullptr;
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_PRIVATECACHE;
-    const int rc = sqlite3_open_v2(":memory:", &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message =
-            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(db);
-        throw Error(message, FailureOf(rc));
-    }
-    db_ = db;
+    db_ = OpenPrivateMemory();
     try {
         defaultLengthLimit_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1);
         defaultMaxPageCount_ = PragmaValue("PRAGMA max_page_count");
@@ -230,9 +236,61 @@ void Connection::ThrowEngineError(int rc) const {
     throw Error(QString::fromUtf8(sqlite3_errmsg(db_)), FailureOf(rc));
 }
 
+bool Connection::InTransaction() const {
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
+DatabaseImage Connection::Image() {
+    Open();
+    const Unchecked unchecked(*this);
+    DatabaseImage image;
+    sqlite3_int64 size = 0;
+    image.data_ = sqlite3_serialize(db_, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    if (!image.data_) {
+        image.owned_ = {sqlite3_serialize(db_, "main", &size, 0), &sqlite3_free};
+        image.data_ = image.owned_.get();
+        if (!image.data_ && size > 0)
+            throw Error(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)), Failure::OutOfMemory);
+    }
+    image.size_ = image.data_ ? size : 0;
+    return image;
+}
+
+void Connection::Restore(const char* data, long long size) {
+    Open();
+    // The new database gets a handle of its own: the engine keeps objects that belong to the
+    // replaced database's schema (those of the table-valued functions used on it), which a
+    // database replaced in place would leave pointing at freed memory.
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> fresh(OpenPrivateMemory(), &sqlite3_close_v2);
+    unsigned char* copy = nullptr;
+    if (size > 0) {
+        copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(size)));
+        if (!copy)
+            throw Error(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)), Failure::OutOfMemory);
+        std::memcpy(copy, data, std::size_t(size));
+    }
+    // The engine frees the copy, on a failure too.
+    const int rc = sqlite3_deserialize(fresh.get(), "main", copy, size, size,
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (rc != SQLITE_OK)
+        throw Error(QString::fromUtf8(sqlite3_errmsg(fresh.get())), FailureOf(rc));
+    sqlite3* const replaced = db_;
+    db_ = fresh.release();
+    try {
+        ApplyOptions();
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = replaced;
+        throw;
+    }
+    sqlite3_close_v2(replaced);
+}
+
 void Connection::ExecSQL(const QString& sql) {
     Open();
     const QByteArray utf8 = sql.toUtf8();
+    if (utf8.contains('\0'))
+        throw Error(QStringLiteral("the SQL text holds a NUL character"), Failure::NulInText);
     const char* next = utf8.constData();
     const char* const end = next + utf8.size();
     while (next < end) {
@@ -243,12 +301,8 @@ void Connection::ExecSQL(const QString& sql) {
             ThrowEngineError(rc);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
         const char* const after = tail ? tail : end;
-        if (!stmt && after <= next) {
-            // The engine reads no further than a NUL character: the text cannot go on.
-            if (*next == '\0')
-                throw Error(QStringLiteral("the SQL text holds a NUL character"), Failure::NulInText);
+        if (!stmt && after <= next)
             throw Error(QStringLiteral("the SQL text cannot be read on"), Failure::Other);
-        }
         next = after;
         if (!stmt) // only blanks or comments were left
             continue;

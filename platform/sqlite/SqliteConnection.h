@@ -102,6 +102,19 @@ class ScopedHeapLimit {
 
 class Statement;
 
+// The bytes of a database file, as Connection::Image gives them.
+class DatabaseImage {
+  public:
+    const char* data() const { return reinterpret_cast<const char*>(data_); }
+    long long size() const { return size_; }
+
+  private:
+    friend class Connection;
+    std::unique_ptr<unsigned char, void (*)(void*)> owned_{nullptr, nullptr};
+    const unsigned char* data_ = nullptr;
+    long long size_ = 0;
+};
+
 class Connection {
   public:
     Connection();
@@ -115,8 +128,21 @@ class Connection {
     bool IsOpen() const { return db_ != nullptr; }
 
     // Runs every statement of the text in order (rows of queries are read and dropped). The
-    // statements before a failing one stay done; a NUL character fails where it stands.
+    // statements before a failing one stay done. A text that holds a NUL character, where the
+    // engine stops reading, fails before any of it runs (Failure::NulInText).
     void ExecSQL(const QString& sql);
+    // True between a BEGIN and its COMMIT or ROLLBACK.
+    bool InTransaction() const;
+
+    // The database as the bytes of its file (none for a database never written): the engine's
+    // own memory when it holds them in one piece (a database made by Restore), valid until the
+    // next statement, else a copy.
+    DatabaseImage Image();
+    // Replaces the database by the one whose file holds these bytes, in memory that grows with
+    // it, on a new handle of the engine (handle() changes). The options of the connection stay,
+    // the size cap included. Throws when the engine refuses the bytes, and the database stays as
+    // it was.
+    void Restore(const char* data, long long size);
 
     // Consulted for every statement prepared from now on; an empty function removes it.
     void SetAuthorizer(Authorizer authorizer);

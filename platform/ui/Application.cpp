@@ -83,6 +83,10 @@ bool TerminationRequested() {
     return g_terminationRequested != 0;
 }
 
+int TerminationRequestFd() {
+    return watchFd();
+}
+
 void RequestTermination() {
     raiseRequest();
 }

@@ -18,6 +18,10 @@ void OnTerminationSignal(std::function<void()> handler);
 // True once such a signal has arrived (set in the signal handler itself, so work that blocks
 // the main thread, a transfer say, can see it and stop).
 bool TerminationRequested();
+// A descriptor that becomes readable with the termination request (at once when it came before)
+// and stays readable, for a wait on other descriptors that must end with it too; never read or
+// closed by its user. -1 when the system gives no descriptor.
+int TerminationRequestFd();
 // Raises the termination request as the signals do: the flag, the main-thread handler and
 // every TerminationWatch. For callers that must end the program as a signal would.
 void RequestTermination();

@@ -8,7 +8,9 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Watchdog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <chrono>
 #include <csignal>
@@ -34,6 +36,38 @@ Outcome RunGuarded(plat::sqlite::Connection& db, const QString& sql, const QStri
     }
     outcome.refusal = guard.refusal();
     return outcome;
+}
+
+// Calls that the engine makes in one step, each of them seconds long: a long text of letters "a"
+// matched against a pattern or a needle of many letters "a" and a "b".
+QString Letters(int n) {
+    return QStringLiteral("printf('%.*c', %1, 'a')").arg(n);
+}
+const struct {
+    const char* name;
+    QString call;
+} kLongCalls[] = {
+    {"like", Letters(160000) + " LIKE '%' || " + Letters(40000) + " || 'b'"},
+    {"glob", Letters(160000) + " GLOB '*' || " + Letters(40000) + " || 'b'"},
+    {"instr", "instr(" + Letters(1000000) + ", " + Letters(500000) + " || 'b')"},
+    {"replace", "length(replace(" + Letters(1000000) + ", " + Letters(500000) + " || 'b', 'c'))"},
+};
+
+long long Count(plat::sqlite::Connection& db, const QString& sql) {
+    plat::sqlite::Statement q(db, sql);
+    EXPECT_TRUE(q.Step());
+    return q.ColumnInt("n");
+}
+
+// The processes this one has started and not yet reaped, zombies included.
+QStringList Children() {
+    QStringList children;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file("/proc/self/task/" + task + "/children");
+        if (file.open(QIODevice::ReadOnly))
+            children += QString::fromLatin1(file.readAll()).split(' ', Qt::SkipEmptyParts);
+    }
+    return children;
 }
 
 } // namespace
@@ -150,27 +184,90 @@ TEST(GeneratedSql, ABudgetedRunLeavesTheHeapLimitAsItWasAndKeepsTheSizeCaps) {
     EXPECT_EQ(sqlite3_hard_heap_limit64(-1), hardBefore);
 }
 
+TEST(GeneratedSql, ALongFunctionCallEndsAtTheTimeLimitAndLeavesTheDatabaseAsItWas) {
+    const testsupport::Watchdog watchdog(std::chrono::seconds(120), "long function calls");
+    plat::sqlite::Connection db;
+    db.SetDefensive(true);
+    GeneratedSqlBudget budget;
+    budget.timeLimitMs = 150;
+    ASSERT_EQ(
+        RunGeneratedSql(db, "wdb_item", "CREATE TABLE wdb_item(a); INSERT INTO wdb_item VALUES (1)", budget)
+            .refusal,
+        "");
+    const QStringList childrenBefore = Children();
+    for (const auto& c : kLongCalls) {
+        const GeneratedSqlResult result = RunGeneratedSql(db, "wdb_item",
+                                                          "INSERT INTO wdb_item VALUES (2); SELECT " +
+                                                              c.call + "; INSERT INTO wdb_item VALUES (3)",
+                                                          budget);
+        EXPECT_EQ(result.refusal, "実行時間の上限 150 ミリ秒を超えました") << c.name;
+        EXPECT_FALSE(result.terminated) << c.name;
+        EXPECT_EQ(Count(db, "SELECT count(*) AS n FROM wdb_item"), 1) << c.name;
+        EXPECT_EQ(Children(), childrenBefore) << c.name;
+    }
+}
+
+TEST(GeneratedSql, WhatARunLeavesStaysForTheNextAndARefusedRunLeavesNothing) {
+    plat::sqlite::Connection db;
+    db.SetDefensive(true);
+    GeneratedSqlBudget budget;
+    const auto run = [&](const QString& sql) { return RunGeneratedSql(db, "wdb_item", sql, budget).refusal; };
+    EXPECT_EQ(run("CREATE TABLE wdb_item(id INTEGER PRIMARY KEY AUTOINCREMENT, a); INSERT INTO wdb_item(a) "
+                  "VALUES ('x'), ('y')"),
+              "");
+    EXPECT_EQ(run("INSERT INTO wdb_item(a) VALUES ('z')"), "");
+    EXPECT_EQ(run("INSERT INTO wdb_item(a) VALUES ('w'); CREATE TABLE other(b)"),
+              "テーブル wdb_item 以外は使用できません: other");
+    EXPECT_EQ(
+        run("INSERT INTO wdb_item(a) VALUES ('w'); INSERT INTO wdb_item(a) VALUES (zeroblob(20000000))"),
+        "値の大きさの上限 16 MiB を超えました");
+    EXPECT_EQ(Count(db, "SELECT count(*) AS n FROM wdb_item"), 3);
+    EXPECT_EQ(Count(db, "SELECT max(seq) AS n FROM sqlite_sequence"), 3);
+    // An error of the engine keeps the statements before it, as the engine itself does.
+    EXPECT_THROW(run("INSERT INTO wdb_item(a) VALUES ('v'); SELEC 1"), plat::sqlite::Error);
+    EXPECT_EQ(Count(db, "SELECT count(*) AS n FROM wdb_item"), 4);
+    // The database handed back keeps its cap and its settings.
+    EXPECT_TRUE(db.Defensive());
+    EXPECT_EQ(
+        Count(db, "SELECT max_page_count * page_size AS n FROM pragma_max_page_count, pragma_page_size"),
+        budget.databaseBytes);
+}
+
+TEST(GeneratedSql, ANulAnywhereIsRefusedWithItsOwnMessage) {
+    const QString nul(QChar(0));
+    for (const QString& sql : {nul, "CREATE TABLE wdb_item(a);" + nul,
+                               "CREATE TABLE wdb_item(a); INSERT INTO wdb_item VALUES ('x" + nul + "y')",
+                               "CREATE TABLE wdb_item(a); INSERT INTO wdb_item VALUES (x'0" + nul + "0')",
+                               "CREATE TABLE \"wdb_" + nul + "item\"(a)"}) {
+        plat::sqlite::Connection db;
+        const GeneratedSqlResult result = RunGeneratedSql(db, "wdb_item", sql, GeneratedSqlBudget());
+        EXPECT_EQ(result.refusal, "SQL に NUL 文字は使用できません") << sql.toStdString();
+        EXPECT_EQ(Count(db, "SELECT count(*) AS n FROM sqlite_schema"), 0) << sql.toStdString();
+    }
+}
+
 TEST(GeneratedSqlDeathTest, ATerminationRequestEndsTheRunningStatement) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // In a child process of its own: the termination flag, once set, stays set.
-    EXPECT_EXIT(
-        {
-            testsupport::EnsureQtApplication();
-            plat::OnTerminationSignal([] {});
-            plat::sqlite::Connection db;
-            GeneratedSqlBudget budget;
-            budget.timeLimitMs = 120000;
-            std::thread signal([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                ::kill(::getpid(), SIGTERM);
-            });
-            const GeneratedSqlResult result =
-                RunGeneratedSql(db, "wdb_item",
-                                "WITH RECURSIVE wdb_item(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM wdb_item) "
-                                "SELECT count(*) FROM wdb_item",
-                                budget);
-            signal.join();
-            std::_Exit(result.terminated && result.refusal.isEmpty() ? 0 : 2);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const QString endless = "WITH RECURSIVE wdb_item(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM wdb_item) "
+                            "SELECT count(*) FROM wdb_item";
+    for (const QString& sql : {endless, "SELECT " + kLongCalls[0].call, "SELECT " + kLongCalls[2].call}) {
+        // In a child process of its own: the termination flag, once set, stays set.
+        EXPECT_EXIT(
+            {
+                testsupport::EnsureQtApplication();
+                plat::OnTerminationSignal([] {});
+                plat::sqlite::Connection db;
+                GeneratedSqlBudget budget;
+                budget.timeLimitMs = 120000;
+                std::thread signal([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    ::kill(::getpid(), SIGTERM);
+                });
+                const GeneratedSqlResult result = RunGeneratedSql(db, "wdb_item", sql, budget);
+                signal.join();
+                std::_Exit(result.terminated && result.refusal.isEmpty() ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << sql.left(60).toStdString();
+    }
 }

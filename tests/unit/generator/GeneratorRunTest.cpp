@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "filings/ReportWindow.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/OpenDialog.h"
 #include "tests/support/Watchdog.h"
@@ -21,7 +22,10 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 using gentest::Answer;
 using gentest::kBom;
@@ -52,7 +56,7 @@ struct RunFixture : gentest::GeneratorFixture {
     bool confirm = true;           // the answer to the confirmation
     std::optional<QString> chosen; // the open dialog's answer
 
-    RunFixture() {
+    explicit RunFixture(int sqlTimeLimitMs = GeneratedSqlBudget().timeLimitMs) {
         title->setEditable(true);
         card->setChecked(true);
         for (const char* file : {"tmp/card.html", "tmp/list.html", "www/fmt/menu.html"})
@@ -77,10 +81,12 @@ struct RunFixture : gentest::GeneratorFixture {
         controls.Label5 = fileName;
         controls.Memo10 = memo10;
         controls.ProgressBar1 = progress;
+        GeneratedSqlBudget budget;
+        budget.timeLimitMs = sqlTimeLimitMs;
         run = std::make_unique<GeneratorRun>(
             controls, GeneratorSettings{"sk-test-key-0123", "gpt-test", Settings(3000),
                                         "ページ *****FileName***** / *****TableName*****\n*****template*****",
-                                        Folders()});
+                                        Folders(), budget});
         // The filings window object, handed as the main window hands it.
         run->ChatGPT = window.get();
     }
@@ -320,22 +326,27 @@ TEST(GeneratorRun, SqlThatPassesItsBudgetEndsPromptlyAndIsRefusedLikeAForbiddenS
     QString doubling = "CREATE TABLE wdb_item(a); INSERT INTO wdb_item VALUES (zeroblob(1000000));";
     for (int i = 0; i < 40; ++i)
         doubling += "INSERT INTO wdb_item SELECT a FROM wdb_item;";
+    // A refused run leaves the database as it was: the statements before the refused one too.
     const struct {
         const char* name;
         QString sql;
         QString refusal;
-        bool tableMade; // the statement before the refused one stays done
     } cases[] = {
-        {"a NUL alone", nul, "SQL に NUL 文字は使用できません", false},
-        {"a NUL after a statement", "CREATE TABLE wdb_item(a);" + nul, "SQL に NUL 文字は使用できません",
-         true},
+        {"a NUL alone", nul, "SQL に NUL 文字は使用できません"},
+        {"a NUL after a statement", "CREATE TABLE wdb_item(a);" + nul, "SQL に NUL 文字は使用できません"},
+        {"a NUL in a string", "CREATE TABLE wdb_item(a); INSERT INTO wdb_item VALUES ('x" + nul + "')",
+         "SQL に NUL 文字は使用できません"},
         {"an endless query named after the table",
          "WITH RECURSIVE wdb_item(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM wdb_item) SELECT count(*) FROM "
          "wdb_item",
-         "実行時間の上限 5000 ミリ秒を超えました", false},
-        {"a doubling table", doubling, "データベースの大きさの上限 128 MiB を超えました", true},
+         "実行時間の上限 5000 ミリ秒を超えました"},
+        {"a call longer than the limit",
+         "CREATE TABLE wdb_item(a); SELECT instr(printf('%.*c', 3000000, 'a'), printf('%.*c', 1500000, 'a') "
+         "|| 'b')",
+         "実行時間の上限 5000 ミリ秒を超えました"},
+        {"a doubling table", doubling, "データベースの大きさの上限 128 MiB を超えました"},
         {"a huge value", "CREATE TABLE wdb_item(a); INSERT INTO wdb_item VALUES (zeroblob(100000000))",
-         "値の大きさの上限 16 MiB を超えました", true},
+         "値の大きさの上限 16 MiB を超えました"},
     };
     for (const auto& c : cases) {
         RunFixture f;
@@ -345,12 +356,43 @@ TEST(GeneratorRun, SqlThatPassesItsBudgetEndsPromptlyAndIsRefusedLikeAForbiddenS
         EXPECT_EQ(f.Click(), refused) << c.name;
         EXPECT_EQ(f.Memo10Lines().last(), refused) << c.name;
         EXPECT_TRUE(f.Text("log.txt").contains("Button2Click " + refused)) << c.name;
-        EXPECT_EQ(f.TableExists("wdb_item"), c.tableMade) << c.name;
+        EXPECT_FALSE(f.TableExists("wdb_item")) << c.name;
         EXPECT_FALSE(QFileInfo::exists(f.dir.file("www/fmt/itemlist.html"))) << c.name;
         EXPECT_FALSE(f.Text("www/fmt/menu.html").contains("item.html")) << c.name;
         EXPECT_TRUE(f.start->isEnabled()) << c.name;
         EXPECT_EQ(f.progress->value(), 0) << c.name;
     }
+}
+
+TEST(GeneratorRunDeathTest, ATerminationRequestDuringALongCallEndsTheRunWithNothingAfterIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a child process of its own: the termination flag, once set, stays set.
+    EXPECT_EXIT(
+        {
+            RunFixture f(120000);
+            plat::OnTerminationSignal([] {});
+            f.Inputs("T", "item");
+            // The call takes seconds in one step of the engine, and nothing comes after it.
+            f.chat.Answer(ChatReply::Content(
+                Answer("<p>x</p>", "CREATE TABLE wdb_item(a); SELECT printf('%.*c', 160000, 'a') LIKE '%' || "
+                                   "printf('%.*c', 40000, 'a') || 'b'")));
+            std::thread signal([&f] {
+                // The answer file is written just before the SQL runs.
+                while (f.OutputFile("_result.txt").isEmpty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::kill(::getpid(), SIGTERM);
+            });
+            const QString thrown = f.Click();
+            signal.join();
+            const bool ended = thrown.isEmpty() &&
+                               f.Memo10Lines().last() == "SQL中断: プログラムの終了要求" &&
+                               !QFileInfo::exists(f.dir.file("www/fmt/itemlist.html")) &&
+                               !f.Text("www/fmt/menu.html").contains("item.html") &&
+                               !f.messages.contains("生成完了") && !f.TableExists("wdb_item");
+            std::_Exit(ended ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GeneratorRun, AnSqlErrorOfTheEngineReachesTheCaller) {

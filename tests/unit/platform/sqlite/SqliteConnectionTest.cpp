@@ -131,24 +131,20 @@ TEST(SqliteConnection, ExtensionLoadingIsOff) {
     EXPECT_EQ(ErrorOf(db, "SELECT load_extension('/nonexistent/ext')"), "not authorized");
 }
 
-TEST(SqliteConnection, ANulCharacterFailsWhereItStandsInsteadOfSpinning) {
+TEST(SqliteConnection, ANulCharacterAnywhereFailsTheTextBeforeAnyOfItRuns) {
     const testsupport::Watchdog watchdog(60s, "a NUL character in the SQL text");
-    const struct {
-        QString sql;
-        bool tableBefore; // the statement before the NUL ran
-    } cases[] = {
-        {QString(QChar(0)), false},
-        {"CREATE TABLE t(a);" + QString(QChar(0)), true},
-        {"CREATE TABLE t(a); " + QString(QChar(0)) + " CREATE TABLE u(a)", true},
-        {"CREATE TABLE t(a)" + QString(QChar(0)) + "CREATE TABLE u(a)", true},
-        {"-- note" + QString(QChar(0)) + "\nCREATE TABLE u(a)", false},
-    };
-    for (const auto& c : cases) {
+    const QString nul(QChar(0));
+    for (const QString& sql :
+         {nul, "CREATE TABLE t(a);" + nul, "CREATE TABLE t(a); " + nul + " CREATE TABLE u(a)",
+          "CREATE TABLE t(a)" + nul + "CREATE TABLE u(a)", "-- note" + nul + "\nCREATE TABLE u(a)",
+          "CREATE TABLE t(a); INSERT INTO t VALUES ('x" + nul + "y')",
+          "CREATE TABLE t(a); INSERT INTO t VALUES (x'0" + nul + "0')", "CREATE TABLE \"t" + nul + "\"(a)",
+          "CREATE TABLE t(a); /* " + nul + " */"}) {
         Connection db;
-        const Failed f = FailureOf(db, c.sql);
-        EXPECT_EQ(f.message, "the SQL text holds a NUL character") << c.sql.toStdString();
+        const Failed f = FailureOf(db, sql);
+        EXPECT_EQ(f.message, "the SQL text holds a NUL character") << sql.toStdString();
         EXPECT_EQ(f.failure, Failure::NulInText);
-        EXPECT_EQ(CountTables(db, "t"), c.tableBefore ? 1 : 0);
+        EXPECT_EQ(CountTables(db, "t"), 0);
         EXPECT_EQ(CountTables(db, "u"), 0);
     }
 }
@@ -237,4 +233,45 @@ TEST(SqliteConnection, TheHeapLimitHoldsForItsScopeAndSortsStayInMemoryUnderIt) 
     EXPECT_EQ(ErrorOf(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 30) "
                           "INSERT INTO t SELECT zeroblob(1000000) FROM c"),
               "");
+}
+
+TEST(SqliteConnection, ADatabaseRestoredFromItsBytesIsTheSameAndKeepsTheOptions) {
+    Connection from;
+    from.ExecSQL("CREATE TABLE t(a); INSERT INTO t VALUES ('x'), ('y')");
+    const plat::sqlite::DatabaseImage image = from.Image();
+    ASSERT_GT(image.size(), 0);
+
+    Connection to;
+    to.SetDefensive(true);
+    to.SetLengthLimit(1000);
+    to.SetMaxDatabaseSize(1 << 20);
+    to.ExecSQL("CREATE TABLE u(a)");
+    // A table-valued function used before the database is replaced.
+    EXPECT_GT(DatabaseBytes(to), 0);
+    std::vector<AuthAction> seen;
+    to.SetAuthorizer([&](const AuthRequest& r) {
+        seen.push_back(r.action);
+        return true;
+    });
+    to.Restore(image.data(), image.size());
+    EXPECT_EQ(CountTables(to, "t"), 1);
+    EXPECT_EQ(CountTables(to, "u"), 0);
+    EXPECT_EQ(DatabaseBytes(to), image.size());
+    EXPECT_TRUE(to.Defensive());
+    EXPECT_FALSE(seen.empty());
+    EXPECT_EQ(FailureOf(to, "INSERT INTO t VALUES (zeroblob(2000))").failure, Failure::TooBig);
+    EXPECT_EQ(FailureOf(to, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10) "
+                            "INSERT INTO t SELECT zeroblob(900) FROM n")
+                  .message,
+              "");
+    EXPECT_EQ(FailureOf(to, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                            "INSERT INTO t SELECT zeroblob(900) FROM n")
+                  .failure,
+              Failure::DatabaseFull);
+    // The restored database grows and gives its bytes without a copy.
+    const plat::sqlite::DatabaseImage again = to.Image();
+    EXPECT_GT(again.size(), image.size());
+    Connection third;
+    third.Restore(again.data(), again.size());
+    EXPECT_EQ(CountTables(third, "t"), 1);
 }
