@@ -5,6 +5,7 @@
 #include "filings/OutputFiles.h"
 #include "filings/ReportWindow.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/BusyCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,8 @@ QString TChatGPT::DownloadAndMergeDocument(const QString& docId) {
                            FFilings, !g_EdinetKey.isEmpty());
         // The archive is held in memory until it is written: no larger than the extraction takes.
         request.maxBodyBytes = static_cast<std::size_t>(FZipLimits.maxArchiveBytes);
-        const plat::http::Response response = plat::http::Get(request, FCancelled);
+        const plat::http::Response response =
+            plat::http::Get(request, plat::BlockingCall(FCancelled).Check());
         if (!response.ok())
             throw plat::Exception(RequestFailureText(response));
         if (response.status != 200) {
