@@ -4,6 +4,7 @@
 #include "chat/KeyMasking.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/BusyCursor.h"
 
 ChatCompletionClient::ChatCompletionClient(ChatSettings settings, QString apiKey, LogFunction log,
                                            plat::http::CancelCheck cancelled, QByteArray userAgent)
@@ -33,7 +34,9 @@ ChatExchange ChatCompletionClient::Exchange(const QString& requestText) {
 }
 
 ChatExchange ChatCompletionClient::Exchange(const QByteArray& requestBytes) {
-    const plat::http::Response response = plat::http::Post(request_, requestBytes, cancelled_);
+    // The post blocks the window's thread: the busy cursor, and the windows paint what changes.
+    const plat::BlockingCall call(cancelled_);
+    const plat::http::Response response = plat::http::Post(request_, requestBytes, call.Check());
     ChatExchange exchange;
     exchange.replied = response.ok();
     if (!exchange.replied)

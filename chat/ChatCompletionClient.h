@@ -44,7 +44,9 @@ class ChatCompletionClient {
     // application/json" and one "Authorization: Bearer <key>" line, unless FChatHeadersSet says
     // they are set already. A key that is not empty goes only over https or to a loopback host.
     void InitChatHeadersOnce();
-    // Posts the request text as UTF-8 with the headers as they stand; any status comes back.
+    // Posts the request text as UTF-8 with the headers as they stand; any status comes back. The
+    // post blocks the calling thread; on the main thread the busy cursor shows meanwhile and the
+    // windows paint what changes (input waits until the post ends).
     ChatExchange Exchange(const QString& requestText);
     // The same for a text already made UTF-8 (a large request need not be held twice).
     ChatExchange Exchange(const QByteArray& requestBytes);

@@ -1,16 +1,37 @@
 #include "core/ProgramSettings.h"
 
 #include "core/Globals.h"
+#include "core/Log.h"
 #include "core/ProgramFolders.h"
 #include "core/ProtectedSettings.h"
+#include "platform/files/Files.h"
 #include "platform/ini/ProfileFile.h"
+#include "platform/text/Text.h"
 
 namespace {
 const QString kBrowser = QStringLiteral("Browser");
+
+// A file in another encoding (Shift_JIS, say) is read all the same; the line says where to look.
+void ReportNotUtf8(const QString& path) {
+    const std::optional<QByteArray> bytes = plat::ReadAllBytes(path);
+    if (!bytes || bytes->startsWith("\xFF\xFE"))
+        return;
+    const qsizetype line = plat::FirstLineNotUtf8(*bytes);
+    if (line == 0)
+        return;
+    const QString text = QStringLiteral("Settings file \"%1\" is not valid UTF-8 at line %2: its non-ASCII "
+                                        "text is misread; save the file as UTF-8")
+                             .arg(path)
+                             .arg(line);
+    WriteLog(text);
+    WriteStandardError(text);
+}
+
 } // namespace
 
 void ReadProgramSettings(plat::ProfileFile& ini, const ProgramFolders& folders, ProgramSettings& settings,
                          const std::function<void(const std::function<void()>&)>& runStep) {
+    ReportNotUtf8(ini.path());
     settings.chromeExe = ini.ReadString(kBrowser, QStringLiteral("ChromeExe"), QString());
     settings.profileDir = ini.ReadString(kBrowser, QStringLiteral("ProfileDir"), QString());
     if (settings.profileDir.isEmpty())

@@ -35,8 +35,10 @@ struct DatabaseSettings {
 };
 
 // Reads the settings into settings in the program's order; the log's file switch follows
-// SaveLog at once. A missing UserAgent is written back as a step of its own (runStep logs its
-// failure), and the reading goes on. A read that throws leaves what was read before it.
+// SaveLog at once. A file that is not valid UTF-8 (and has no UTF-16 mark) is read all the same,
+// with a log and standard-error line that names it and its first line that is not valid. A missing UserAgent
+// is written back as a step of its own (runStep logs its failure), and the reading goes on. A read that
+// throws leaves what was read before it.
 void ReadProgramSettings(plat::ProfileFile& ini, const ProgramFolders& folders, ProgramSettings& settings,
                          const std::function<void(const std::function<void()>&)>& runStep);
 

@@ -6,6 +6,7 @@
 #include "filings/ReportWindow.h"
 #include "platform/http/Download.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/BusyCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,12 +109,14 @@ QString TChatGPT::DownloadAndMergeDocument(const QString& docId) {
                                QStringLiteral("?type=1&Subscription-Key=") + PercentEncoded(g_EdinetKey),
                            FFilings, !g_EdinetKey.isEmpty());
         const NoteLine log = [this](const QString& line) { WriteReportLog(line); };
+        // The busy cursor while the archive arrives, the windows painted as it does.
+        const plat::BlockingCall call(FCancelled);
         const QString outputFolder = FilingsOutputFolder();
         ForceFolderOrThrow(outputFolder);
         // A run of this document that was killed left its unfinished folder: it goes first.
         RemoveUnfinishedRunFolders(outputFolder, docId);
         const QString archivePath = outputFolder + docId + QStringLiteral(".zip");
-        if (!DownloadArchive(request, archivePath, FCancelled, FZipLimits.maxArchiveBytes, log))
+        if (!DownloadArchive(request, archivePath, call.Check(), FZipLimits.maxArchiveBytes, log))
             return {};
 
         const QString textFolder = ExtractIntoRunFolder(outputFolder, docId, archivePath, FZipLimits, log);

@@ -9,6 +9,7 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/BusyCursor.h"
 
 #include <QDateTime>
 
@@ -40,7 +41,8 @@ QString TChatGPT::FindFilerDocument(const QString& searchText, const QString& da
             FFilings, !g_EdinetKey.isEmpty());
         request.userAgent = "EDINET-DEMO/1.0";
         request.maxBodyBytes = static_cast<std::size_t>(FFilings.maxListBytes);
-        const plat::http::Response response = plat::http::Get(request, FCancelled);
+        const plat::http::Response response =
+            plat::http::Get(request, plat::BlockingCall(FCancelled).Check());
         if (!response.ok())
             throw plat::Exception(RequestFailureText(response));
         if (response.status != 200) {

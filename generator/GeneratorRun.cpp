@@ -4,11 +4,13 @@
 #include "filings/ReportWindow.h"
 #include "generator/GeneratedSqlRun.h"
 #include "generator/PageGeneration.h"
+#include "generator/PictureFile.h"
 #include "generator/TableChecks.h"
 #include "generator/TemplateText.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -77,11 +80,20 @@ bool GeneratorRun::eventFilter(QObject* watched, QEvent* event) {
 
 void GeneratorRun::Button3Click() {
     dlgPdf.noChangeDir = true;
+    dlgPdf.filters = PictureDialogFilters();
     if (!dlgPdf.Execute(c_.owner))
         return;
     g_ImagePath = dlgPdf.FileName;
     if (c_.Label5)
         c_.Label5->setText(g_ImagePath.mid(g_ImagePath.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+void GeneratorRun::RefuseNonPicture() {
+    // Only a picture goes to the service: a text or settings file chosen by mistake stays here.
+    const QString refused =
+        QStringLiteral("画像ファイルではないため送信しません(PNG・JPEG・WebP・GIFのみ): ") + g_ImagePath;
+    c_.Memo10->appendPlainText(refused);
+    ShowMessage(c_.owner, refused);
 }
 
 void GeneratorRun::FillTemplate(const QString& from, const QStringList& targets, const TagList& tags) {
@@ -95,13 +107,12 @@ void GeneratorRun::FillTemplate(const QString& from, const QStringList& targets,
 }
 
 void GeneratorRun::Button2Click() {
-    bool cursorSet = false;
+    std::optional<plat::BusyCursor> busy;
     struct EndOfRun {
         std::function<void()> run;
         ~EndOfRun() { run(); }
     } end{[&] {
-        if (cursorSet)
-            QApplication::restoreOverrideCursor();
+        busy.reset();
         c_.ProgressBar1->setValue(0);
         c_.Button2->setEnabled(true);
     }};
@@ -149,6 +160,10 @@ void GeneratorRun::Button2Click() {
         ShowMessage(c_.owner, QStringLiteral("画像ファイルが存在しません: ") + g_ImagePath);
         return;
     }
+    if (!IsPictureFile(g_ImagePath)) {
+        RefuseNonPicture();
+        return;
+    }
 
     if (plat::ShowMessageDialog(c_.owner, QStringLiteral("確認"),
                                 QStringLiteral("アプリ生成を実行します。\nよろしいですか？"),
@@ -157,8 +172,7 @@ void GeneratorRun::Button2Click() {
 
     plat::ProcessMessages();
     c_.Button2->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    cursorSet = true;
+    busy.emplace();
     c_.Memo10->clear();
     progress(10);
     plat::ProcessMessages();

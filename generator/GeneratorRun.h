@@ -65,11 +65,12 @@ class GeneratorRun : public QObject {
     GeneratorRun(const GeneratorControls& controls, GeneratorSettings settings);
     ~GeneratorRun() override;
 
-    // The run (the click of "アプリ生成"). A failure after the checks (an SQL error or refusal, a
+    // The run (the click of "アプリ生成"). A chosen file whose bytes are not a PNG, JPEG, WebP or
+    // GIF picture is refused before anything is sent. A failure after the checks (an SQL error or refusal, a
     // file that cannot be read or written) throws plat::Exception once the run has ended. A
     // termination request that ends the model's SQL ends the run with a log line.
     void Button2Click();
-    // The picture choice (the click of "選択").
+    // The picture choice (the click of "選択"): the dialog offers the picture types, then every file.
     void Button3Click();
     // The table-name field's key filter.
     void Edit2KeyPress(QChar& key);
@@ -95,6 +96,8 @@ class GeneratorRun : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // A chosen file that is not a picture: its memo line and message, before any request.
+    void RefuseNonPicture();
     // Reads the template, replaces the tags and writes the result to each target in turn.
     void FillTemplate(const QString& from, const QStringList& targets, const TagList& tags);
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayLoss.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/QtTranslation.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TrayIcon.h"
 #include "shell/MainWindow.h"
@@ -25,6 +26,17 @@
 #include <memory>
 
 namespace {
+
+// The standard dialogs (files, Yes/No) speak the program's language; without the catalogue they
+// stay in English, and standard error says why.
+std::unique_ptr<QTranslator> installQtJapanese() {
+    std::unique_ptr<QTranslator> japanese = plat::InstallQtTranslation(QStringLiteral("ja"));
+    if (!japanese)
+        WriteStandardError(QStringLiteral("Qt's Japanese translations (qtbase_ja.qm) are not in \"%1\": the "
+                                          "standard dialogs stay in English")
+                               .arg(plat::QtTranslationsFolder()));
+    return japanese;
+}
 
 QIcon makeApplicationIcon() {
     QIcon icon;
@@ -106,6 +118,7 @@ int ProgramEntry(int argc, char** argv) {
     ClosingBrowser closingBrowser;
     {
         plat::Application app(argc, argv);
+        const std::unique_ptr<QTranslator> qtJapanese = installQtJapanese();
         answerDialogsWhenUnattended();
         std::unique_ptr<TForm1> form;
         std::unique_ptr<TChatGPT> report;

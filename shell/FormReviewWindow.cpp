@@ -1,5 +1,6 @@
 #include "shell/FormReviewWindow.h"
 
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/WindowMessages.h"
 #include "shell/MainWindow.h"
 
@@ -8,11 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-FormReviewWindow::~FormReviewWindow() {
-    // A review cut short by the window's end leaves no cursor behind.
-    while (busyCursors_ > 0)
-        SetBusyCursor(false);
-}
+// A review cut short by the window's end leaves no cursor behind: the cursors go with it.
+FormReviewWindow::~FormReviewWindow() = default;
 
 void FormReviewWindow::WriteLogLine(const QString& text) {
     form_.WriteLogLine(text);
@@ -51,13 +49,10 @@ void FormReviewWindow::SetReviewButtonEnabled(bool enabled) {
 }
 
 void FormReviewWindow::SetBusyCursor(bool busy) {
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        ++busyCursors_;
-    } else if (busyCursors_ > 0) {
-        QApplication::restoreOverrideCursor();
-        --busyCursors_;
-    }
+    if (busy)
+        busyCursors_.push_back(std::make_unique<plat::BusyCursor>());
+    else if (!busyCursors_.empty())
+        busyCursors_.pop_back();
 }
 
 void FormReviewWindow::ProcessMessages() {

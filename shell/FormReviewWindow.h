@@ -1,7 +1,11 @@
 #pragma once
 // The main window's side of the compliance review: its log, tokens, chat log, memos, progress
 // bar, review button, cursor, message pump, dialogs and the script step's wait.
+#include "platform/ui/BusyCursor.h"
 #include "review/ReviewWindow.h"
+
+#include <memory>
+#include <vector>
 
 class TForm1;
 
@@ -30,5 +34,5 @@ class FormReviewWindow : public ReviewWindow {
 
   private:
     TForm1& form_;
-    int busyCursors_ = 0; // hour-glass cursors set and not yet taken back
+    std::vector<std::unique_ptr<plat::BusyCursor>> busyCursors_; // set and not yet taken back
 };

@@ -116,6 +116,20 @@ std::optional<QString> DecodeUtf8Strict(const QByteArray& bytes, bool skipBom) {
     return text;
 }
 
+qsizetype FirstLineNotUtf8(QByteArrayView bytes) {
+    // A line feed never stands inside a valid sequence, so each line is judged alone.
+    qsizetype line = 1;
+    for (qsizetype start = 0; start <= bytes.size(); ++line) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        if (!bytes.sliced(start, end - start).isValidUtf8())
+            return line;
+        start = end + 1;
+    }
+    return 0;
+}
+
 QString DecodeSystem(const QByteArray& bytes) {
     QStringDecoder decoder = SystemDecoder();
     return decoder.decode(bytes);

@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers: trimming, line splitting, encodings and date formatting.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ enum class TextEncoding { Utf8, Utf16LE, Utf16BE, System };
 // Strict UTF-8: nullopt when any byte sequence is invalid. A leading byte-order
 // mark is skipped when skipBom is true.
 std::optional<QString> DecodeUtf8Strict(const QByteArray& bytes, bool skipBom = true);
+// The number (from 1) of the first line, counted at line feeds, whose bytes are not valid UTF-8;
+// 0 when every line is valid.
+qsizetype FirstLineNotUtf8(QByteArrayView bytes);
 
 // The system code page is the encoding of the process's locale (nl_langinfo(CODESET)).
 QString DecodeSystem(const QByteArray& bytes);

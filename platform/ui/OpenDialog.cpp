@@ -25,6 +25,8 @@ bool OpenDialog::Execute(QWidget* parent) {
         QFileDialog dialog(parent);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (!filters.isEmpty())
+            dialog.setNameFilters(filters);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }

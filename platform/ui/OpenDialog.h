@@ -2,6 +2,7 @@
 // The open-file dialog. Tests (and runs without a person) install an answerer that takes the
 // place of the modal dialog.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -19,11 +20,13 @@ class OpenDialog {
   public:
     // Keeps the process's current folder as it was before the dialog, whatever the dialog does.
     bool noChangeDir = false;
+    // The name filters the dialog offers, the first one selected ("画像 (*.png *.gif)", say);
+    // empty: every kind of file is listed.
+    QStringList filters;
     // The full path of the last chosen file; a cancelled dialog leaves it unchanged.
     QString FileName;
 
-    // Shows the dialog modally (every kind of file listed, no title or folder set); true when
-    // a file was chosen.
+    // Shows the dialog modally (no title or folder set); true when a file was chosen.
     bool Execute(QWidget* parent);
 };
 

@@ -24,6 +24,13 @@ bool PacedPainting::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+void PacedPainting::PaintHeldFrame() {
+    if (!frame_.isActive())
+        return;
+    frame_.stop();
+    frameEnded();
+}
+
 void PacedPainting::frameEnded() {
     QEvent request(QEvent::UpdateRequest);
     painting_ = true;

@@ -13,6 +13,9 @@ class PacedPainting : public QObject {
   public:
     // Paces window, a top-level widget; a child of it, it goes with it.
     explicit PacedPainting(QWidget* window);
+    // Paints now the frame that waits for its end, if one does (while the main thread is blocked
+    // and no timer runs).
+    void PaintHeldFrame();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,11 @@
+#include "platform/ui/BusyCursor.h"
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/unit/chat/ChatFixture.h"
+
+#include <QApplication>
+#include <QWidget>
 
 using testsupport::ChatReply;
 using testsupport::HeaderValues;
@@ -149,6 +155,58 @@ TEST_F(ChatCompletionClientTest, AFailedOrCancelledExchangeSaysWhy) {
     const ChatExchange cancelled = closing.Exchange(QStringLiteral("{}"));
     EXPECT_FALSE(cancelled.replied);
     EXPECT_EQ(cancelled.failure, QStringLiteral("cancelled, the program is closing"));
+}
+
+// A window that counts its paints.
+class PaintCounter : public QWidget {
+  public:
+    int paints = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+bool BusyCursorShown() {
+    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+TEST_F(ChatCompletionClientTest, ThePostShowsTheBusyCursorAndTheWindowsPaintWhileItWaits) {
+    testsupport::EnsureQtApplication();
+    PaintCounter window;
+    window.show();
+    QApplication::processEvents();
+    chat.Answer(ChatReply::NeverAnswer());
+    int asked = 0;
+    int paintsBefore = -1;
+    bool busyWhileWaiting = false;
+    // The check the post asks while it waits: the first time the window changes; the post ends
+    // (as when the program is asked to end) once the change is painted.
+    ChatCompletionClient client(settings, apiKey, nullptr, [&] {
+        if (++asked == 1) {
+            busyWhileWaiting = BusyCursorShown();
+            paintsBefore = window.paints;
+            window.update();
+            return false;
+        }
+        return window.paints > paintsBefore || asked >= 30;
+    });
+    client.InitChatHeadersOnce();
+    const ChatExchange exchange = client.Exchange(QStringLiteral("{}"));
+    EXPECT_EQ(exchange.failure, QStringLiteral("cancelled, the program is closing"));
+    EXPECT_TRUE(busyWhileWaiting);
+    EXPECT_GT(window.paints, paintsBefore) << asked << " checks";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A post that fails at once takes its cursor back too, and leaves the caller's own.
+    ChatSettings refused = settings;
+    refused.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::UnusedLoopbackPort());
+    ChatCompletionClient nobody(refused, apiKey, nullptr);
+    {
+        const plat::BusyCursor callersOwn;
+        EXPECT_FALSE(nobody.Exchange(QStringLiteral("{}")).replied);
+        EXPECT_TRUE(BusyCursorShown());
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ChatCompletionClientTest, AClientWithoutUserAgentSendsNone) {

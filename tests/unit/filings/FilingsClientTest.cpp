@@ -2,6 +2,7 @@
 #include "tests/support/ZipMaker.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 namespace {
@@ -185,6 +186,25 @@ TEST(FilingsClientTest, DownloadFailuresGiveAnEmptyResultAndTheirLine) {
         }
         f.ExpectNoKeyLogged();
     }
+}
+
+TEST(FilingsClientTest, TheRequestsShowTheBusyCursorWhileTheyRunAndTakeItBackAfterAFailure) {
+    FilingsFixture f;
+    f.filings.SetList(kDate, FakeFilingsServer::List({{QStringLiteral("アルファ"), QStringLiteral("S1")}}));
+    f.filings.SetDocument(QStringLiteral("S1"), Status(404));
+    int asked = 0, busy = 0;
+    f.window->FCancelled = [&] {
+        ++asked;
+        if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+            ++busy;
+        return false;
+    };
+    EXPECT_TRUE(f.window->FindFilerDocument(QStringLiteral("アルファ"), kDate).startsWith("S1|"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(f.window->DownloadAndMergeDocument(QStringLiteral("S1")), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(busy, asked);
 }
 
 TEST(FilingsClientTest, ExtractionSkipsEntriesThatWouldLeaveTheFolderLinksAndSecondNames) {

@@ -440,6 +440,46 @@ TEST(GeneratorRun, NoKindSelectedSendsAnEmptyPromptAndFails) {
     EXPECT_FALSE(f.TableExists("wdb_item"));
 }
 
+TEST(GeneratorRun, AChosenFileThatIsNotAPictureIsRefusedBeforeAnyRequest) {
+    const QString refusal = "画像ファイルではないため送信しません(PNG・JPEG・WebP・GIFのみ): ";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool picture;
+    } cases[] = {
+        {"config.ini.png", "[Database]\r\nPassword=secret\r\n", false},
+        {"empty.png", "", false},
+        {"short.gif", "GIF8", false},
+        {"riff.webp", "RIFF\x10\x01\x02\x03WAVEfmt ", false},
+        {"pic.png", "\x89PNG\r\n\x1a\nDATA", true},
+        {"pic.jpg", "\xFF\xD8\xFF\xE0JFIF", true},
+        {"pic.webp", "RIFF\x10\x01\x02\x03WEBPVP8 ", true},
+        {"pic.gif", "GIF89a\x01\0", true},
+        {"named.txt", "GIF87a\x01\0", true}, // the bytes decide, not the name
+    };
+    for (const auto& c : cases) {
+        RunFixture f;
+        f.title->setEditText("T");
+        f.name->setText("item");
+        f.memo10->setPlainText("earlier run");
+        f.chosen = f.Picture(c.name, c.bytes);
+        f.run->Button3Click();
+        f.confirm = false; // a picture reaches the confirmation and stops there
+        EXPECT_EQ(f.Click(), "") << c.name;
+        ASSERT_EQ(f.messages.size(), 1) << c.name;
+        EXPECT_EQ(f.chat.Requests().size(), 0u) << c.name;
+        if (c.picture) {
+            EXPECT_EQ(f.messages[0], "アプリ生成を実行します。\nよろしいですか？") << c.name;
+            continue;
+        }
+        EXPECT_EQ(f.messages[0], refusal + f.dir.file(c.name)) << c.name;
+        EXPECT_EQ(f.Memo10Lines(), QStringList({"earlier run", refusal + f.dir.file(c.name)})) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(f.dir.file("tmp/card_tmp.html"))) << c.name;
+        EXPECT_TRUE(f.start->isEnabled()) << c.name;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.name;
+    }
+}
+
 TEST(GeneratorRun, PictureChoiceKeepsThePathAndShowsTheFileName) {
     RunFixture f;
     f.chosen = "/pictures/Shop Front.JPG";

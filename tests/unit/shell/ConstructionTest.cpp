@@ -134,6 +134,37 @@ TEST(Construction, ALogFolderThatCannotBeOpenedIsReportedOnStandardErrorAndSkips
     ASSERT_NE(WindowProbe::trayIcon(*form), nullptr);
 }
 
+TEST(Construction, ASettingsFileThatIsNotUtf8IsReadAndNamedWithItsFirstBadLine) {
+    // Shift_JIS "要約" on line 4.
+    const QByteArray shiftJis = "[Browser]\r\nSaveLog=1\r\n[Filings]\r\nReportPrompt=\x97\x76\x96\xF1\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString line; // empty: no line
+    } cases[] = {
+        {"Shift_JIS", shiftJis, "at line 4"},
+        {"UTF-8", "\xEF\xBB\xBF[Browser]\r\nSaveLog=1\r\n[Filings]\r\nReportPrompt=\xE8\xA6\x81\r\n", ""},
+        {"UTF-16LE with its mark", testsupport::Utf16LeWithBom("[Browser]\r\nSaveLog=1\r\nX=要約\r\n"), ""},
+    };
+    for (const auto& c : cases) {
+        FormFixture f;
+        f.dir.write("config.ini", c.bytes);
+        testsupport::CapturedStandardError err;
+        f.build();
+        const QString written = QString::fromUtf8(err.take());
+        const QString expected = "Settings file \"" + f.dir.file("config.ini") + "\" is not valid UTF-8 " +
+                                 c.line + ": its non-ASCII text is misread; save the file as UTF-8";
+        if (c.line.isEmpty()) {
+            EXPECT_FALSE(written.contains("Settings file")) << c.name << ": " << written.toStdString();
+            EXPECT_FALSE(f.logText().contains("Settings file")) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(written.contains("morvexa: " + expected + "\n"))
+            << c.name << ": " << written.toStdString();
+        EXPECT_TRUE(f.logText().contains(expected)) << c.name << ": " << f.logText().toStdString();
+    }
+}
+
 TEST(Construction, TheSavedSizeAndPlaceAreFittedToTheScreen) {
     testsupport::EnsureQtApplication();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();

@@ -83,6 +83,26 @@ TEST(DecodeUtf8Strict, RejectsEveryInvalidSequence) {
         EXPECT_FALSE(plat::DecodeUtf8Strict(bytes).has_value()) << bytes.toHex().constData();
 }
 
+TEST(FirstLineNotUtf8, NamesTheFirstLineWithAnInvalidSequence) {
+    const struct {
+        QByteArray bytes;
+        qsizetype line;
+    } cases[] = {
+        {"", 0},
+        {"[Browser]\r\nPort=9222\r\n", 0},
+        {"\xEF\xBB\xBF[Filings]\r\nReportPrompt=\xE8\xA6\x81\xE7\xB4\x84\r\n", 0},     // UTF-8 with its mark
+        {"x=\xF0\x9F\x98\x80", 0},                                                     // four-byte sequence
+        {"[Filings]\r\n; note\r\nReportPrompt=\x97\x76\x96\xF1\r\nx=\x82\xA0\r\n", 3}, // Shift_JIS
+        {"\x93\xFA", 1},
+        {"a\rb\nc\xC0\x80", 2},        // overlong NUL; a lone CR is no line feed
+        {"a\n\nb\n\xED\xA0\x80\n", 4}, // UTF-16 surrogate
+        {"a=\xE6\x97\n\xA5", 1},       // a sequence cut by the line feed
+        {"a\nb\nok\xE6\x97", 3},       // cut off at the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plat::FirstLineNotUtf8(c.bytes), c.line) << c.bytes.toHex().constData();
+}
+
 TEST(DecodeByBom, TheMarkDecidesTheEncoding) {
     struct Case {
         QByteArray bytes;
