@@ -157,3 +157,12 @@ void ProgramOwners::StepReported() {
 void ProgramOwners::ConnectionLost() {
     view_.ConnectionLost();
 }
+
+void ProgramOwners::NavigationFailed(const QString& url, const QString& reason, const QString& loaderId) {
+    if (!loaderId.isEmpty()) {
+        if (loaderId == failedLoaderId_)
+            return;
+        failedLoaderId_ = loaderId;
+    }
+    view_.NavigationFailed(steps.NavigationFailed(url, reason));
+}

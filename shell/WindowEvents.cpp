@@ -10,8 +10,10 @@
 #include "shell/MainWindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 
 void TForm1::FormCreate() {
     owners_->network.SetupNetworkGrid();
@@ -107,4 +109,13 @@ void TForm1::PageTextRead(const QString& text) {
 
 void TForm1::ConnectionLost() {
     Memo1Lines->Append(QStringLiteral("[CDP] disconnected"));
+}
+
+void TForm1::NavigationFailed(const QString& line) {
+    // The bar's message is the newest log line; the failure stays beside it.
+    if (!NavigationFailure) {
+        NavigationFailure = new QLabel(StatusBar1);
+        StatusBar1->addPermanentWidget(NavigationFailure);
+    }
+    NavigationFailure->setText(line);
 }

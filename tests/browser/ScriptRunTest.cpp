@@ -270,6 +270,54 @@ TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
     }
 }
 
+// A page that cannot be loaded is reported, the script goes on past it, and an unattended
+// run ends with status 1 naming the address and the reason. A page that comes with an HTTP
+// error status has loaded.
+TEST(ScriptRun, ANavigationThatFailsIsReportedAndTheRunGoesOn) {
+    FakeHttpServer server;
+    servePages(server);
+    const QString refused =
+        QStringLiteral("http://127.0.0.1:%1/gone.html").arg(testsupport::UnusedLoopbackPort());
+    HttpReply serverError = reply("text/html", "<html><body>broken</body></html>");
+    serverError.status = 500;
+    server.SetReply("/broken.html", serverError);
+    const struct {
+        QString url;
+        int exitCode;
+        const char* reason; // empty: no failure
+    } cases[] = {
+        {refused, 1, "net::ERR_CONNECTION_REFUSED"},
+        {server.Url("/missing.html"), 0, ""}, // 404 with the server's body
+        {server.Url("/broken.html"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        BrowserFixture f("Timeout=10000\r\nQuit=1\r\n");
+        f.dir.write("include/inc.js", "document.title = 'included';");
+        f.dir.write("cmd.txt",
+                    (c.url + "\r\ninclude 'inc.js'\r\n" + server.Url("/second.html") + "\r\n").toUtf8());
+        QProcess program;
+        f.startProgram(program);
+        ASSERT_NE(program.error(), QProcess::FailedToStart);
+        ASSERT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
+        const QString log = f.logText();
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.url.toStdString();
+        EXPECT_EQ(program.exitCode(), c.exitCode) << c.url.toStdString() << errors.toStdString();
+        // The steps after the page ran, and the program closed in order.
+        EXPECT_TRUE(log.contains("Advance - include=inc.js")) << log.toStdString();
+        EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/second.html"))) << log.toStdString();
+        EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed")) << log.toStdString();
+        const QString line = "Navigation failed: " + c.url + " (" + c.reason + ")";
+        if (*c.reason) {
+            EXPECT_EQ(log.count(line), 1) << log.toStdString();
+            EXPECT_TRUE(errors.contains("morvexa: Quit=1: " + line)) << errors.toStdString();
+        } else {
+            EXPECT_FALSE(log.contains("Navigation failed: ")) << log.toStdString();
+            EXPECT_FALSE(errors.contains("Navigation failed: ")) << errors.toStdString();
+        }
+    }
+}
+
 TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
     FakeHttpServer server;
     servePages(server);
