@@ -51,8 +51,12 @@ bool LaunchChrome(const QString& program, const QString& profileDir, int port, i
     }
     auto child = std::make_unique<plat::ChildProcess>();
     if (!child->Start(exe, BrowserArguments(port, profileDir, showWindow, ::geteuid() == 0), error,
-                      /*captureErrors=*/true))
+                      /*captureErrors=*/true)) {
+        // The system's reason, and the program it was given for.
+        if (error)
+            *error += QStringLiteral(" (the browser program \"%1\")").arg(exe);
         return false;
+    }
     if (process)
         *process = std::move(child);
     return true;

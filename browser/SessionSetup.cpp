@@ -55,6 +55,12 @@ QString pollTargets(DevToolsConnection& connection, const QString& filter, int t
     return {};
 }
 
+// A failed start is written to standard error too: whoever started the program sees why.
+void startFailed(const QString& line) {
+    WriteLog(line);
+    WriteStandardError(line);
+}
+
 } // namespace
 
 QString getTargets(const QString& reply, const QString& filter) {
@@ -147,19 +153,19 @@ bool BrowserSession::InitCDPOnce() {
         // Only the browser launched here is ever spoken to: never one that something else
         // already runs on the port, and never whatever else answers there.
         if (browser_.FProfileDir.isEmpty()) {
-            WriteLog(QStringLiteral(
+            startFailed(QStringLiteral(
                 "Chrome起動に失敗: no profile folder is configured; the browser is not started"));
             return false;
         }
         if (plat::LoopbackPortTaken(browser_.FCdpPort)) {
-            WriteLog(QStringLiteral("Chrome起動に失敗: port %1 is already in use by another program; the "
-                                    "browser is not started and nothing there is connected to")
-                         .arg(browser_.FCdpPort));
+            startFailed(QStringLiteral("Chrome起動に失敗: port %1 is already in use by another program; the "
+                                       "browser is not started and nothing there is connected to")
+                            .arg(browser_.FCdpPort));
             return false;
         }
         QString error;
         if (!browser_.LaunchChrome(&error)) {
-            WriteLog(QStringLiteral("Chrome起動に失敗: ") + error);
+            startFailed(QStringLiteral("Chrome起動に失敗: ") + error);
             return false;
         }
         QElapsedTimer startClock;
@@ -169,8 +175,9 @@ bool BrowserSession::InitCDPOnce() {
         const qint64 left = qint64(kEndpointTimeoutMs) - startClock.elapsed();
         if (port == 0 || left <= 0 || !WaitForCdpEndpoint(port, unsigned(left))) {
             if (port == 0)
-                WriteLog(QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address"));
-            WriteLog(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
+                startFailed(
+                    QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address"));
+            startFailed(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
             browser_.Forget();
             return false;
         }
@@ -221,7 +228,7 @@ bool BrowserSession::InitCDPOnce() {
         WriteLog(QStringLiteral("CDP Ready & WM_APP_ADVANCE posted"));
         return true;
     } catch (const plat::Exception& e) {
-        WriteLog(QStringLiteral("InitCDPOnce Error: ") + e.message());
+        startFailed(QStringLiteral("InitCDPOnce Error: ") + e.message());
     }
     // A failed attempt leaves nothing behind: the next showing starts afresh.
     cdp_.CloseDevToolsSocket();

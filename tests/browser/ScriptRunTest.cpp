@@ -239,15 +239,24 @@ TEST(ScriptRun, AFailedStepOrLoadHandlingStopsTheRunner) {
 TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
     FakeHttpServer server;
     servePages(server);
+    // A port something else listens on.
+    quint16 takenPort = 0;
+    const int listener = testsupport::ListenOnLoopback(&takenPort);
+    ASSERT_GE(listener, 0);
+    const QByteArray taken = QByteArray::number(takenPort);
     const struct {
         QByteArray config;
         QByteArray script;
         bool blockOutputFile;
         const char* reason;
+        QByteArray cause; // the line before the reason on standard error, when the start failed
     } cases[] = {
-        {"", "(function(){ throw new Error('guard'); })()\r\n", false, "step 1 failed: JS exception: "},
-        {"", server.Url("/second.html").toUtf8() + "\r\n", true, "the handling of a page load failed"},
-        {"ChromeExe=/nonexistent/browser\r\n", "", false, "the browser session did not start"},
+        {"", "(function(){ throw new Error('guard'); })()\r\n", false, "step 1 failed: JS exception: ", {}},
+        {"", server.Url("/second.html").toUtf8() + "\r\n", true, "the handling of a page load failed", {}},
+        {"ChromeExe=/nonexistent/browser\r\n", "", false, "the browser session did not start",
+         "Chrome起動に失敗: No such file or directory (the browser program \"/nonexistent/browser\")"},
+        {"Port=" + taken + "\r\n", "", false, "the browser session did not start",
+         "Chrome起動に失敗: port " + taken + " is already in use by another program"},
     };
     for (const auto& c : cases) {
         BrowserFixture f("Quit=1\r\n" + c.config);
@@ -262,12 +271,15 @@ TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.reason;
         EXPECT_EQ(program.exitCode(), 1) << c.reason;
         EXPECT_TRUE(f.logText().contains(line)) << f.logText().toStdString();
-        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError()).contains("morvexa: " + line))
-            << c.reason;
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(errors.contains("morvexa: " + line)) << c.reason;
+        const QString cause = QString::fromUtf8(c.cause);
+        EXPECT_TRUE(cause.isEmpty() || errors.contains("morvexa: " + cause)) << errors.toStdString();
         EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << c.reason;
         EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]")) << c.reason; // closed in order
         EXPECT_FALSE(f.browserOfProfileRuns()) << c.reason;
     }
+    ::close(listener);
 }
 
 // A page that cannot be loaded is reported, the script goes on past it, and an unattended
