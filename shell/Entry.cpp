@@ -3,6 +3,7 @@
 #include "browser/ClosingBrowser.h"
 #include "core/Log.h"
 #include "filings/ReportWindow.h"
+#include "platform/desktop/DisplayCheck.h"
 #include "platform/files/Files.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/process/FreedMemory.h"
@@ -25,6 +26,9 @@
 #include <memory>
 
 namespace {
+
+const QString kNoDisplay =
+    QStringLiteral("no display: set DISPLAY, or run under xvfb-run, or QT_QPA_PLATFORM=offscreen");
 
 QIcon makeApplicationIcon() {
     QIcon icon;
@@ -55,6 +59,14 @@ void answerDialogsWhenUnattended() {
                      yes ? " -> Yes" : "");
         return yes ? plat::DialogResult::Yes : plat::DialogResult::Ok;
     });
+}
+
+// The command line as Qt reads it, before Qt is there.
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 } // namespace
@@ -93,6 +105,14 @@ int ProgramEntry(int argc, char** argv) {
         if (::fcntl(fd, F_GETFD) < 0)
             ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     }
+    // SIGTERM, SIGINT and SIGHUP are caught before anything can wait (the database's connect,
+    // the display's): a signal during the start ends it in order, once the message loop runs.
+    plat::InstallTerminationSignals();
+    // Without a display the platform layer would abort the process; this says why instead.
+    if (!plat::desktop::DisplayAvailable(argumentsOf(argc, argv))) {
+        WriteStandardError(kNoDisplay);
+        return 1;
+    }
     int exitStatus = 0;
     plat::SingleInstanceLock instanceLock;
     if (!AcquireInstanceMutex(instanceLock)) {
@@ -120,11 +140,13 @@ int ProgramEntry(int argc, char** argv) {
             plat::TrySetStyle(QStringLiteral("Windows10 SlateGray"), true);
 
             form = std::make_unique<TForm1>(closingBrowser);
-            // SIGTERM, SIGINT and SIGHUP close the main window as its close command does. Set
-            // before the create handler logs the start, so a signal sent on that line is never
-            // taken by the default action; it is handled once the message loop runs.
+            // SIGTERM, SIGINT and SIGHUP close the main window as its close command does, once
+            // the message loop runs (a signal caught since the entry's start too).
             TForm1* main = form.get();
-            plat::OnTerminationSignal([main] { main->close(); });
+            plat::OnTerminationSignal([main] {
+                WriteLog(QStringLiteral("A termination signal arrived; closing"));
+                main->close();
+            });
             try {
                 form->FormCreate();
             } catch (const plat::Exception& e) {
@@ -136,7 +158,8 @@ int ProgramEntry(int argc, char** argv) {
             // what must not outlive it is closed first.
             plat::OnDisplayLost([main](const QString& why) { main->DisplayLost(why); });
 
-            if (MustShowAtStart(startHidden, main->TrayIcon()))
+            // A start that a signal ends shows nothing and starts no browser.
+            if (!plat::TerminationRequested() && MustShowAtStart(startHidden, main->TrayIcon()))
                 QTimer::singleShot(0, main, [main] { main->show(); });
             app.exec();
         } catch (const plat::Exception& e) {

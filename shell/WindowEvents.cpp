@@ -6,6 +6,7 @@
 #include "platform/process/Launch.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/QueuedMemo.h"
 #include "shell/MainWindow.h"
 
@@ -34,7 +35,8 @@ void TForm1::FormCreate() {
 
 void TForm1::FormShow() {
     try {
-        if (owners_->browserSession.FCdpReady())
+        // The program is ending: no browser is started for it.
+        if (owners_->browserSession.FCdpReady() || plat::TerminationRequested())
             return;
         if (!owners_->browserSession.InitCDPOnce()) {
             WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
