@@ -3,6 +3,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -94,7 +95,7 @@ bool WaitForCdpEndpoint(int port, unsigned timeoutMs) {
     request.connectTimeoutMs = 1000;
     request.totalTimeoutMs = 1000;
     for (;;) {
-        if (quint64(clock.elapsed()) >= timeoutMs)
+        if (quint64(clock.elapsed()) >= timeoutMs || plat::TerminationRequested())
             return false;
         const plat::http::Response r = plat::http::Get(request);
         if (r.ok() && r.status == 200)

@@ -35,7 +35,7 @@ class BrowserProcess {
     // Starts the browser; false with the system's message in error.
     bool LaunchChrome(QString* error);
     // The DevTools address the launched browser announces, within ms; empty text when it
-    // ends or stays silent first.
+    // ends or stays silent first, or when the termination request comes.
     QString WaitForAnnouncedUrl(int ms);
     // Forgets the process (ended at once when it still runs).
     void Forget();

@@ -13,6 +13,7 @@
 #include "core/WindowMessageIds.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/websocket/PortProbe.h"
 
@@ -174,10 +175,15 @@ bool BrowserSession::InitCDPOnce() {
         const int port = PortOfWsUrl(announced);
         const qint64 left = qint64(kEndpointTimeoutMs) - startClock.elapsed();
         if (port == 0 || left <= 0 || !WaitForCdpEndpoint(port, unsigned(left))) {
-            if (port == 0)
-                startFailed(
-                    QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address"));
-            startFailed(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
+            if (plat::TerminationRequested()) {
+                WriteLog(QStringLiteral(
+                    "InitCDPOnce: the browser's start was stopped by the termination request"));
+            } else {
+                if (port == 0)
+                    startFailed(
+                        QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address"));
+                startFailed(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
+            }
             browser_.Forget();
             return false;
         }

@@ -38,7 +38,8 @@ void TForm1::FormShow() {
         // The program is ending: no browser is started for it.
         if (owners_->browserSession.FCdpReady() || plat::TerminationRequested())
             return;
-        if (!owners_->browserSession.InitCDPOnce()) {
+        // A start that the termination request stopped is no failed run: the close follows.
+        if (!owners_->browserSession.InitCDPOnce() && !plat::TerminationRequested()) {
             WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
             owners_->steps.RunFailed(QStringLiteral("the browser session did not start"));
         }

@@ -3,6 +3,7 @@
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/core/BrowserFixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -75,4 +76,36 @@ TEST(Start, ASignalWhileTheDatabaseServerStaysSilentEndsTheStartInOrder) {
     EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]"));
     EXPECT_FALSE(f.browserOfProfileRuns());
     ::close(listener);
+}
+
+// A browser that never announces its address: the signal ends the wait for it at once, the
+// process is ended and the program closes in order, as no failed run.
+TEST(Start, ASignalWhileTheBrowserStartsEndsTheStartInOrder) {
+    BrowserFixture f;
+    f.dir.write("browser.sh",
+                "#!/bin/sh\necho $$ > '" + f.dir.file("browser.pid").toUtf8() + "'\nexec sleep 60\n");
+    QFile::setPermissions(f.dir.file("browser.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    testsupport::WriteBrowserConfig(f.dir,
+                                    "Quit=1\r\nChromeExe=" + f.dir.file("browser.sh").toUtf8() + "\r\n");
+    f.dir.write("cmd.txt", "");
+    QProcess program;
+    f.startProgram(program);
+    ASSERT_NE(program.error(), QProcess::FailedToStart);
+    ASSERT_TRUE(
+        BrowserFixture::pumpUntil([&] { return !f.dir.read("browser.pid").trimmed().isEmpty(); }, 30000))
+        << f.logText().toStdString();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(30000)) << f.logText().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString log = f.logText();
+    EXPECT_TRUE(log.contains("InitCDPOnce: the browser's start was stopped by the termination request"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("CDP待機タイムアウト")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Quit=1: the run failed")) << log.toStdString();
+    EXPECT_TRUE(log.contains("A termination signal arrived; closing")) << log.toStdString();
+    bool ok = false;
+    const pid_t pid = pid_t(f.dir.read("browser.pid").trimmed().toInt(&ok));
+    ASSERT_TRUE(ok);
+    EXPECT_NE(::kill(pid, 0), 0); // ended, not left behind
 }
