@@ -1,7 +1,9 @@
 #include "shell/Entry.h"
 
 #include "browser/ClosingBrowser.h"
+#include "core/Globals.h"
 #include "core/Log.h"
+#include "core/ProgramFolders.h"
 #include "filings/ReportWindow.h"
 #include "platform/desktop/DisplayCheck.h"
 #include "platform/files/Files.h"
@@ -69,6 +71,18 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+// A start that cannot go on says why on standard error and in the day's log, which the
+// window's construction would have opened.
+void startRefused(const QString& line) {
+    WriteStandardError(line);
+    const ProgramFolders folders = ProgramFoldersOf(plat::ProgramFolder());
+    plat::CreateDir(folders.log);
+    g_SaveLog = 1;
+    OpenLogStream(DayLogPath(folders));
+    WriteLog(line);
+    CloseLogStream();
+}
+
 } // namespace
 
 QString InstanceNameFromPath(const QString& programPath) {
@@ -110,7 +124,7 @@ int ProgramEntry(int argc, char** argv) {
     plat::InstallTerminationSignals();
     // Without a display the platform layer would abort the process; this says why instead.
     if (!plat::desktop::DisplayAvailable(argumentsOf(argc, argv))) {
-        WriteStandardError(kNoDisplay);
+        startRefused(kNoDisplay);
         return 1;
     }
     int exitStatus = 0;

@@ -44,6 +44,7 @@ TEST(Start, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne) {
         EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
                   "morvexa: no display: set DISPLAY, or run under xvfb-run, or QT_QPA_PLATFORM=offscreen\n")
             << c.platform;
+        EXPECT_TRUE(f.logText().contains(" no display: set DISPLAY")) << f.logText().toStdString();
     }
 }
 
