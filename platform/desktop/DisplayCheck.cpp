@@ -23,8 +23,8 @@ QString sessionDefault() {
     return QStringLiteral("xcb");
 }
 
-bool x11DisplayOpens() {
-    const QByteArray name = qgetenv("DISPLAY");
+bool x11DisplayOpens(const QString& x11Display) {
+    const QByteArray name = x11Display.isEmpty() ? qgetenv("DISPLAY") : x11Display.toLocal8Bit();
     if (name.isEmpty())
         return false;
     Display* display = XOpenDisplay(name.constData());
@@ -44,24 +44,34 @@ bool waylandCompositorThere() {
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QLatin1Char('/') + socket);
 }
 
+// The value of the last "-name VALUE" (or "--name VALUE") of the command line; empty when none.
+QString optionValue(const QStringList& arguments, QLatin1String name) {
+    QString value;
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a.startsWith(QLatin1Char('-')) &&
+            QStringView(a).mid(a.startsWith(QLatin1String("--")) ? 2 : 1) == name)
+            value = arguments[i + 1];
+    }
+    return value;
+}
+
 } // namespace
 
 QStringList QtPlatformCandidates(const QStringList& arguments) {
-    QString names = environment("QT_QPA_PLATFORM");
+    QString names = optionValue(arguments, QLatin1String("platform"));
+    if (names.isEmpty())
+        names = environment("QT_QPA_PLATFORM");
     if (names.isEmpty())
         names = sessionDefault();
-    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("-platform") || arguments[i] == QLatin1String("--platform"))
-            names = arguments[i + 1];
-    }
     return names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
-bool PlatformCanStart(const QString& candidate) {
+bool PlatformCanStart(const QString& candidate, const QString& x11Display) {
     // A plugin's own options follow its name after a colon.
     const QString name = candidate.section(QLatin1Char(':'), 0, 0).trimmed();
     if (name == QLatin1String("xcb"))
-        return x11DisplayOpens();
+        return x11DisplayOpens(x11Display);
     if (name.startsWith(QLatin1String("wayland")))
         return waylandCompositorThere();
     return true;
@@ -69,8 +79,9 @@ bool PlatformCanStart(const QString& candidate) {
 
 bool DisplayAvailable(const QStringList& arguments) {
     const QStringList candidates = QtPlatformCandidates(arguments);
+    const QString x11Display = optionValue(arguments, QLatin1String("display"));
     for (const QString& candidate : candidates) {
-        if (PlatformCanStart(candidate))
+        if (PlatformCanStart(candidate, x11Display))
             return true;
     }
     return candidates.isEmpty();

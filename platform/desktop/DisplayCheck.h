@@ -11,12 +11,12 @@ namespace plat::desktop {
 // session's own (XDG_SESSION_TYPE) or xcb.
 QStringList QtPlatformCandidates(const QStringList& arguments);
 
-// Whether the plugin can start here: xcb needs an X display that opens, wayland a
-// compositor (WAYLAND_DISPLAY, or its default socket); offscreen, minimal and every other
-// plugin need no display.
-bool PlatformCanStart(const QString& candidate);
+// Whether the plugin can start here: xcb needs an X display that opens (x11Display, else
+// DISPLAY), wayland a compositor (WAYLAND_DISPLAY, or its default socket); offscreen, minimal
+// and every other plugin need no display.
+bool PlatformCanStart(const QString& candidate, const QString& x11Display = QString());
 
-// True when one of the candidates can start.
+// True when one of the candidates can start ("-display NAME" names the X display).
 bool DisplayAvailable(const QStringList& arguments);
 
 } // namespace plat::desktop

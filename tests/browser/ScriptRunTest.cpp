@@ -95,6 +95,9 @@ TEST(ScriptRun, StepsRunToTheEndAndQuitCloses) {
     EXPECT_TRUE(log.contains("Advance - CallJS=window.__js = 40 + 2"));
     EXPECT_FALSE(log.contains("Advance - Error"));
     EXPECT_TRUE(log.contains("WaitTimer: timeout → StopLoad")); // the slow page was stopped
+    // A stopped load, and the navigations that replace loads in progress, have not failed.
+    EXPECT_FALSE(log.contains("Navigation failed: ")) << log.toStdString();
+    EXPECT_FALSE(f.owners->steps.RunEndsFailed());
     EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/redirect")));
     EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed"));
     // The last page is the redirect's target, loaded after the slow one was stopped.
