@@ -29,6 +29,13 @@ QString BrowserProcess::WaitForAnnouncedUrl(int ms) {
     return AnnouncedDevToolsUrl(line);
 }
 
+QString BrowserProcess::EndedReason(int ms) {
+    if (!FChromeProcess || !FChromeProcess->WaitForExit(ms))
+        return {};
+    const QString last = QString::fromLocal8Bit(FChromeProcess->LastErrorLine()).trimmed();
+    return last.isEmpty() ? QStringLiteral("it ended") : QStringLiteral("it ended: ") + last;
+}
+
 void BrowserProcess::Forget() {
     FChromeProcess.reset();
     ChromePid = 0;

@@ -28,6 +28,8 @@ constexpr unsigned long kTargetPollMs = 15;
 constexpr unsigned kEndpointTimeoutMs = 15000;
 // Bounds every blocking read of the set-up: three target phases and their replies.
 constexpr int kSetupReadLimitMs = 3 * kPageTargetTimeoutMs + 15000;
+// How long a browser whose error stream has ended is given to end itself.
+constexpr int kEndedWaitMs = 1000;
 
 QString textAfter(const QString& message, const QString& marker) {
     const qsizetype at = message.indexOf(marker);
@@ -60,6 +62,12 @@ QString pollTargets(DevToolsConnection& connection, const QString& filter, int t
 void startFailed(const QString& line) {
     WriteLog(line);
     WriteStandardError(line);
+}
+
+// Why a launched browser announced nothing, when it has ended: " (it ended: its last line)".
+QString endedReason(BrowserProcess& browser) {
+    const QString reason = browser.EndedReason(kEndedWaitMs);
+    return reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
 } // namespace
@@ -181,7 +189,8 @@ bool BrowserSession::InitCDPOnce() {
             } else {
                 if (port == 0)
                     startFailed(
-                        QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address"));
+                        QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address") +
+                        endedReason(browser_));
                 startFailed(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
             }
             browser_.Forget();

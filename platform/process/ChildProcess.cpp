@@ -203,6 +203,11 @@ void ChildProcess::EndErrorLineWaits() {
     linesChanged_.notify_all();
 }
 
+QByteArray ChildProcess::LastErrorLine() {
+    std::lock_guard lock(linesLock_);
+    return lines_.empty() ? QByteArray() : lines_.back();
+}
+
 void ChildProcess::StopErrorReader() {
     if (stopWrite_ >= 0) {
         const char c = 1;

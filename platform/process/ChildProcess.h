@@ -43,6 +43,8 @@ class ChildProcess {
     // Ends the wait for a line now, and every later one at once (false); callable from any
     // thread.
     void EndErrorLineWaits();
+    // The last line of the child's standard error kept so far; empty when none.
+    QByteArray LastErrorLine();
 
   private:
     void ReadErrors(int fd, int stopFd);

@@ -247,6 +247,10 @@ TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
     const int listener = testsupport::ListenOnLoopback(&takenPort);
     ASSERT_GE(listener, 0);
     const QByteArray taken = QByteArray::number(takenPort);
+    // A program that ends at once, saying why.
+    const testsupport::TempDir ends;
+    ends.write("ends.sh", "#!/bin/sh\necho 'cannot use the profile' >&2\nexit 1\n");
+    QFile::setPermissions(ends.file("ends.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const struct {
         QByteArray config;
         QByteArray script;
@@ -260,6 +264,10 @@ TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
          "Chrome起動に失敗: No such file or directory (the browser program \"/nonexistent/browser\")"},
         {"Port=" + taken + "\r\n", "", false, "the browser session did not start",
          "Chrome起動に失敗: port " + taken + " is already in use by another program"},
+        {"ChromeExe=" + ends.file("ends.sh").toUtf8() + "\r\n", "", false,
+         "the browser session did not start",
+         "InitCDPOnce: the launched browser announced no DevTools address (it ended: cannot use the "
+         "profile)"},
     };
     for (const auto& c : cases) {
         BrowserFixture f("Quit=1\r\n" + c.config);
