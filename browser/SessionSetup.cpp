@@ -155,47 +155,55 @@ BrowserSession::BrowserSession(DevToolsConnection& connection, BrowserProcess& b
                                const CaptureQueue& captures, BrowserEvents& events)
     : cdp_(connection), browser_(browser), page_(page), captures_(captures), events_(events) {}
 
+QString BrowserSession::launchOwnBrowser() {
+    if (browser_.FProfileDir.isEmpty()) {
+        startFailed(
+            QStringLiteral("Chrome起動に失敗: no profile folder is configured; the browser is not started"));
+        return {};
+    }
+    if (plat::LoopbackPortTaken(browser_.FCdpPort)) {
+        startFailed(QStringLiteral("Chrome起動に失敗: port %1 is already in use by another program; the "
+                                   "browser is not started and nothing there is connected to")
+                        .arg(browser_.FCdpPort));
+        return {};
+    }
+    QString error;
+    if (!browser_.LaunchChrome(&error)) {
+        startFailed(QStringLiteral("Chrome起動に失敗: ") + error);
+        return {};
+    }
+    QElapsedTimer startClock;
+    startClock.start();
+    const QString announced = browser_.WaitForAnnouncedUrl(int(kEndpointTimeoutMs));
+    const int port = PortOfWsUrl(announced);
+    const qint64 left = qint64(kEndpointTimeoutMs) - startClock.elapsed();
+    if (port == 0 || left <= 0 || !WaitForCdpEndpoint(port, unsigned(left))) {
+        if (plat::TerminationRequested()) {
+            WriteLog(
+                QStringLiteral("InitCDPOnce: the browser's start was stopped by the termination request"));
+        } else {
+            if (port == 0)
+                startFailed(
+                    QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address") +
+                    endedReason(browser_));
+            startFailed(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
+        }
+        browser_.Forget();
+        return {};
+    }
+    return announced;
+}
+
 bool BrowserSession::InitCDPOnce() {
     if (ready_)
         return true;
     try {
         // Only the browser launched here is ever spoken to: never one that something else
         // already runs on the port, and never whatever else answers there.
-        if (browser_.FProfileDir.isEmpty()) {
-            startFailed(QStringLiteral(
-                "Chrome起動に失敗: no profile folder is configured; the browser is not started"));
+        const QString announced = launchOwnBrowser();
+        if (announced.isEmpty())
             return false;
-        }
-        if (plat::LoopbackPortTaken(browser_.FCdpPort)) {
-            startFailed(QStringLiteral("Chrome起動に失敗: port %1 is already in use by another program; the "
-                                       "browser is not started and nothing there is connected to")
-                            .arg(browser_.FCdpPort));
-            return false;
-        }
-        QString error;
-        if (!browser_.LaunchChrome(&error)) {
-            startFailed(QStringLiteral("Chrome起動に失敗: ") + error);
-            return false;
-        }
-        QElapsedTimer startClock;
-        startClock.start();
-        const QString announced = browser_.WaitForAnnouncedUrl(int(kEndpointTimeoutMs));
         const int port = PortOfWsUrl(announced);
-        const qint64 left = qint64(kEndpointTimeoutMs) - startClock.elapsed();
-        if (port == 0 || left <= 0 || !WaitForCdpEndpoint(port, unsigned(left))) {
-            if (plat::TerminationRequested()) {
-                WriteLog(QStringLiteral(
-                    "InitCDPOnce: the browser's start was stopped by the termination request"));
-            } else {
-                if (port == 0)
-                    startFailed(
-                        QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address") +
-                        endedReason(browser_));
-                startFailed(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
-            }
-            browser_.Forget();
-            return false;
-        }
         const QString answered = GetBrowserWsUrl(port);
         if (answered != announced)
             throw plat::Exception(QStringLiteral("refused: /json/version on port %1 answers %2, but the "

@@ -63,6 +63,24 @@ void answerDialogsWhenUnattended() {
     });
 }
 
+// Closed standard streams are reopened on /dev/null, so no file the program opens later
+// takes their place.
+void reopenClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0)
+            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP close the main window as its close command does, once the
+// message loop runs (a signal caught since the entry's start too).
+void closeOnTerminationSignal(TForm1* main) {
+    plat::OnTerminationSignal([main] {
+        WriteLog(QStringLiteral("A termination signal arrived; closing"));
+        main->close();
+    });
+}
+
 // The command line as Qt reads it, before Qt is there.
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;
@@ -113,12 +131,7 @@ bool MustShowAtStart(bool startHidden, const plat::TrayIcon* icon) {
 }
 
 int ProgramEntry(int argc, char** argv) {
-    // Closed standard streams are reopened on /dev/null, so no file the program opens
-    // later takes their place.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0)
-            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    }
+    reopenClosedStandardStreams();
     // SIGTERM, SIGINT and SIGHUP are caught before anything can wait (the database's connect,
     // the display's): a signal during the start ends it in order, once the message loop runs.
     plat::InstallTerminationSignals();
@@ -154,13 +167,8 @@ int ProgramEntry(int argc, char** argv) {
             plat::TrySetStyle(QStringLiteral("Windows10 SlateGray"), true);
 
             form = std::make_unique<TForm1>(closingBrowser);
-            // SIGTERM, SIGINT and SIGHUP close the main window as its close command does, once
-            // the message loop runs (a signal caught since the entry's start too).
             TForm1* main = form.get();
-            plat::OnTerminationSignal([main] {
-                WriteLog(QStringLiteral("A termination signal arrived; closing"));
-                main->close();
-            });
+            closeOnTerminationSignal(main);
             try {
                 form->FormCreate();
             } catch (const plat::Exception& e) {
