@@ -162,6 +162,20 @@ TEST(ScriptRun, TheAddressFieldNavigatesAndTheNextLoadFillsTheFile) {
     EXPECT_EQ(f.eval("location.href"), server.Url("/second.html"));
 }
 
+// The address field's navigation that cannot load is shown once, though its reply and its
+// document's request both tell it; without Quit the run's outcome does not change.
+TEST(ScriptRun, TheAddressFieldsFailedNavigationIsShownOnce) {
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::UnusedLoopbackPort());
+    f.owners->OpenAddress(refused);
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000));
+    BrowserFixture::pumpUntil([] { return false; }, 500); // what else the browser tells
+    EXPECT_EQ(f.window->navigationFailures,
+              QStringList{"Navigation failed: " + refused + " (net::ERR_CONNECTION_REFUSED)"});
+    EXPECT_FALSE(f.owners->steps.RunEndsFailed());
+}
+
 TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
     FakeHttpServer server;
     servePages(server);
