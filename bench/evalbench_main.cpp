@@ -39,6 +39,7 @@ class BenchEvents : public BrowserEvents {
     void PageTextRead(const QString&) override {}
     void StepReported() override {}
     void ConnectionLost() override { lost = true; }
+    void NavigationFailed(const QString&, const QString&, const QString&) override {}
 };
 
 // Takes the reader thread's messages in place of the main window.

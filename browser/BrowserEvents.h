@@ -16,6 +16,10 @@ class BrowserEvents {
     // be megabytes) is handed over. callingContext: the execution context the event names (0
     // when it names none).
     virtual void BindingCalled(const QString& sessionId, QString payload, int callingContext) = 0;
+    // A navigation of the page's main frame could not load its document: its address, the
+    // browser's reason (net::ERR_...) and its loader id, which the navigation's reply and its
+    // document's request share (empty when unknown).
+    virtual void NavigationFailed(const QString& url, const QString& reason, const QString& loaderId) = 0;
     // The controlled page finished a load.
     virtual void PageLoaded() = 0;
     // The text of the page that has just loaded (CR LF line ends).

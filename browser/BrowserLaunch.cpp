@@ -3,6 +3,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -51,8 +52,12 @@ bool LaunchChrome(const QString& program, const QString& profileDir, int port, i
     }
     auto child = std::make_unique<plat::ChildProcess>();
     if (!child->Start(exe, BrowserArguments(port, profileDir, showWindow, ::geteuid() == 0), error,
-                      /*captureErrors=*/true))
+                      /*captureErrors=*/true)) {
+        // The system's reason, and the program it was given for.
+        if (error)
+            *error += QStringLiteral(" (the browser program \"%1\")").arg(exe);
         return false;
+    }
     if (process)
         *process = std::move(child);
     return true;
@@ -90,7 +95,7 @@ bool WaitForCdpEndpoint(int port, unsigned timeoutMs) {
     request.connectTimeoutMs = 1000;
     request.totalTimeoutMs = 1000;
     for (;;) {
-        if (quint64(clock.elapsed()) >= timeoutMs)
+        if (quint64(clock.elapsed()) >= timeoutMs || plat::TerminationRequested())
             return false;
         const plat::http::Response r = plat::http::Get(request);
         if (r.ok() && r.status == 200)

@@ -24,8 +24,8 @@ QString AnnouncedDevToolsUrl(const QByteArray& line);
 // The port of a ws:// address, or 0.
 int PortOfWsUrl(const QString& url);
 
-// Polls "http://127.0.0.1:<port>/json/version" until it answers with a body or the
-// time-out passes.
+// Polls "http://127.0.0.1:<port>/json/version" until it answers with a body, the time-out
+// passes or the termination request comes.
 bool WaitForCdpEndpoint(int port, unsigned timeoutMs);
 
 // The webSocketDebuggerUrl of the endpoint; throws plat::Exception.

@@ -4,6 +4,7 @@
 #include "browser/DevTools.h"
 #include "core/Log.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
 
 plat::desktop::WindowId FindProcessMainWindow(quint32 pid) {
     return plat::desktop::FindProcessWindow(static_cast<qint64>(pid));
@@ -18,9 +19,21 @@ bool BrowserProcess::LaunchChrome(QString* error) {
 
 QString BrowserProcess::WaitForAnnouncedUrl(int ms) {
     QByteArray line;
-    if (!FChromeProcess || !FChromeProcess->WaitForErrorLine("DevTools listening on ", ms, &line))
+    if (!FChromeProcess)
+        return {};
+    // A termination request ends the wait at once.
+    plat::ChildProcess* const process = FChromeProcess.get();
+    const plat::TerminationWatch watch([process] { process->EndErrorLineWaits(); });
+    if (!process->WaitForErrorLine("DevTools listening on ", ms, &line))
         return {};
     return AnnouncedDevToolsUrl(line);
+}
+
+QString BrowserProcess::EndedReason(int ms) {
+    if (!FChromeProcess || !FChromeProcess->WaitForExit(ms))
+        return {};
+    const QString last = QString::fromLocal8Bit(FChromeProcess->LastErrorLine()).trimmed();
+    return last.isEmpty() ? QStringLiteral("it ended") : QStringLiteral("it ended: ") + last;
 }
 
 void BrowserProcess::Forget() {

@@ -35,8 +35,11 @@ class BrowserProcess {
     // Starts the browser; false with the system's message in error.
     bool LaunchChrome(QString* error);
     // The DevTools address the launched browser announces, within ms; empty text when it
-    // ends or stays silent first.
+    // ends or stays silent first, or when the termination request comes.
     QString WaitForAnnouncedUrl(int ms);
+    // When the launched browser has ended (waited for up to ms): "it ended", with the last line
+    // of its standard error; empty text while it runs.
+    QString EndedReason(int ms);
     // Forgets the process (ended at once when it still runs).
     void Forget();
     // The launched browser, asked to close, handed to whoever ends it; none is held here

@@ -34,6 +34,11 @@ class BrowserSession {
     void CloseBrowserAndExit();
 
   private:
+    // Launches the browser of the settings (refused without a profile folder or on a taken
+    // port) and waits for the DevTools address it announces and for its endpoint there; the
+    // address, or empty text once the failure is logged (the browser then forgotten).
+    QString launchOwnBrowser();
+
     DevToolsConnection& cdp_;
     BrowserProcess& browser_;
     PageSession& page_;

@@ -4,6 +4,7 @@
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/EventMembers.h"
+#include "browser/NavigationFailure.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PageFrames.h"
 #include "browser/PageSession.h"
@@ -142,6 +143,7 @@ void MessageRouter::ProcessCDPMessage(const QString& text, Value* parsed) {
 
     if (const Value* id = msg.find(u"id")) {
         WriteLog(QStringLiteral("ProcessCDPMessage: response id=") + id->text());
+        checkNavigationReply(msg);
         cdp_.HandleCDPResponse(text, msg);
         return;
     }
@@ -189,6 +191,37 @@ void MessageRouter::onLoadingFinished(const Message& m) {
 }
 void MessageRouter::onLoadingFailed(const Message& m) {
     network_.HandleNetworkLoadingFailed(m.msg);
+    checkDocumentLoadFailed(m);
+}
+
+// The browser answers a navigation it could not start with an error, one whose document
+// did not load with its errorText (the error page it shows instead still loads).
+void MessageRouter::checkNavigationReply(const Value& msg) {
+    const QString url = page_.NavigationOfReply(NumberMember(&msg, u"id"));
+    if (url.isEmpty())
+        return;
+    if (const Value* error = ObjectMember(&msg, u"error")) {
+        events_.NavigationFailed(url, StringMember(error, u"message"), QString());
+        return;
+    }
+    const Value* result = ObjectMember(&msg, u"result");
+    const QString reason = StringMember(result, u"errorText");
+    if (IsNavigationFailure(reason))
+        events_.NavigationFailed(url, reason, StringMember(result, u"loaderId"));
+}
+
+// A navigation's own request (its id is its loader's) of the main frame's document.
+void MessageRouter::checkDocumentLoadFailed(const Message& m) {
+    const auto it = network_.NetRequests.find(StringMember(m.params, u"requestId"));
+    if (it == network_.NetRequests.end())
+        return;
+    const NetRequest& r = it->second;
+    const Value* canceledMember = m.params ? m.params->find(u"canceled") : nullptr;
+    const bool canceled = canceledMember && canceledMember->boolValue();
+    if (r.resourceType != QLatin1String("Document") || r.requestId != r.loaderId || r.frameId.isEmpty() ||
+        r.frameId != frames_.MainFrameId() || !IsNavigationFailure(r.errorText, canceled))
+        return;
+    events_.NavigationFailed(r.url, r.errorText, r.loaderId);
 }
 
 // Reached through inner messages only: the routing takes the page's own binding events.

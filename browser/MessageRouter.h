@@ -64,6 +64,10 @@ class MessageRouter {
     void onLoadingFailed(const Message& m);
     void onBindingCalled(const Message& m);
     void onTargetChanged(const Message& m);
+    // A failed navigation is told: the reply to the page's navigation and the main frame's
+    // document request.
+    void checkNavigationReply(const plat::json::Value& msg);
+    void checkDocumentLoadFailed(const Message& m);
 
     DevToolsConnection& cdp_;
     PageFrames& frames_;

@@ -125,6 +125,7 @@ void NetworkMonitor::HandleNetworkRequestWillBeSent(const Value& message) {
         NetRequest r;
         r.requestId = id;
         r.loaderId = loaderId;
+        r.frameId = JsonMemberText(params, QStringLiteral("frameId"));
         r.url = JsonMemberText(request, QStringLiteral("url"));
         r.host = HostFromUrl(r.url);
         r.method = JsonMemberText(request, QStringLiteral("method"));

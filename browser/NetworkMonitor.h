@@ -12,6 +12,7 @@ class QTableWidget;
 struct NetRequest {
     QString requestId;
     QString loaderId;
+    QString frameId;
     QString url;
     QString host;
     QString method;

@@ -26,6 +26,9 @@ QString PageSession::SessionRequest(int id, const QString& method, const QString
 
 void PageSession::NavigateTo(const QString& url) {
     frames_.ExpectOperatorNavigation();
-    cdp_.SendCDP(SessionRequest(QStringLiteral("Page.navigate"),
+    const int id = cdp_.NextCDPId();
+    navigationReplyId_ = id;
+    navigationUrl_ = url;
+    cdp_.SendCDP(SessionRequest(id, QStringLiteral("Page.navigate"),
                                 QStringLiteral("{\"url\":") + JsonQuote(url) + QStringLiteral("}")));
 }

@@ -44,6 +44,8 @@ class PageSession {
     QString SessionRequest(int id, const QString& method, const QString& params) const;
     // Sends the page to the URL (the navigation of a URL step and of the address field).
     void NavigateTo(const QString& url);
+    // The address of the last navigation when id is its reply's id, else empty text.
+    QString NavigationOfReply(int id) const { return id == navigationReplyId_ ? navigationUrl_ : QString(); }
 
     // The script's value as text; throws "JS exception: " + the reply when it throws.
     QString EvalJS(const QString& script);
@@ -62,10 +64,12 @@ class PageSession {
     bool OnLoadEventFired();
 
   private:
-    QString StrGSession1; // the attached page's flat session id
-    QString PageTargetId; // the attached page's target id
-    QString FLoadEndJS;   // the include script run after every page load
-    QString PageText;     // the last loaded page's text, CR LF line ends
+    QString StrGSession1;       // the attached page's flat session id
+    QString PageTargetId;       // the attached page's target id
+    QString FLoadEndJS;         // the include script run after every page load
+    QString PageText;           // the last loaded page's text, CR LF line ends
+    int navigationReplyId_ = 0; // the last navigation's request id, its reply tells whether it failed
+    QString navigationUrl_;     // and its address
     DevToolsConnection& cdp_;
     PageFrames& frames_;
     TokenList& tokens_;

@@ -13,6 +13,7 @@
 #include "core/WindowMessageIds.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/websocket/PortProbe.h"
 
@@ -27,6 +28,8 @@ constexpr unsigned long kTargetPollMs = 15;
 constexpr unsigned kEndpointTimeoutMs = 15000;
 // Bounds every blocking read of the set-up: three target phases and their replies.
 constexpr int kSetupReadLimitMs = 3 * kPageTargetTimeoutMs + 15000;
+// How long a browser whose error stream has ended is given to end itself.
+constexpr int kEndedWaitMs = 1000;
 
 QString textAfter(const QString& message, const QString& marker) {
     const qsizetype at = message.indexOf(marker);
@@ -53,6 +56,18 @@ QString pollTargets(DevToolsConnection& connection, const QString& filter, int t
         QThread::msleep(kTargetPollMs);
     }
     return {};
+}
+
+// A failed start is written to standard error too: whoever started the program sees why.
+void startFailed(const QString& line) {
+    WriteLog(line);
+    WriteStandardError(line);
+}
+
+// Why a launched browser announced nothing, when it has ended: " (it ended: its last line)".
+QString endedReason(BrowserProcess& browser) {
+    const QString reason = browser.EndedReason(kEndedWaitMs);
+    return reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
 } // namespace
@@ -140,40 +155,55 @@ BrowserSession::BrowserSession(DevToolsConnection& connection, BrowserProcess& b
                                const CaptureQueue& captures, BrowserEvents& events)
     : cdp_(connection), browser_(browser), page_(page), captures_(captures), events_(events) {}
 
+QString BrowserSession::launchOwnBrowser() {
+    if (browser_.FProfileDir.isEmpty()) {
+        startFailed(
+            QStringLiteral("Chrome起動に失敗: no profile folder is configured; the browser is not started"));
+        return {};
+    }
+    if (plat::LoopbackPortTaken(browser_.FCdpPort)) {
+        startFailed(QStringLiteral("Chrome起動に失敗: port %1 is already in use by another program; the "
+                                   "browser is not started and nothing there is connected to")
+                        .arg(browser_.FCdpPort));
+        return {};
+    }
+    QString error;
+    if (!browser_.LaunchChrome(&error)) {
+        startFailed(QStringLiteral("Chrome起動に失敗: ") + error);
+        return {};
+    }
+    QElapsedTimer startClock;
+    startClock.start();
+    const QString announced = browser_.WaitForAnnouncedUrl(int(kEndpointTimeoutMs));
+    const int port = PortOfWsUrl(announced);
+    const qint64 left = qint64(kEndpointTimeoutMs) - startClock.elapsed();
+    if (port == 0 || left <= 0 || !WaitForCdpEndpoint(port, unsigned(left))) {
+        if (plat::TerminationRequested()) {
+            WriteLog(
+                QStringLiteral("InitCDPOnce: the browser's start was stopped by the termination request"));
+        } else {
+            if (port == 0)
+                startFailed(
+                    QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address") +
+                    endedReason(browser_));
+            startFailed(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
+        }
+        browser_.Forget();
+        return {};
+    }
+    return announced;
+}
+
 bool BrowserSession::InitCDPOnce() {
     if (ready_)
         return true;
     try {
         // Only the browser launched here is ever spoken to: never one that something else
         // already runs on the port, and never whatever else answers there.
-        if (browser_.FProfileDir.isEmpty()) {
-            WriteLog(QStringLiteral(
-                "Chrome起動に失敗: no profile folder is configured; the browser is not started"));
+        const QString announced = launchOwnBrowser();
+        if (announced.isEmpty())
             return false;
-        }
-        if (plat::LoopbackPortTaken(browser_.FCdpPort)) {
-            WriteLog(QStringLiteral("Chrome起動に失敗: port %1 is already in use by another program; the "
-                                    "browser is not started and nothing there is connected to")
-                         .arg(browser_.FCdpPort));
-            return false;
-        }
-        QString error;
-        if (!browser_.LaunchChrome(&error)) {
-            WriteLog(QStringLiteral("Chrome起動に失敗: ") + error);
-            return false;
-        }
-        QElapsedTimer startClock;
-        startClock.start();
-        const QString announced = browser_.WaitForAnnouncedUrl(int(kEndpointTimeoutMs));
         const int port = PortOfWsUrl(announced);
-        const qint64 left = qint64(kEndpointTimeoutMs) - startClock.elapsed();
-        if (port == 0 || left <= 0 || !WaitForCdpEndpoint(port, unsigned(left))) {
-            if (port == 0)
-                WriteLog(QStringLiteral("InitCDPOnce: the launched browser announced no DevTools address"));
-            WriteLog(QStringLiteral("CDP待機タイムアウト（/json/versionに応答なし）"));
-            browser_.Forget();
-            return false;
-        }
         const QString answered = GetBrowserWsUrl(port);
         if (answered != announced)
             throw plat::Exception(QStringLiteral("refused: /json/version on port %1 answers %2, but the "
@@ -221,7 +251,7 @@ bool BrowserSession::InitCDPOnce() {
         WriteLog(QStringLiteral("CDP Ready & WM_APP_ADVANCE posted"));
         return true;
     } catch (const plat::Exception& e) {
-        WriteLog(QStringLiteral("InitCDPOnce Error: ") + e.message());
+        startFailed(QStringLiteral("InitCDPOnce Error: ") + e.message());
     }
     // A failed attempt leaves nothing behind: the next showing starts afresh.
     cdp_.CloseDevToolsSocket();

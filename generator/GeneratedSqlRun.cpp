@@ -187,7 +187,7 @@ GeneratedSqlResult RunGeneratedSql(plat::sqlite::Connection& connection, const Q
     // or the termination request, in the middle of one call of the engine too; what the run keeps
     // comes back as the database's bytes.
     const plat::ForkedCallLimits limits{deadline, budget.databaseBytes + sql.size() * 3 + kAnswerRoom,
-                                        plat::TerminationRequestFd()};
+                                        plat::TerminationDescriptor()};
     const plat::ForkedCallResult call = plat::RunForked(
         [&](int answerFd) { return RunInChild(connection, ownTable, sql, budget, answerFd); }, limits);
     GeneratedSqlResult result;

@@ -150,6 +150,18 @@ void StepRunner::RunFailed(const QString& reason) {
     session_.CloseBrowserAndExit();
 }
 
+QString StepRunner::NavigationFailed(const QString& url, const QString& reason) {
+    const QString line =
+        QStringLiteral("Navigation failed: ") + url + QStringLiteral(" (") + reason + QLatin1Char(')');
+    WriteLog(line);
+    if (FQuit == 1) {
+        FNavigationFailed = true;
+        WriteStandardError(QStringLiteral("Quit=1: ") + line +
+                           QStringLiteral("; the run goes on and ends with status 1"));
+    }
+    return line;
+}
+
 void StepRunner::StartNetworkMonitor() {
     FMonitorResetting = true;
     try {

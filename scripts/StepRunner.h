@@ -39,6 +39,8 @@ class StepRunner {
     int FTimeout = 0;        // the watchdog of a waiting step; 0: none
     int FQuit = 0;           // 1: the program ends after the last step
     bool FRunFailed = false; // a run with Quit 1 failed: the program ends with exit status 1
+    // A navigation of a run with Quit 1 failed: the run goes on and ends with exit status 1.
+    bool FNavigationFailed = false;
 
     plat::Timer RunnerTimer{nullptr, 1000, false}; // the sleep step
     plat::Timer WaitTimer{nullptr, 1000, false};   // the watchdog
@@ -65,6 +67,12 @@ class StepRunner {
     // watches the run: the reason goes to the log and to standard error and the program
     // closes in order with exit status 1. Otherwise the runner stands where it is.
     void RunFailed(const QString& reason);
+    // A navigation could not load its page: logged, and with Quit 1 also written to standard
+    // error and remembered for the exit status. The script goes on (the error page's load
+    // ends the wait). Returns the line.
+    QString NavigationFailed(const QString& url, const QString& reason);
+    // Whether the program's exit status says the run failed.
+    bool RunEndsFailed() const { return FRunFailed || FNavigationFailed; }
 
     void RunnerTimerTimer();
     void WaitTimerTimer();

@@ -8,6 +8,7 @@
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "shell/Entry.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -26,6 +27,14 @@ const QString kMail = QStringLiteral("Mail");
 QString todayStamp() {
     return plat::FormatDateTime(QStringLiteral("yyyymmdd"), QDateTime::currentDateTime());
 }
+
+} // namespace
+
+QString DayLogPath(const ProgramFolders& folders) {
+    return folders.log + todayStamp() + QStringLiteral(".txt");
+}
+
+namespace {
 
 QString readPrompt(const QString& path) {
     if (!QFileInfo(path).isFile())
@@ -65,7 +74,7 @@ void TForm1::construct() {
     // 3. The day's log file; construction lines always reach it.
     runConstructionStep([this] {
         g_SaveLog = 1;
-        OpenLogStream(folders_.log + todayStamp() + QStringLiteral(".txt"));
+        OpenLogStream(DayLogPath(folders_));
     });
 
     // 4. and 5. Settings.

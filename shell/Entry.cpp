@@ -1,8 +1,11 @@
 #include "shell/Entry.h"
 
 #include "browser/ClosingBrowser.h"
+#include "core/Globals.h"
 #include "core/Log.h"
+#include "core/ProgramFolders.h"
 #include "filings/ReportWindow.h"
+#include "platform/desktop/DisplayCheck.h"
 #include "platform/files/Files.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/process/FreedMemory.h"
@@ -38,6 +41,9 @@ std::unique_ptr<QTranslator> installQtJapanese() {
     return japanese;
 }
 
+const QString kNoDisplay =
+    QStringLiteral("no display: set DISPLAY, or run under xvfb-run, or QT_QPA_PLATFORM=offscreen");
+
 QIcon makeApplicationIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 64}) {
@@ -67,6 +73,44 @@ void answerDialogsWhenUnattended() {
                      yes ? " -> Yes" : "");
         return yes ? plat::DialogResult::Yes : plat::DialogResult::Ok;
     });
+}
+
+// Closed standard streams are reopened on /dev/null, so no file the program opens later
+// takes their place.
+void reopenClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0)
+            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP close the main window as its close command does, once the
+// message loop runs (a signal caught since the entry's start too).
+void closeOnTerminationSignal(TForm1* main) {
+    plat::OnTerminationSignal([main] {
+        WriteLog(QStringLiteral("A termination signal arrived; closing"));
+        main->close();
+    });
+}
+
+// The command line as Qt reads it, before Qt is there.
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// A start that cannot go on says why on standard error and in the day's log, which the
+// window's construction would have opened.
+void startRefused(const QString& line) {
+    WriteStandardError(line);
+    const ProgramFolders folders = ProgramFoldersOf(plat::ProgramFolder());
+    plat::CreateDir(folders.log);
+    g_SaveLog = 1;
+    OpenLogStream(DayLogPath(folders));
+    WriteLog(line);
+    CloseLogStream();
 }
 
 } // namespace
@@ -99,11 +143,14 @@ bool MustShowAtStart(bool startHidden, const plat::TrayIcon* icon) {
 }
 
 int ProgramEntry(int argc, char** argv) {
-    // Closed standard streams are reopened on /dev/null, so no file the program opens
-    // later takes their place.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0)
-            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    reopenClosedStandardStreams();
+    // SIGTERM, SIGINT and SIGHUP are caught before anything can wait (the database's connect,
+    // the display's): a signal during the start ends it in order, once the message loop runs.
+    plat::InstallTerminationSignals();
+    // Without a display the platform layer would abort the process; this says why instead.
+    if (!plat::desktop::DisplayAvailable(argumentsOf(argc, argv))) {
+        startRefused(kNoDisplay);
+        return 1;
     }
     int exitStatus = 0;
     plat::SingleInstanceLock instanceLock;
@@ -133,11 +180,8 @@ int ProgramEntry(int argc, char** argv) {
             plat::TrySetStyle(QStringLiteral("Windows10 SlateGray"), true);
 
             form = std::make_unique<TForm1>(closingBrowser);
-            // SIGTERM, SIGINT and SIGHUP close the main window as its close command does. Set
-            // before the create handler logs the start, so a signal sent on that line is never
-            // taken by the default action; it is handled once the message loop runs.
             TForm1* main = form.get();
-            plat::OnTerminationSignal([main] { main->close(); });
+            closeOnTerminationSignal(main);
             try {
                 form->FormCreate();
             } catch (const plat::Exception& e) {
@@ -149,7 +193,8 @@ int ProgramEntry(int argc, char** argv) {
             // what must not outlive it is closed first.
             plat::OnDisplayLost([main](const QString& why) { main->DisplayLost(why); });
 
-            if (MustShowAtStart(startHidden, main->TrayIcon()))
+            // A start that a signal ends shows nothing and starts no browser.
+            if (!plat::TerminationRequested() && MustShowAtStart(startHidden, main->TrayIcon()))
                 QTimer::singleShot(0, main, [main] { main->show(); });
             app.exec();
         } catch (const plat::Exception& e) {

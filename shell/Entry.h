@@ -19,5 +19,9 @@ class TrayIcon;
 }
 bool MustShowAtStart(bool startHidden, const plat::TrayIcon* icon);
 
+struct ProgramFolders;
+// The day's log file of the program folders (log/yyyymmdd.txt).
+QString DayLogPath(const ProgramFolders& folders);
+
 // Runs the program; its exit status: 0, or 1 when a run with Quit 1 failed.
 int ProgramEntry(int argc, char** argv);

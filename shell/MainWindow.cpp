@@ -224,7 +224,7 @@ std::unique_ptr<TChatGPT> TForm1::BuildReportWindow() {
 }
 
 bool TForm1::RunFailed() const {
-    return owners_->steps.FRunFailed;
+    return owners_->steps.RunEndsFailed();
 }
 
 void TForm1::layoutPanel1() {

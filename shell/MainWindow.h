@@ -111,6 +111,7 @@ class TForm1 : public QMainWindow, private BrowserView {
 
     // Components of the layout.
     QStatusBar* StatusBar1 = nullptr;
+    QLabel* NavigationFailure = nullptr; // the last failed navigation, at the status bar's right
     QFrame* Panel1 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QPushButton* Button1 = nullptr;
@@ -174,6 +175,7 @@ class TForm1 : public QMainWindow, private BrowserView {
     void ConsoleLine(QStringView label, const QString& text) override;
     void PageTextRead(const QString& text) override;
     void ConnectionLost() override;
+    void NavigationFailed(const QString& line) override;
 
     plat::Timer* Timer2 = nullptr;
     HttpServerComponent IdHTTPServer1;

@@ -4,6 +4,7 @@
 #include "core/TextFiles.h"
 #include "core/WindowMessageIds.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Application.h"
 
 #include <QFileInfo>
 
@@ -62,7 +63,9 @@ void ProgramOwners::OpenDatabase(const DatabaseSettings& database) {
     SQLConnection.SetParam(QStringLiteral("Database"), database.database);
     SQLConnection.SetParam(QStringLiteral("User_Name"), database.userName);
     SQLConnection.SetParam(QStringLiteral("Password"), database.password);
-    SQLConnection.Open();
+    // A termination request ends the connect at once: it must not hold the start for the
+    // server's time-out.
+    SQLConnection.Open(plat::TerminationDescriptor());
 }
 
 void ProgramOwners::BuildGenerator(const GeneratorControls& controls, const ChatSettings& chatSettings,
@@ -156,4 +159,13 @@ void ProgramOwners::StepReported() {
 
 void ProgramOwners::ConnectionLost() {
     view_.ConnectionLost();
+}
+
+void ProgramOwners::NavigationFailed(const QString& url, const QString& reason, const QString& loaderId) {
+    if (!loaderId.isEmpty()) {
+        if (loaderId == failedLoaderId_)
+            return;
+        failedLoaderId_ = loaderId;
+    }
+    view_.NavigationFailed(steps.NavigationFailed(url, reason));
 }

@@ -54,6 +54,8 @@ class BrowserView {
     virtual void PageTextRead(const QString& text) = 0;
     // The reader thread lost the connection.
     virtual void ConnectionLost() = 0;
+    // A navigation failed: the line that says where and why, kept in sight.
+    virtual void NavigationFailed(const QString& line) = 0;
 };
 
 // The window's side that the owners are handed; the widgets may be null.
@@ -139,6 +141,10 @@ class ProgramOwners : private BrowserEvents {
     void PageTextRead(const QString& text) override;
     void StepReported() override;
     void ConnectionLost() override;
+    void NavigationFailed(const QString& url, const QString& reason, const QString& loaderId) override;
 
     BrowserView& view_;
+    // The loader whose failure was told last: its navigation's reply and its document's
+    // request both report it, and it is told once.
+    QString failedLoaderId_;
 };

@@ -6,12 +6,15 @@
 #include "platform/process/Launch.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/QueuedMemo.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 
 void TForm1::FormCreate() {
     owners_->network.SetupNetworkGrid();
@@ -32,9 +35,11 @@ void TForm1::FormCreate() {
 
 void TForm1::FormShow() {
     try {
-        if (owners_->browserSession.FCdpReady())
+        // The program is ending: no browser is started for it.
+        if (owners_->browserSession.FCdpReady() || plat::TerminationRequested())
             return;
-        if (!owners_->browserSession.InitCDPOnce()) {
+        // A start that the termination request stopped is no failed run: the close follows.
+        if (!owners_->browserSession.InitCDPOnce() && !plat::TerminationRequested()) {
             WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
             owners_->steps.RunFailed(QStringLiteral("the browser session did not start"));
         }
@@ -107,4 +112,13 @@ void TForm1::PageTextRead(const QString& text) {
 
 void TForm1::ConnectionLost() {
     Memo1Lines->Append(QStringLiteral("[CDP] disconnected"));
+}
+
+void TForm1::NavigationFailed(const QString& line) {
+    // The bar's message is the newest log line; the failure stays beside it.
+    if (!NavigationFailure) {
+        NavigationFailure = new QLabel(StatusBar1);
+        StatusBar1->addPermanentWidget(NavigationFailure);
+    }
+    NavigationFailure->setText(line);
 }

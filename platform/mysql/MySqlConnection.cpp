@@ -2,8 +2,10 @@
 
 #include "platform/text/Exception.h"
 
+#include <cerrno>
 #include <mutex>
 #include <mysql.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <vector>
 
@@ -88,10 +90,62 @@ QString ValueOf(const QStringList& lines, const QString& name) {
     return eq < 0 ? QString() : line.mid(eq + 1);
 }
 
+const QString kConnectStopped = QStringLiteral("the connection to the database server was stopped");
+
+// What the driver waits for, as poll's events, and what poll saw, as the driver's flags.
+short PollEventsOf(int status) {
+    return short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
+                 ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
+}
+
+int ReadyOf(short revents, bool timedOut) {
+    int ready = timedOut ? MYSQL_WAIT_TIMEOUT : 0;
+    // A closed or failed socket is reported as ready both ways, so the driver reads its end.
+    if (revents & (POLLIN | POLLHUP | POLLERR))
+        ready |= MYSQL_WAIT_READ;
+    if (revents & (POLLOUT | POLLHUP | POLLERR))
+        ready |= MYSQL_WAIT_WRITE;
+    if (revents & POLLPRI)
+        ready |= MYSQL_WAIT_EXCEPT;
+    return ready;
+}
+
+// The driver's connect, step by step: each of its waits (its own time-outs included) is a
+// poll on its socket beside stopFd. False when stopFd became readable first: the socket is
+// shut and the driver's connect ended, and db is still to be closed.
+bool ConnectSteps(MYSQL* db, const char* host, const char* user, const char* password, const char* database,
+                  unsigned port, int stopFd, bool* connected) {
+    MYSQL* ret = nullptr;
+    int status = mysql_real_connect_start(&ret, db, host, user, password, database, port, nullptr, 0);
+    while (status != 0) {
+        pollfd fds[2] = {{int(mysql_get_socket(db)), PollEventsOf(status), 0}, {stopFd, POLLIN, 0}};
+        const int timeout = (status & MYSQL_WAIT_TIMEOUT) ? int(mysql_get_timeout_value_ms(db)) : -1;
+        const int n = ::poll(fds, 2, timeout);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || fds[1].revents != 0) {
+            // The driver's pending step fails at once on a shut socket, and so does every next.
+            ::shutdown(fds[0].fd, SHUT_RDWR);
+            for (int steps = 0; status != 0 && steps < 16; ++steps)
+                status = mysql_real_connect_cont(
+                    &ret, db,
+                    status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT | MYSQL_WAIT_TIMEOUT));
+            return false;
+        }
+        // A wait that timed out is named so, as the blocking connect names it.
+        if (n == 0)
+            errno = ETIMEDOUT;
+        status = mysql_real_connect_cont(&ret, db, ReadyOf(fds[0].revents, n == 0));
+    }
+    *connected = ret != nullptr;
+    return true;
+}
+
 // A connection made with the four parameters (UTF-8 character set); throws plat::Exception
-// with the driver's message when the server cannot be reached or refuses the login.
+// with the driver's message when the server cannot be reached or refuses the login. With a
+// stopFd (>= 0) the connect also ends, with an exception, once that becomes readable.
 MYSQL* Connect(const QStringList& params, unsigned connectTimeout, unsigned readTimeout,
-               unsigned writeTimeout) {
+               unsigned writeTimeout, int stopFd = -1) {
     const MySqlHostPort target = SplitMySqlHostName(ValueOf(params, QStringLiteral("HostName")));
     const QByteArray host = target.host.toUtf8();
     const QByteArray database = ValueOf(params, QStringLiteral("Database")).toUtf8();
@@ -111,11 +165,23 @@ MYSQL* Connect(const QStringList& params, unsigned connectTimeout, unsigned read
     mysql_options(db, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     mysql_options(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
 
-    const bool connected =
-        mysql_real_connect(db, host.isEmpty() ? nullptr : host.constData(), user.constData(),
-                           password.constData(), database.isEmpty() ? nullptr : database.constData(),
-                           target.port, nullptr, 0) != nullptr;
+    const char* const hostName = host.isEmpty() ? nullptr : host.constData();
+    const char* const databaseName = database.isEmpty() ? nullptr : database.constData();
+    bool connected = false;
+    bool stopped = false;
+    if (stopFd >= 0) {
+        mysql_options(db, MYSQL_OPT_NONBLOCK, nullptr);
+        stopped = !ConnectSteps(db, hostName, user.constData(), password.constData(), databaseName,
+                                target.port, stopFd, &connected);
+    } else {
+        connected = mysql_real_connect(db, hostName, user.constData(), password.constData(), databaseName,
+                                       target.port, nullptr, 0) != nullptr;
+    }
     password.fill('\0');
+    if (stopped) {
+        mysql_close(db);
+        throw Exception(kConnectStopped);
+    }
     if (!connected) {
         // The driver's text names the user and host, never the password.
         QString message = QString::fromUtf8(mysql_error(db));
@@ -153,10 +219,10 @@ QString MySqlConnection::Param(const QString& name) const {
     return ValueOf(params_, name);
 }
 
-void MySqlConnection::Open() {
+void MySqlConnection::Open(int stopFd) {
     if (db_)
         return;
-    MYSQL* db = Connect(params_, kConnectTimeoutSeconds, kReadTimeoutSeconds, kWriteTimeoutSeconds);
+    MYSQL* db = Connect(params_, kConnectTimeoutSeconds, kReadTimeoutSeconds, kWriteTimeoutSeconds, stopFd);
     std::lock_guard guard(lock_);
     db_ = db;
     openParams_ = params_;

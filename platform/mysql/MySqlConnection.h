@@ -37,8 +37,10 @@ class MySqlConnection {
     void SetParamLines(const QStringList& lines) { params_ = lines; }
 
     // Connects with the parameters (UTF-8 character set); throws plat::Exception with
-    // the driver's message when the server cannot be reached or refuses the login.
-    void Open();
+    // the driver's message when the server cannot be reached or refuses the login. stopFd,
+    // when given (>= 0), ends the connect the moment it becomes readable: the exception then
+    // says the connection was stopped.
+    void Open(int stopFd = -1);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     st_mysql* handle() const { return db_; }

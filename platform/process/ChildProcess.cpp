@@ -188,11 +188,24 @@ bool ChildProcess::WaitForErrorLine(const QByteArray& needle, int ms, QByteArray
                 return true;
             }
         }
-        if (errorsEnded_)
+        if (errorsEnded_ || waitsEnded_)
             return false;
         if (linesChanged_.wait_until(lock, deadline) == std::cv_status::timeout && seen == lines_.size())
             return false;
     }
+}
+
+void ChildProcess::EndErrorLineWaits() {
+    {
+        std::lock_guard lock(linesLock_);
+        waitsEnded_ = true;
+    }
+    linesChanged_.notify_all();
+}
+
+QByteArray ChildProcess::LastErrorLine() {
+    std::lock_guard lock(linesLock_);
+    return lines_.empty() ? QByteArray() : lines_.back();
 }
 
 void ChildProcess::StopErrorReader() {

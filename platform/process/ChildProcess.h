@@ -40,6 +40,11 @@ class ChildProcess {
     // lines seen so far count too); true with the line (without its line break). False
     // at once when the stream has ended or errors are not captured.
     bool WaitForErrorLine(const QByteArray& needle, int ms, QByteArray* line);
+    // Ends the wait for a line now, and every later one at once (false); callable from any
+    // thread.
+    void EndErrorLineWaits();
+    // The last line of the child's standard error kept so far; empty when none.
+    QByteArray LastErrorLine();
 
   private:
     void ReadErrors(int fd, int stopFd);
@@ -55,6 +60,7 @@ class ChildProcess {
     std::condition_variable linesChanged_;
     std::vector<QByteArray> lines_; // the first lines of the stream (bounded)
     bool errorsEnded_ = true;
+    bool waitsEnded_ = false; // EndErrorLineWaits was called
 };
 
 // The first of the names that is an executable on PATH, or empty text.

@@ -83,12 +83,12 @@ bool TerminationRequested() {
     return g_terminationRequested != 0;
 }
 
-int TerminationRequestFd() {
-    return watchFd();
-}
-
 void RequestTermination() {
     raiseRequest();
+}
+
+int TerminationDescriptor() {
+    return watchFd();
 }
 
 TerminationWatch::TerminationWatch(std::function<void()> onRequest) {
@@ -125,19 +125,14 @@ TerminationWatch::~TerminationWatch() {
         ::close(stopFd_);
 }
 
-void OnTerminationSignal(std::function<void()> handler) {
-    if (g_signalPipe[0] < 0) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-            return;
-        ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
-    }
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [h = std::move(handler)] {
-        char buf[16];
-        [[maybe_unused]] auto n = ::read(g_signalPipe[0], buf, sizeof buf);
-        if (h)
-            h();
-    });
+void InstallTerminationSignals() {
+    if (g_signalPipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+    // The watches' counter exists before the first signal can want it.
+    watchFd();
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
@@ -146,6 +141,19 @@ void OnTerminationSignal(std::function<void()> handler) {
     ::sigaction(SIGINT, &sa, nullptr);
     // The end of the desktop session sends SIGHUP: it closes in order too.
     ::sigaction(SIGHUP, &sa, nullptr);
+}
+
+void OnTerminationSignal(std::function<void()> handler) {
+    InstallTerminationSignals();
+    if (g_signalPipe[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [h = std::move(handler)] {
+        char buf[16];
+        [[maybe_unused]] auto n = ::read(g_signalPipe[0], buf, sizeof buf);
+        if (h)
+            h();
+    });
 }
 
 } // namespace plat

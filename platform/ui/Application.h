@@ -13,18 +13,22 @@ class Application : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Runs handler on the main thread when the process receives SIGTERM, SIGINT or SIGHUP.
+// Catches SIGTERM, SIGINT and SIGHUP from now on: each raises the termination request. Needs
+// no application object, so it is set before anything can wait; repeated calls do nothing.
+void InstallTerminationSignals();
+// Runs handler on the main thread when the process receives SIGTERM, SIGINT or SIGHUP (once
+// the message loop runs, also for a signal that came before); installs the signals' catch.
 void OnTerminationSignal(std::function<void()> handler);
 // True once such a signal has arrived (set in the signal handler itself, so work that blocks
 // the main thread, a transfer say, can see it and stop).
 bool TerminationRequested();
-// A descriptor that becomes readable with the termination request (at once when it came before)
-// and stays readable, for a wait on other descriptors that must end with it too; never read or
-// closed by its user. -1 when the system gives no descriptor.
-int TerminationRequestFd();
 // Raises the termination request as the signals do: the flag, the main-thread handler and
 // every TerminationWatch. For callers that must end the program as a signal would.
 void RequestTermination();
+// A descriptor that becomes readable with the termination request and stays so (at once when
+// it came before), for a wait outside the message loop to poll beside its own; never read or
+// closed by its user. -1 when the system had none to give.
+int TerminationDescriptor();
 
 // Runs a handler on a thread of its own the moment the termination request arrives (at
 // once when it came before), so work that blocks the main thread can be ended from outside

@@ -95,6 +95,9 @@ TEST(ScriptRun, StepsRunToTheEndAndQuitCloses) {
     EXPECT_TRUE(log.contains("Advance - CallJS=window.__js = 40 + 2"));
     EXPECT_FALSE(log.contains("Advance - Error"));
     EXPECT_TRUE(log.contains("WaitTimer: timeout → StopLoad")); // the slow page was stopped
+    // A stopped load, and the navigations that replace loads in progress, have not failed.
+    EXPECT_FALSE(log.contains("Navigation failed: ")) << log.toStdString();
+    EXPECT_FALSE(f.owners->steps.RunEndsFailed());
     EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/redirect")));
     EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed"));
     // The last page is the redirect's target, loaded after the slow one was stopped.
@@ -157,6 +160,20 @@ TEST(ScriptRun, TheAddressFieldNavigatesAndTheNextLoadFillsTheFile) {
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.dir.read("output/text.txt").contains("/second.html"); }, 10000));
     EXPECT_EQ(f.eval("location.href"), server.Url("/second.html"));
+}
+
+// The address field's navigation that cannot load is shown once, though its reply and its
+// document's request both tell it; without Quit the run's outcome does not change.
+TEST(ScriptRun, TheAddressFieldsFailedNavigationIsShownOnce) {
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::UnusedLoopbackPort());
+    f.owners->OpenAddress(refused);
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000));
+    BrowserFixture::pumpUntil([] { return false; }, 500); // what else the browser tells
+    EXPECT_EQ(f.window->navigationFailures,
+              QStringList{"Navigation failed: " + refused + " (net::ERR_CONNECTION_REFUSED)"});
+    EXPECT_FALSE(f.owners->steps.RunEndsFailed());
 }
 
 TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
@@ -239,15 +256,32 @@ TEST(ScriptRun, AFailedStepOrLoadHandlingStopsTheRunner) {
 TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
     FakeHttpServer server;
     servePages(server);
+    // A port something else listens on.
+    quint16 takenPort = 0;
+    const int listener = testsupport::ListenOnLoopback(&takenPort);
+    ASSERT_GE(listener, 0);
+    const QByteArray taken = QByteArray::number(takenPort);
+    // A program that ends at once, saying why.
+    const testsupport::TempDir ends;
+    ends.write("ends.sh", "#!/bin/sh\necho 'cannot use the profile' >&2\nexit 1\n");
+    QFile::setPermissions(ends.file("ends.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const struct {
         QByteArray config;
         QByteArray script;
         bool blockOutputFile;
         const char* reason;
+        QByteArray cause; // the line before the reason on standard error, when the start failed
     } cases[] = {
-        {"", "(function(){ throw new Error('guard'); })()\r\n", false, "step 1 failed: JS exception: "},
-        {"", server.Url("/second.html").toUtf8() + "\r\n", true, "the handling of a page load failed"},
-        {"ChromeExe=/nonexistent/browser\r\n", "", false, "the browser session did not start"},
+        {"", "(function(){ throw new Error('guard'); })()\r\n", false, "step 1 failed: JS exception: ", {}},
+        {"", server.Url("/second.html").toUtf8() + "\r\n", true, "the handling of a page load failed", {}},
+        {"ChromeExe=/nonexistent/browser\r\n", "", false, "the browser session did not start",
+         "Chrome起動に失敗: No such file or directory (the browser program \"/nonexistent/browser\")"},
+        {"Port=" + taken + "\r\n", "", false, "the browser session did not start",
+         "Chrome起動に失敗: port " + taken + " is already in use by another program"},
+        {"ChromeExe=" + ends.file("ends.sh").toUtf8() + "\r\n", "", false,
+         "the browser session did not start",
+         "InitCDPOnce: the launched browser announced no DevTools address (it ended: cannot use the "
+         "profile)"},
     };
     for (const auto& c : cases) {
         BrowserFixture f("Quit=1\r\n" + c.config);
@@ -262,11 +296,62 @@ TEST(ScriptRun, WithQuitAFailedRunClosesTheProgramWithStatusOne) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.reason;
         EXPECT_EQ(program.exitCode(), 1) << c.reason;
         EXPECT_TRUE(f.logText().contains(line)) << f.logText().toStdString();
-        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError()).contains("morvexa: " + line))
-            << c.reason;
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(errors.contains("morvexa: " + line)) << c.reason;
+        const QString cause = QString::fromUtf8(c.cause);
+        EXPECT_TRUE(cause.isEmpty() || errors.contains("morvexa: " + cause)) << errors.toStdString();
         EXPECT_TRUE(f.logText().contains("CloseBrowserAndExit - WS closed")) << c.reason;
         EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]")) << c.reason; // closed in order
         EXPECT_FALSE(f.browserOfProfileRuns()) << c.reason;
+    }
+    ::close(listener);
+}
+
+// A page that cannot be loaded is reported, the script goes on past it, and an unattended
+// run ends with status 1 naming the address and the reason. A page that comes with an HTTP
+// error status has loaded.
+TEST(ScriptRun, ANavigationThatFailsIsReportedAndTheRunGoesOn) {
+    FakeHttpServer server;
+    servePages(server);
+    const QString refused =
+        QStringLiteral("http://127.0.0.1:%1/gone.html").arg(testsupport::UnusedLoopbackPort());
+    HttpReply serverError = reply("text/html", "<html><body>broken</body></html>");
+    serverError.status = 500;
+    server.SetReply("/broken.html", serverError);
+    const struct {
+        QString url;
+        int exitCode;
+        const char* reason; // empty: no failure
+    } cases[] = {
+        {refused, 1, "net::ERR_CONNECTION_REFUSED"},
+        {server.Url("/missing.html"), 0, ""}, // 404 with the server's body
+        {server.Url("/broken.html"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        BrowserFixture f("Timeout=10000\r\nQuit=1\r\n");
+        f.dir.write("include/inc.js", "document.title = 'included';");
+        f.dir.write("cmd.txt",
+                    (c.url + "\r\ninclude 'inc.js'\r\n" + server.Url("/second.html") + "\r\n").toUtf8());
+        QProcess program;
+        f.startProgram(program);
+        ASSERT_NE(program.error(), QProcess::FailedToStart);
+        ASSERT_TRUE(program.waitForFinished(60000)) << f.logText().toStdString();
+        const QString log = f.logText();
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.url.toStdString();
+        EXPECT_EQ(program.exitCode(), c.exitCode) << c.url.toStdString() << errors.toStdString();
+        // The steps after the page ran, and the program closed in order.
+        EXPECT_TRUE(log.contains("Advance - include=inc.js")) << log.toStdString();
+        EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/second.html"))) << log.toStdString();
+        EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed")) << log.toStdString();
+        const QString line = "Navigation failed: " + c.url + " (" + c.reason + ")";
+        if (*c.reason) {
+            EXPECT_EQ(log.count(line), 1) << log.toStdString();
+            EXPECT_TRUE(errors.contains("morvexa: Quit=1: " + line)) << errors.toStdString();
+        } else {
+            EXPECT_FALSE(log.contains("Navigation failed: ")) << log.toStdString();
+            EXPECT_FALSE(errors.contains("Navigation failed: ")) << errors.toStdString();
+        }
     }
 }
 

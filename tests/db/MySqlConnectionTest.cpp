@@ -1,12 +1,15 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/text/Exception.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/core/TestDatabase.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <mysql.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +131,69 @@ TEST_F(MySqlConnectionTest, RefusedPortFails) {
     }
     EXPECT_FALSE(c.IsOpen());
     ::close(fd);
+}
+
+// The connect that a descriptor can stop answers as the plain one does, and its connection
+// serves the blocking calls that follow. A refused port is named by its own error number
+// (111), where the plain connect gives the number of its connect in progress (115).
+TEST_F(MySqlConnectionTest, AStoppableConnectAnswersAsThePlainOne) {
+    const int stop = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(stop, 0);
+    const QString refused = QStringLiteral("127.0.0.1:%1").arg(testsupport::UnusedLoopbackPort());
+    const struct {
+        QString host;
+        QString password;
+        const char* stoppableDiffers; // what the stoppable one gives where it differs
+    } cases[] = {
+        {s_.host, s_.password, nullptr},
+        {s_.host, QStringLiteral("Wrong-Pass-7f3a9c"), nullptr},
+        {refused, s_.password, "Can't connect to server on '127.0.0.1' (111)"},
+    };
+    for (const auto& c : cases) {
+        std::string plain, stoppable;
+        for (const int fd : {-1, stop}) {
+            plat::MySqlConnection connection;
+            Configure(connection, c.host, c.password);
+            std::string& outcome = fd < 0 ? plain : stoppable;
+            try {
+                connection.Open(fd);
+                outcome = QueryRow(connection, "SELECT 40 + 2").join(u',').toStdString();
+            } catch (const plat::Exception& e) {
+                outcome = e.message().toStdString();
+            }
+        }
+        EXPECT_FALSE(plain.empty());
+        EXPECT_EQ(stoppable, c.stoppableDiffers ? c.stoppableDiffers : plain) << c.host.toStdString();
+    }
+    ::close(stop);
+}
+
+// A server that accepts and never greets: the connect ends the moment the descriptor says so.
+TEST_F(MySqlConnectionTest, AConnectToASilentServerEndsWhenStopped) {
+    quint16 port = 0;
+    const int listener = testsupport::ListenOnLoopback(&port);
+    ASSERT_GE(listener, 0);
+    const int stop = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(stop, 0);
+    std::thread stopper([&] {
+        // Once the connection waits in the listener's backlog.
+        if (testsupport::WaitReadable(listener, 30000)) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(stop, &one, sizeof one);
+        }
+    });
+    plat::MySqlConnection c;
+    Configure(c, QStringLiteral("127.0.0.1:%1").arg(port), s_.password);
+    try {
+        c.Open(stop);
+        ADD_FAILURE() << "a silent server connected";
+    } catch (const plat::Exception& e) {
+        EXPECT_EQ(e.message(), "the connection to the database server was stopped");
+    }
+    stopper.join();
+    EXPECT_FALSE(c.IsOpen());
+    ::close(stop);
+    ::close(listener);
 }
 
 TEST_F(MySqlConnectionTest, CloseIsIdempotentAndTheConnectionReopens) {

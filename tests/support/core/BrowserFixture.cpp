@@ -27,7 +27,8 @@ BrowserFixture::BrowserFixture(const QByteArray& extraConfig) {
     WriteBrowserConfig(dir, extraConfig);
 }
 
-void BrowserFixture::startProgram(QProcess& program, const QProcessEnvironment& extra) {
+void BrowserFixture::startProgram(QProcess& program, const QProcessEnvironment& extra,
+                                  const QStringList& unset) {
     const QString exe = dir.file("morvexa");
     if (!QFile::exists(exe))
         QFile::copy(MORVEXA_BIN_DIR "/morvexa", exe);
@@ -36,6 +37,8 @@ void BrowserFixture::startProgram(QProcess& program, const QProcessEnvironment& 
     env.insert("MORVEXA_UNATTENDED", "1");
     env.insert("XDG_RUNTIME_DIR", dir.path());
     env.insert(extra);
+    for (const QString& name : unset)
+        env.remove(name);
     program.setProcessEnvironment(env);
     program.start(exe, {});
     program.waitForStarted(10000);

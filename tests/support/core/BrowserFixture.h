@@ -32,8 +32,9 @@ class BrowserFixture : public OwnersFixture {
     QString eval(const QString& script);
 
     // Starts the real program in this folder (the fixture's own owners are not built),
-    // offscreen unless env says otherwise.
-    void startProgram(QProcess& program, const QProcessEnvironment& env = QProcessEnvironment());
+    // offscreen unless env says otherwise; the variables named in unset are left out.
+    void startProgram(QProcess& program, const QProcessEnvironment& env = QProcessEnvironment(),
+                      const QStringList& unset = {});
     // Whether a browser process of this folder's profile runs.
     bool browserOfProfileRuns() const;
 

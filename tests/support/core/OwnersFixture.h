@@ -44,6 +44,8 @@ class TestWindow : public QObject, public BrowserView, public ReviewWindow, publ
     void ConsoleLine(QStringView label, const QString& text) override;
     void PageTextRead(const QString& text) override;
     void ConnectionLost() override;
+    void NavigationFailed(const QString& line) override { navigationFailures << line; }
+    QStringList navigationFailures; // what the window would show, in order
     // ReviewWindow and SqlScriptHost
     void WriteLogLine(const QString& text) override;
     void SetToken(const QString& name, const QString& value) override;

@@ -40,7 +40,7 @@ TEST(BrowserLaunch, AMissingProgramIsReportedAndNothingIsStored) {
     browser.FCdpPort = 1;
     QString error;
     EXPECT_FALSE(browser.LaunchChrome(&error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, "No such file or directory (the browser program \"/nonexistent/chrome\")");
     EXPECT_EQ(browser.FChromeProcess, nullptr);
     EXPECT_EQ(browser.ChromePid, 0u);
 }
