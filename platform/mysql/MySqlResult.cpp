@@ -77,20 +77,24 @@ void MySqlResult::EndStream(bool drainResults) noexcept {
     connection->StreamEnded(drainResults);
 }
 
+namespace {
+
+std::vector<std::optional<QByteArray>> CopyOfRow(char** row, const unsigned long* lengths, int columns) {
+    std::vector<std::optional<QByteArray>> copy;
+    copy.reserve(std::size_t(columns));
+    for (int i = 0; i < columns; ++i)
+        copy.push_back(row[i] ? std::optional(QByteArray(row[i], qsizetype(lengths[i]))) : std::nullopt);
+    return copy;
+}
+
+} // namespace
+
 void MySqlResult::ReadRest() noexcept {
-    if (row_) {
-        current_.clear();
-        for (int i = 0; i < ColumnCount(); ++i)
-            current_.push_back(row_[i] ? std::optional(QByteArray(row_[i], qsizetype(lengths_[i])))
-                                       : std::nullopt);
-    }
+    if (row_)
+        current_ = CopyOfRow(row_, lengths_, ColumnCount());
     readAhead_ = true;
-    while (MYSQL_ROW row = mysql_fetch_row(result_)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result_);
-        Row& copy = ahead_.emplace_back();
-        for (int i = 0; i < ColumnCount(); ++i)
-            copy.push_back(row[i] ? std::optional(QByteArray(row[i], qsizetype(lengths[i]))) : std::nullopt);
-    }
+    while (MYSQL_ROW row = mysql_fetch_row(result_))
+        ahead_.push_back(CopyOfRow(row, mysql_fetch_lengths(result_), ColumnCount()));
     aheadError_ = StreamError();
     EndStream(aheadError_.isEmpty());
 }
