@@ -241,18 +241,6 @@ void runMethod(Call& call) {
 
 } // namespace
 
-// A call from a document the operator does not trust: answered, never carried out nor
-// parsed, and logged without its payload, which may hold secrets.
-void PageBridge::refuse(const QString& sessionId, const QString& payload, const QString& origin,
-                        int contextId) {
-    const BridgeRequestHead head = PeekBridgeRequestHead(payload);
-    WriteLog(QStringLiteral("OnBindingCalled refused: method = [") + head.method +
-             QStringLiteral("] origin = [") + origin + QLatin1Char(']'));
-    if (head.ok)
-        SendBridgeAnswer(sessionId, head.id, false, JsonQuote(QStringLiteral("origin not allowed")),
-                         contextId);
-}
-
 void PageBridge::carryOut(const QString& sessionId, QString payload, int callingContext) {
     // The calling context is read once, at entry: a nested call may change the noted one
     // while this one waits.

@@ -2,7 +2,10 @@
 // The dispatcher of page-script calls that arrive through the nativeHost binding: a
 // table of methods, each calling the owner that does the work.
 #include "bridge/GlobalVars.h"
+#include "bridge/RefusalRate.h"
 
+#include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 
 class BrowserProcess;
@@ -35,7 +38,7 @@ struct BridgeOwners {
 
 class PageBridge {
   public:
-    explicit PageBridge(const BridgeOwners& owners) : owners(owners) {}
+    explicit PageBridge(const BridgeOwners& owners) : owners(owners) { clock_.start(); }
 
     const BridgeOwners owners;
     GlobalVars globals; // the values of SetGlobalVar
@@ -61,6 +64,14 @@ class PageBridge {
   private:
     void refuse(const QString& sessionId, const QString& payload, const QString& origin, int contextId);
     void carryOut(const QString& sessionId, QString payload, int callingContext);
+    // The counts of refusals left out of the log, written once due; armed while any waits.
+    void scheduleUnloggedReport();
+
+    // The refusals' lines: a flood from a foreign document cannot grow the log without bound.
+    RefusalRate refusals_;
+    QElapsedTimer clock_;
+    QObject timers_; // the context of the report's timer: it ends with the bridge
+    bool reportArmed_ = false;
 };
 
 // The pieces of an answer: the script, and the DevTools request that carries it.

@@ -44,17 +44,27 @@ ChatExchange ChatCompletionClient::Exchange(const QByteArray& requestBytes) {
     exchange.status = response.status;
     exchange.statusLine = response.statusLine;
     exchange.body = response.body;
+    exchange.location = response.location;
     return exchange;
+}
+
+QString ChatExchange::RedirectNote() const {
+    if (status < 300 || status >= 400)
+        return {};
+    return location.isEmpty() ? QStringLiteral(" (no Location)")
+                              : QStringLiteral(" (Location: %1)").arg(location);
 }
 
 QString ChatCompletionClient::PostChatCompletion(const QString& requestText) {
     const ChatExchange exchange = Exchange(requestText);
     if (!exchange.replied)
         throw plat::Exception(WithoutKey(exchange.failure));
+    const QString statusLine =
+        exchange.statusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(exchange.status) : exchange.statusLine;
+    // A redirect has no reply to read: the caller learns the status and where it points.
+    if (!exchange.RedirectNote().isEmpty())
+        throw plat::Exception(WithoutKey(statusLine + exchange.RedirectNote()));
     if (exchange.status >= 400) {
-        const QString statusLine = exchange.statusLine.isEmpty()
-                                       ? QStringLiteral("HTTP %1").arg(exchange.status)
-                                       : exchange.statusLine;
         if (log_)
             log_(WithoutKey(QStringLiteral("PostChatCompletion: ") + statusLine + QStringLiteral(": ") +
                             ChatErrorMessage(exchange.body)));

@@ -23,7 +23,11 @@ struct ChatExchange {
     int status = 0;       // 0 when no status came
     QString statusLine;   // "HTTP/1.1 401 Unauthorized", no CR LF
     QByteArray body;
+    QString location; // where a redirect points (its Location, made absolute); empty otherwise
 
+    // For a redirect (a 3xx status, which the chat calls never follow): " (Location: <where>)",
+    // or " (no Location)"; empty for every other status.
+    QString RedirectNote() const;
     // The body decoded as UTF-8 whatever character set the reply names; a leading byte-order
     // mark is dropped.
     QString Text() const { return QString::fromUtf8(body); }
@@ -55,7 +59,7 @@ class ChatCompletionClient {
     // connection, TLS check, time-out, a reply over the cap or a key refused over plain http, a
     // note for a post cancelled as the program ends, and the status line for a status of 400 or
     // more, whose body never reaches the caller; that body's error message is logged (without the
-    // key).
+    // key). A redirect (3xx) throws its status line and RedirectNote.
     QString PostChatCompletion(const QString& requestText);
 
     const ChatSettings& settings() const { return settings_; }

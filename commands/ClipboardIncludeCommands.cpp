@@ -11,11 +11,13 @@ void Clipboard1SetText(CommandCall&, const QString& value) {
 }
 
 void execScriptCommand(CommandCall& call, const QString& value) {
-    // The page names a file of the include folder only; a missing one still runs, as an
-    // empty script.
-    FileInFolder(call.owners.folders.include, value);
+    // The page names a file of the include folder only; a missing one is refused with the
+    // bridge's own execScript answer.
+    const std::optional<QString> path = FileInFolder(call.owners.folders.include, value);
     if (!call.owners.page)
         throw plat::Exception(QStringLiteral("no page session"));
+    if (!path)
+        throw plat::Exception(QStringLiteral("script file not found: ") + value);
     call.owners.page->IncludeJS(IncludeRelativeName(value));
 }
 

@@ -143,7 +143,7 @@ void TChatGPT::btnRunClick() {
         const QString replyText = reply.Text();
         if (reply.status != 200) {
             WriteReportLog(QStringLiteral("[Chat Error] HTTP=") + QString::number(reply.status) + u' ' +
-                           ChatStatusReason(reply.statusLine));
+                           ChatStatusReason(reply.statusLine) + reply.RedirectNote());
             WriteReportLog(replyText);
             return;
         }

@@ -114,7 +114,7 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
     }
     WriteGeneratorLog(QStringLiteral("APIエラー発生"));
     return QStringLiteral("[Chat Error] HTTP=") + QString::number(exchange.status) + QLatin1Char(' ') +
-           ChatStatusReason(exchange.statusLine) + QLatin1Char('\n') + reply;
+           ChatStatusReason(exchange.statusLine) + exchange.RedirectNote() + QLatin1Char('\n') + reply;
 }
 
 bool PageGeneration::GeneratePageFromImage(const QString& imagePath, const QString& promptText,

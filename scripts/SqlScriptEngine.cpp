@@ -73,7 +73,7 @@ int SqlScriptEngine::ExecuteSQL(const QString& script) {
                 continue;
             if (HasSqlPrefix(text, QLatin1StringView("select"))) {
                 text = Expand(text);
-                plat::MySqlResult rows = connection_.Query(text, plat::TerminationRequested);
+                plat::MySqlResult rows = connection_.Stream(text, plat::TerminationRequested);
                 StopIfTerminating();
                 if (ReadRows(rows) == RowsEnd::Stop)
                     break;

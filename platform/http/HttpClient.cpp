@@ -50,9 +50,8 @@ int CheckCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // Runs the request once on a handle whose method the caller has set; the body is kept in memory.
-// redirectUrl, when given, receives the absolute URL of the Location of a redirect not followed.
 Response PerformOnce(const Request& request, CURL* easy, const QList<QByteArray>& extraHeaders,
-                     const CancelCheck& cancelled, QString* redirectUrl = nullptr) {
+                     const CancelCheck& cancelled) {
     RequestStorage storage;
     QString setupError;
     if (const Error setup = ConfigureRequest(easy, request, &storage, &setupError, extraHeaders);
@@ -80,8 +79,8 @@ Response PerformOnce(const Request& request, CURL* easy, const QList<QByteArray>
     response.status = static_cast<int>(status);
     if (code == CURLE_OK) {
         char* location = nullptr;
-        if (redirectUrl && curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
-            *redirectUrl = QString::fromUtf8(location);
+        if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            response.location = QString::fromUtf8(location);
         return response;
     }
 
@@ -121,8 +120,8 @@ Response Perform(Request request, CURL* easy, const QList<QByteArray>& extraHead
     request.followRedirects = false;
     const QString site = SiteOf(request.url);
     for (int redirects = 0;; ++redirects) {
-        QString location;
-        Response response = PerformOnce(request, easy, extraHeaders, cancelled, &location);
+        Response response = PerformOnce(request, easy, extraHeaders, cancelled);
+        const QString location = response.location;
         if (!response.ok() || location.isEmpty() || !IsRedirect(response.status))
             return response;
         if (redirects == kMaxRedirects)

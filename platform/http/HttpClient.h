@@ -53,6 +53,8 @@ struct Response {
     int status = 0;     // status of the final response; 0 when none arrived
     QString statusLine; // the final response's status line ("HTTP/1.1 401 Unauthorized"), no CR LF
     QByteArray body;
+    // Where a redirect that was not followed points: its Location made absolute; empty otherwise.
+    QString location;
     bool ok() const { return error == Error::None; }
 };
 

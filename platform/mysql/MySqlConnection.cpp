@@ -19,6 +19,9 @@ constexpr unsigned kConnectTimeoutSeconds = 10;
 // server cannot hang a query for ever; long statements still have ample time.
 constexpr unsigned kReadTimeoutSeconds = 600;
 constexpr unsigned kWriteTimeoutSeconds = 600;
+// The server waits as long for this side to take a streamed result's rows, which the
+// script reads one by one with its own work in between.
+constexpr const char* kSessionSetup = "SET SESSION net_write_timeout = 600";
 // The second connection that kills a running statement gives up soon: the socket is then
 // shut instead.
 constexpr unsigned kCancelTimeoutSeconds = 5;
@@ -164,6 +167,7 @@ MYSQL* Connect(const QStringList& params, unsigned connectTimeout, unsigned read
     mysql_options(db, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     mysql_options(db, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     mysql_options(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(db, MYSQL_INIT_COMMAND, kSessionSetup);
 
     const char* const hostName = host.isEmpty() ? nullptr : host.constData();
     const char* const databaseName = database.isEmpty() ? nullptr : database.constData();
@@ -233,6 +237,7 @@ void MySqlConnection::Open(int stopFd) {
 void MySqlConnection::Close() {
     if (!db_)
         return;
+    ReadStreamAhead();
     std::lock_guard guard(lock_);
     mysql_close(db_);
     db_ = nullptr;
@@ -281,6 +286,7 @@ void MySqlConnection::ThrowServerError() const {
 
 void MySqlConnection::Send(const QString& sql, const std::function<bool()>& refuse) {
     RequireOpen();
+    ReadStreamAhead();
     const QByteArray bytes = sql.toUtf8();
     {
         std::lock_guard guard(lock_);
@@ -314,21 +320,56 @@ void MySqlConnection::Execute(const QString& sql, const std::function<bool()>& r
     Query(sql, refuse);
 }
 
+MySqlConnection::RunningEnd::~RunningEnd() {
+    if (keep)
+        return;
+    std::lock_guard guard(c.lock_);
+    c.running_ = false;
+}
+
+void MySqlConnection::ReadStreamAhead() {
+    if (stream_)
+        stream_->ReadRest();
+}
+
+void MySqlConnection::StreamEnded(bool dropResults) noexcept {
+    RunningEnd runningEnd{*this};
+    stream_ = nullptr;
+    if (!dropResults)
+        return;
+    try {
+        DropRemainingResults();
+    } catch (const Exception&) {
+        // The next statement meets the broken connection and reports it.
+    }
+}
+
 MySqlResult MySqlConnection::Query(const QString& sql, const std::function<bool()>& refuse) {
     // From the send to the last result set a cancel may end the statement.
-    struct RunningEnd {
-        MySqlConnection& c;
-        ~RunningEnd() {
-            std::lock_guard guard(c.lock_);
-            c.running_ = false;
-        }
-    } runningEnd{*this};
+    RunningEnd runningEnd{*this};
     Send(sql, refuse);
     MYSQL_RES* stored = mysql_store_result(db_);
     if (!stored && mysql_field_count(db_) != 0)
         ThrowServerError();
     MySqlResult result(stored);
     DropRemainingResults();
+    return result;
+}
+
+MySqlResult MySqlConnection::Stream(const QString& sql, const std::function<bool()>& refuse) {
+    // From the send to the streamed result's end a cancel may end the statement.
+    RunningEnd runningEnd{*this};
+    Send(sql, refuse);
+    MYSQL_RES* rows = mysql_use_result(db_);
+    if (!rows) {
+        if (mysql_field_count(db_) != 0)
+            ThrowServerError();
+        DropRemainingResults();
+        return MySqlResult();
+    }
+    MySqlResult result(rows, this);
+    stream_ = &result;
+    runningEnd.keep = true;
     return result;
 }
 

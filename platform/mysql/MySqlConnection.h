@@ -55,6 +55,11 @@ class MySqlConnection {
     // for a statement that returns none); further result sets are dropped. Throws as
     // Execute does.
     MySqlResult Query(const QString& sql, const std::function<bool()>& refuse = {});
+    // The same, but the result set's rows are read as they arrive, so memory does not grow
+    // with the result. Until its last row is read or it is destroyed (which reads and drops
+    // the rest) the statement runs: CancelRunningQuery ends it, and any other statement on
+    // the connection, or Close, first reads the rows still to come into the result.
+    MySqlResult Stream(const QString& sql, const std::function<bool()>& refuse = {});
     // Ends the statement running on this connection now; callable from any thread. The
     // server is asked over a second connection to kill it; when that cannot be done the
     // socket is shut down, so the waiting call returns either way (with an error). Does
@@ -65,13 +70,27 @@ class MySqlConnection {
     QString Escape(const QString& text) const;
 
   private:
+    friend class MySqlResult;
+    // Marks the end of a statement (running_ false) unless kept.
+    struct RunningEnd {
+        MySqlConnection& c;
+        bool keep = false;
+        ~RunningEnd();
+    };
+
     void RequireOpen() const;
     [[noreturn]] void ThrowServerError() const;
     void Send(const QString& sql, const std::function<bool()>& refuse);
     void DropRemainingResults();
+    // The open streamed result, if any, reads its remaining rows so the connection is free.
+    void ReadStreamAhead();
+    // Called by the streamed result at its end: further result sets are dropped (when the
+    // first ended without an error) and the statement no longer runs.
+    void StreamEnded(bool dropResults) noexcept;
 
     QStringList params_;
     st_mysql* db_ = nullptr;
+    MySqlResult* stream_ = nullptr; // the streamed result whose rows are still to come
     // What CancelRunningQuery reads from another thread, under lock_: whether a statement
     // runs, and the parameters, server thread id and socket of the open connection.
     std::mutex lock_;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using testsupport::BrowserFixture;
@@ -399,4 +400,56 @@ TEST_F(Bridge, ACallMadeWhileThePageLoadsIsAnswered) {
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return f.eval("window.__early") == "got:v"; }, 5000))
         << f.eval("window.__early").toStdString();
     EXPECT_EQ(f.eval("typeof window.external.GetGlobalVar"), "function");
+}
+
+TEST(BridgeOrigins, RefusalsOfAForeignFrameAreLoggedAtABoundedRateAndCounted) {
+    constexpr int kCalls = 3000;
+    FakeHttpServer home;
+    FakeHttpServer other;
+    // The foreign frame calls the bridge many times at once and tells the page how many were
+    // refused once every call has been answered.
+    other.SetReply("/frame.html",
+                   HtmlPage("<html><body><script>var calls = [];"
+                            "for (var i = 0; i < " +
+                            QByteArray::number(kCalls) +
+                            "; ++i) calls.push(window.external.SetGlobalVar('k', 'v'));"
+                            "Promise.allSettled(calls).then(function (r) {"
+                            " parent.postMessage(r.filter(function (x) { return x.status === 'rejected'; })"
+                            ".length, '*'); });</script></body></html>"));
+    home.SetReply("/p.html", HtmlPage("<html><body><script>window.addEventListener('message',"
+                                      " function (e) { window.__refused = e.data; });</script>"
+                                      "<iframe src=\"" +
+                                      other.Url("/frame.html").toUtf8() + "\"></iframe></body></html>"));
+    BrowserFixture f;
+    ASSERT_TRUE(f.start()) << f.logText().toStdString();
+    f.owners->frames.ExpectOperatorNavigation();
+    ASSERT_TRUE(f.navigate(home.Url("/p.html")));
+    ASSERT_TRUE(BrowserFixture::pumpUntil(
+        [&] { return f.eval("String(window.__refused)") != QLatin1String("undefined"); }, 120000));
+    EXPECT_EQ(f.eval("String(window.__refused)"), QString::number(kCalls));
+
+    const QString origin = other.Url("");
+    const QString full =
+        QStringLiteral("OnBindingCalled refused: method = [SetGlobalVar] origin = [") + origin + u']';
+    const QRegularExpression unlogged(
+        QStringLiteral("OnBindingCalled refused: calls not logged = \\[(\\d+)\\] "
+                       "origin = \\[") +
+        QRegularExpression::escape(origin) + QStringLiteral("\\]"));
+    int fullLines = 0;
+    int counted = 0;
+    // Every refusal is in the log, written or counted, once the last count is due.
+    BrowserFixture::pumpUntil(
+        [&] {
+            const QString log = f.logText();
+            fullLines = int(log.count(full));
+            counted = 0;
+            for (auto m = unlogged.globalMatch(log); m.hasNext();)
+                counted += m.next().captured(1).toInt();
+            return fullLines + counted == kCalls;
+        },
+        5000);
+    EXPECT_EQ(fullLines + counted, kCalls);
+    // The first few, then about one a second while the calls come.
+    EXPECT_GE(fullLines, 5);
+    EXPECT_LT(fullLines, kCalls / 10);
 }

@@ -128,8 +128,11 @@ TEST_F(NativeCommands, TokensAndIncludeScriptsFromThePage) {
     f.dir.write("include/mark.js", "window.__mark = '<#tok_A>';");
     EXPECT_EQ(native("execScript=mark.js"), "ok:\"ok\"");
     EXPECT_EQ(f.eval("window.__mark"), "x");
-    // A missing include script runs as an empty one.
-    EXPECT_EQ(native("execScript=missing.js"), "ok:\"ok\"");
+    // A missing include script is refused as the bridge's own execScript refuses it.
+    EXPECT_EQ(native("execScript=missing.js"), "err:\"script file not found: missing.js\"");
+    EXPECT_EQ(f.eval("window.external.execScript('missing.js').then(v => 'ok:' + JSON.stringify(v),"
+                     " e => 'err:' + JSON.stringify(e))"),
+              "err:\"script file not found: missing.js\"");
     EXPECT_EQ(native("execScript=../token.txt"), "err:\"path not allowed: ../token.txt\"");
     EXPECT_TRUE(f.logText().contains("ExecuteNative - SetToken=SetToken=1\r\ntok_a=x\r\n"));
 }

@@ -55,6 +55,41 @@ TEST_F(MySqlStatementTest, ResultsOfStatementsRunAsCommandsAreDrained) {
     db_.Execute("DROP PROCEDURE two_sets");
 }
 
+TEST_F(MySqlStatementTest, AStreamedResultGoesOnFromItsRowsReadAheadWhenTheConnectionIsNeeded) {
+    plat::MySqlResult r = db_.Stream("SELECT seq, IF(seq = 2, NULL, '日本') AS c FROM seq_1_to_3");
+    EXPECT_EQ(r.ColumnNames(), QStringList({"seq", "c"}));
+    ASSERT_TRUE(r.Next());
+    // Another statement while rows are still to come: the current row and the rest stay.
+    EXPECT_EQ(Scalar("SELECT 42"), "42");
+    EXPECT_EQ(r.Value(0), "1");
+    EXPECT_EQ(r.Value(1), QString::fromUtf8("日本"));
+    ASSERT_TRUE(r.Next());
+    EXPECT_TRUE(r.IsNull(1));
+    // Moved while it holds the connection: the connection asks the new owner.
+    plat::MySqlResult moved = db_.Stream("SELECT seq FROM seq_1_to_3");
+    ASSERT_TRUE(moved.Next());
+    plat::MySqlResult owner = std::move(moved);
+    db_.Close();
+    EXPECT_EQ(owner.Value(0), "1");
+    ASSERT_TRUE(owner.Next());
+    EXPECT_EQ(owner.Value(0), "2");
+    ASSERT_TRUE(r.Next());
+    EXPECT_EQ(r.Value(0), "3");
+    EXPECT_FALSE(r.Next());
+}
+
+TEST_F(MySqlStatementTest, AStreamedResultLeftUnreadLeavesTheConnectionReady) {
+    {
+        plat::MySqlResult r = db_.Stream("SELECT seq FROM seq_1_to_100000");
+        ASSERT_TRUE(r.Next());
+    }
+    EXPECT_EQ(Scalar("SELECT 43"), "43");
+    plat::MySqlResult none = db_.Stream("SELECT 7 INTO @v");
+    EXPECT_EQ(none.ColumnCount(), 0);
+    EXPECT_FALSE(none.Next());
+    EXPECT_EQ(Scalar("SELECT @v"), "7");
+}
+
 TEST_F(MySqlStatementTest, AQueryWithoutResultSetHasNoColumns) {
     plat::MySqlResult r = db_.Query("SELECT 7 INTO @v");
     EXPECT_EQ(r.ColumnCount(), 0);

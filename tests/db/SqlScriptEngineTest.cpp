@@ -2,10 +2,13 @@
 #include "scripts/SqlScriptEngine.h"
 #include "platform/json/Json.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/core/SqlEngineFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 namespace {
 
@@ -298,3 +301,73 @@ TEST_F(SqlScriptEngineTest, CellsPassThroughTheSystemCodePage) {
 }
 
 } // namespace
+
+namespace {
+
+// The bytes the process has taken from the allocator now.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+TEST_F(SqlScriptEngineTest, ALargeResultIsReadAsItsRowsArriveInBoundedMemory) {
+    // 160 MB of rows; the run may take a small part of that at any time.
+    constexpr int kRows = 160000;
+    constexpr std::size_t kAllowedGrowth = std::size_t(24) << 20;
+    const std::size_t before = HeapInUse();
+    std::size_t peak = before;
+    int pumps = 0;
+    host.onPump = [&] {
+        if (++pumps % 512 == 0)
+            peak = std::max(peak, HeapInUse());
+    };
+    EXPECT_EQ(
+        engine.ExecuteSQL(
+            QStringLiteral("select seq AS tok_last, REPEAT('x', 1000) AS v FROM seq_1_to_%1").arg(kRows)),
+        0);
+    EXPECT_EQ(Token("tok_last"), QString::number(kRows));
+    EXPECT_LT(peak - before, kAllowedGrowth) << (peak - before) / 1024 << " KiB more at the peak";
+}
+
+TEST_F(SqlScriptEngineTest, AnErrorAmongTheRowsEndsTheRunLikeAFailingPiece) {
+    const QString select = QStringLiteral(
+        "select seq AS tok_n, IF(seq = 5000, (SELECT 1 UNION SELECT 2), seq) AS v FROM seq_1_to_10000");
+    EXPECT_EQ(engine.ExecuteSQL(select + kSep + "INSERT INTO t VALUES (1, 'after')"), 1);
+    EXPECT_EQ(
+        host.log.last().toStdString(),
+        ("MySQL1->ExecuteSQL:Error Subquery returns more than 1 row SQL=" + select + "\r\n").toStdString());
+    // The rows before the failing one were read as they came.
+    EXPECT_EQ(Token("tok_n"), "4999");
+    EXPECT_TRUE(Values().isEmpty());
+    EXPECT_EQ(engine.ExecuteSQL("select 'ready' AS tok_next"), 0);
+    EXPECT_EQ(Token("tok_next"), "ready");
+}
+
+TEST_F(SqlScriptEngineTest, AStopColumnDropsTheRowsStillToComeAndTheConnectionGoesOn) {
+    EXPECT_EQ(engine.ExecuteSQL("select seq AS tok_n, IF(seq = 3, 'false', 'true') AS `cmd_Timer2->Enabled`,"
+                                " REPEAT('x', 1000) AS v FROM seq_1_to_100000" +
+                                kSep + "select 'not run' AS tok_later"),
+              0);
+    EXPECT_EQ(Token("tok_n"), "3");
+    EXPECT_FALSE(HasToken("tok_later"));
+    EXPECT_EQ(engine.ExecuteSQL("INSERT INTO t VALUES (1, 'next')" + kSep + "select v AS tok_next FROM t"),
+              0);
+    EXPECT_EQ(Token("tok_next"), "next");
+}
+
+TEST_F(SqlScriptEngineTest, AStatementSentWhileRowsAreStillToComeFindsTheConnectionReady) {
+    // The nested run comes at the first row; the outer one goes on with every later row.
+    bool nested = false;
+    host.onPump = [&] {
+        if (!nested && HasToken("tok_n")) {
+            nested = true;
+            EXPECT_EQ(engine.ExecuteSQL("INSERT INTO t VALUES (1, 'inner')"), 0);
+        }
+    };
+    EXPECT_EQ(engine.ExecuteSQL("select seq AS tok_n, REPEAT('x', 1000) AS v FROM seq_1_to_20000"), 0);
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(Token("tok_n"), "20000");
+    EXPECT_EQ(Values(), QStringList{"inner"});
+}

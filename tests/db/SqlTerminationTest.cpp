@@ -156,6 +156,20 @@ TEST_F(SqlTermination, ARequestBetweenPiecesStartsNoFurtherPiece) {
     EXPECT_EQ(Marks(), QStringList{"before"});
 }
 
+TEST_F(SqlTermination, ARequestAmongTheRowsKillsTheStatementAndReadsNoFurtherRow) {
+    const QString select =
+        QStringLiteral("select seq AS tok_n, REPEAT('x', 1000) AS v FROM seq_1_to_10000000");
+    host.onPump = [&] {
+        if (tokens.GetToken("tok_n") == QLatin1String("10"))
+            plat::RequestTermination();
+    };
+    EXPECT_EQ(engine.ExecuteSQL(select + kSep + "INSERT INTO mark VALUES ('after')"), 1);
+    EXPECT_EQ(tokens.GetToken("tok_n"), "10");
+    EXPECT_EQ(host.log.last().toStdString(), (kStopLine + select + "\r\n").toStdString());
+    EXPECT_EQ(RunningStatement(observer, threadId), QString());
+    EXPECT_TRUE(Marks().isEmpty());
+}
+
 TEST(MySqlCancel, WhenTheServerCannotBeAskedTheSocketIsShutAndTheWaitingCallReturns) {
     OneConnectionProxy proxy;
     plat::MySqlConnection observer;

@@ -67,6 +67,14 @@ HttpReply ChatReply::Error(int status, const QString& message, const QByteArray&
     return reply;
 }
 
+HttpReply ChatReply::Redirect(int status, const QByteArray& location) {
+    HttpReply reply = ContentReply("text/html", "<html><body>moved</body></html>", status);
+    reply.reason = status == 301 ? "Moved Permanently" : status == 302 ? "Found" : "Temporary Redirect";
+    if (!location.isEmpty())
+        reply.headers.append({"Location", location});
+    return reply;
+}
+
 HttpReply ChatReply::NeverAnswer() {
     HttpReply reply;
     reply.neverAnswer = true;

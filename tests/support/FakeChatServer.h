@@ -43,6 +43,8 @@ struct ChatReply {
     static HttpReply Error(int status, const QString& message,
                            const QByteArray& type = "invalid_request_error",
                            const QByteArray& code = "invalid_api_key");
+    // A redirect of that status, with a Location header when location is not empty.
+    static HttpReply Redirect(int status, const QByteArray& location);
     // Reads the request and never answers, until the client gives up or the server stops.
     static HttpReply NeverAnswer();
 };

@@ -92,6 +92,22 @@ TEST_F(ChatCompletionClientTest, ErrorStatusRaisesTheStatusLineAndLogsTheService
                           "PostChatCompletion: HTTP/1.1 500 Internal Server Error: The server had an error"));
 }
 
+TEST_F(ChatCompletionClientTest, ARedirectRaisesItsStatusLineAndWhereItPoints) {
+    chat.Answer(ChatReply::Redirect(302, "/v2/chat/completions"));
+    chat.Answer(ChatReply::Redirect(307, ""));
+    chat.Answer(ChatReply::Redirect(301, "https://elsewhere.example/v1"));
+    Client().InitChatHeadersOnce();
+    EXPECT_EQ(Thrown(QStringLiteral("{}")),
+              QStringLiteral("HTTP/1.1 302 Found (Location: %1/v2/chat/completions)").arg(chat.baseUrl()));
+    EXPECT_EQ(Thrown(QStringLiteral("{}")), QStringLiteral("HTTP/1.1 307 Temporary Redirect (no Location)"));
+    const ChatExchange moved = Client().Exchange(QStringLiteral("{}"));
+    EXPECT_EQ(moved.status, 301);
+    EXPECT_EQ(moved.location, QStringLiteral("https://elsewhere.example/v1"));
+    EXPECT_EQ(moved.RedirectNote(), QStringLiteral(" (Location: https://elsewhere.example/v1)"));
+    // Not followed: the request went to the service alone.
+    EXPECT_EQ(chat.Requests().size(), 3u);
+}
+
 TEST_F(ChatCompletionClientTest, TransportFailuresRaise) {
     settings.responseTimeoutMs = 400;
     chat.Answer(ChatReply::NeverAnswer());

@@ -245,6 +245,14 @@ TEST(ReportRunTest, FailedStepsEndTheRunWithTheirLine) {
           QString::fromUtf8(
               testsupport::ChatReply::Error(401, QStringLiteral("Incorrect API key provided")).body)},
          1},
+        {"service redirects",
+         [&](FilingsFixture& f) {
+             hit(f, oneHtml);
+             f.chat.Answer(testsupport::ChatReply::Redirect(302, "https://elsewhere.example/v1"));
+         },
+         {QStringLiteral("[Chat Error] HTTP=302 Found (Location: https://elsewhere.example/v1)"),
+          QStringLiteral("<html><body>moved</body></html>")},
+         1},
         {"no choices",
          [&](FilingsFixture& f) {
              hit(f, oneHtml);

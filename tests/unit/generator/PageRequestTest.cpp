@@ -82,6 +82,10 @@ TEST(PageRequest, ErrorTextsAndTheKeyLeftForTheReport) {
               "[Chat Error] HTTP=401 Unauthorized\n" + QString::fromUtf8(error.body));
     EXPECT_EQ(f.LogTexts().last(), "APIエラー発生");
 
+    f.chat.Answer(ChatReply::Redirect(302, "/moved"));
+    EXPECT_TRUE(generation.RequestPageFromImage(f.Picture(), "p", "", "item")
+                    .startsWith("[Chat Error] HTTP=302 Found (Location: " + f.chat.baseUrl() + "/moved)\n"));
+
     auto created = ChatReply::Content("{}");
     created.status = 201;
     created.reason = "Created";

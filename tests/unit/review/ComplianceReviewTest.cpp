@@ -116,6 +116,11 @@ TEST_F(ComplianceReviewTest, RepliesWithoutAnAnswerFail) {
         {ChatReply::Error(500, QStringLiteral("The server had an error"), "server_error", "server_error"),
          QStringLiteral("ChatGPT API 処理でエラーが発生しました。 HTTP/1.1 500 Internal Server Error"),
          QStringLiteral("ChatGPT API 処理でエラーが発生しました。\r\n")},
+        // A redirect names its status and where it points, not a parse failure of its page.
+        {ChatReply::Redirect(302, "https://elsewhere.example/v1"),
+         QStringLiteral("ChatGPT API 処理でエラーが発生しました。 HTTP/1.1 302 Found (Location: "
+                        "https://elsewhere.example/v1)"),
+         QStringLiteral("ChatGPT API 処理でエラーが発生しました。\r\nHTTP/1.1 302 Found")},
     };
     for (const Case& c : cases) {
         WriteFile(QStringLiteral("output/text.txt"), kInput);
