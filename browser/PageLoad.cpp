@@ -14,6 +14,7 @@
 #include "core/Tokens.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
+#include "platform/text/Replacing.h"
 
 QString TokenScript(const QStringList* tokens) {
     QString script = QStringLiteral("window.__GV = window.__GV || {};\n");
@@ -85,11 +86,7 @@ bool PageSession::OnLoadEventFired() {
             "window.external);console.log('[After LoadEnd] typeof window.external?.ShowDevTools =',  "
             "window.external && typeof window.external.ShowDevTools);"));
         const PageSnapshot snap = CaptureCurrentPageSnapshot();
-        QString text = snap.Text;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-        PageText = text;
+        PageText = plat::CrLfLineBreaks(snap.Text);
         events_.PageTextRead(PageText);
         const QString outputDir = folders_.exe + QStringLiteral("output/");
         if (!plat::DirExists(outputDir) && !plat::ForceDirectories(outputDir))
