@@ -57,9 +57,9 @@ template <std::size_t N> struct CompiledSteps {
     std::array<QString, N> with;
 };
 
-// One character against one character of a tag name, without regard to case the way Unicode
-// case-insensitive matching takes it: ASCII letters in either case, and the long s (U+017F)
-// for "s".
+// One character against one character of a tag or reference name, without regard to case the
+// way Unicode case-insensitive matching (the patterns' and QString's) takes it: ASCII letters in
+// either case, and the long s (U+017F) for "s".
 bool SameLetter(QChar c, char16_t lower) {
     if (lower < u'a' || lower > u'z')
         return c.unicode() == lower;
