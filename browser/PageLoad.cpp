@@ -11,53 +11,24 @@
 #include "core/Log.h"
 #include "core/ProgramFolders.h"
 #include "core/TokenList.h"
+#include "core/Tokens.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Replacing.h"
-
-#include <string>
-#include <unordered_map>
-
-namespace {
-
-// The name as the token lookup compares it (QString's comparison without regard to case):
-// each unit case-folded, a low surrogate after a high one as the pair's folded code point.
-std::u32string NameKey(QStringView name) {
-    std::u32string key;
-    key.reserve(static_cast<std::size_t>(name.size()));
-    char32_t last = 0;
-    for (const QChar unit : name) {
-        char32_t code = unit.unicode();
-        if (QChar::isLowSurrogate(code) && QChar::isHighSurrogate(last))
-            code = QChar::surrogateToUcs4(static_cast<char16_t>(last), unit.unicode());
-        last = unit.unicode();
-        key += QChar::toCaseFolded(code);
-    }
-    return key;
-}
-
-} // namespace
 
 QString TokenScript(const QStringList* tokens) {
     QString script = QStringLiteral("window.__GV = window.__GV || {};\n");
     if (!tokens)
         return script;
-    // The first line of each name, found once for all: a line's value is that line's.
-    std::unordered_map<std::u32string, qsizetype> first;
-    for (qsizetype i = 0; i < tokens->size(); ++i) {
-        const qsizetype eq = tokens->at(i).indexOf(QLatin1Char('='));
-        if (eq > 0)
-            first.try_emplace(NameKey(QStringView(tokens->at(i)).left(eq)), i);
-    }
+    const TokenIndex index(*tokens);
     for (const QString& line : *tokens) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
         const QString name = line.left(eq);
-        const QString value = tokens->at(first.at(NameKey(name))).mid(eq + 1);
         // Each value is a complete string literal, whatever characters it holds.
         script += QStringLiteral("window.__GV[") + JsonQuote(name) + QStringLiteral("] = ") +
-                  JsonQuote(value) + QStringLiteral(";\n");
+                  JsonQuote(index.Value(name)) + QStringLiteral(";\n");
     }
     return script;
 }
