@@ -1,10 +1,14 @@
 // Time of HtmlToText per input: tags left without their ">" or closing tag (which once cost time
-// in the square of the text's length), and a large page of the kind a filing's archive holds.
-// Each case runs a few times; the table shows the fastest and the slowest run.
+// in the square of the text's length), character references and line breaks by the million
+// (which once cost the same through QString::replace), and a large page of the kind a filing's
+// archive holds; then the page text's line breaks made CR LF, as each page load does. Each case
+// runs a few times; the table shows the fastest and the slowest run. Run it at two sizes: a
+// linear pass takes four times as long on four times the text.
 //
 //   html_to_text           every case at 1 MiB (the page at about 8 MiB)
 //   html_to_text 4194304   every case at about this many characters
 #include "filings/HtmlToText.h"
+#include "platform/text/Replacing.h"
 
 #include <QString>
 #include <algorithm>
@@ -58,6 +62,7 @@ QString Page(qsizetype chars) {
 struct Case {
     const char* name;
     std::function<QString(qsizetype)> make;
+    std::function<QString(const QString&)> run = HtmlToText;
 };
 
 } // namespace
@@ -71,7 +76,17 @@ int main(int argc, char** argv) {
         {"\"<script>\" repeated (no closing tag)", [](qsizetype n) { return Repeated("<script>", n); }},
         {"\"<style>x\" repeated (no closing tag)", [](qsizetype n) { return Repeated("<style>x", n); }},
         {"text, then one \"<\"", [](qsizetype n) { return Repeated("text ", n) + QStringLiteral("<"); }},
+        {"\"&nbsp;\" repeated", [](qsizetype n) { return Repeated("&nbsp;", n); }},
+        {"\"&amp;lt;\" repeated", [](qsizetype n) { return Repeated("&amp;lt;", n); }},
+        {"six references and text, repeated",
+         [](qsizetype n) { return Repeated("&amp;x&nbsp;&lt;&gt;&quot;&#39;&AMP;amp;", n); }},
+        {"\"a\\r\\n\" repeated", [](qsizetype n) { return Repeated("a\r\n", n); }},
+        {"\"<br>\\n\" repeated", [](qsizetype n) { return Repeated("<br>\n", n); }},
         {"a filing's page", [](qsizetype n) { return Page(n * 8); }},
+        {"page text: \"a\\n\" to CR LF", [](qsizetype n) { return Repeated("a\n", n); },
+         plat::CrLfLineBreaks},
+        {"page text: \"\\r\\r\\n\" to CR LF", [](qsizetype n) { return Repeated("\r\r\n", n); },
+         plat::CrLfLineBreaks},
     };
     constexpr int kRuns = 5;
     std::printf("%-40s %12s %12s %12s %12s\n", "input", "characters", "fastest ms", "slowest ms",
@@ -82,7 +97,7 @@ int main(int argc, char** argv) {
         qsizetype out = 0;
         for (int i = 0; i < kRuns; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            out = HtmlToText(html).size();
+            out = c.run(html).size();
             ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }

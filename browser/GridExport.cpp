@@ -2,6 +2,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
+#include "platform/text/Replacing.h"
 #include "platform/text/Text.h"
 
 #include <QTableWidget>
@@ -15,10 +16,7 @@ QString cellText(const QTableWidget* grid, int row, int col) {
         return {};
     QString text = item->text();
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    return plat::LineBreaksAsBlanks(text);
 }
 
 } // namespace

@@ -14,11 +14,13 @@
 #include "core/Tokens.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
+#include "platform/text/Replacing.h"
 
 QString TokenScript(const QStringList* tokens) {
     QString script = QStringLiteral("window.__GV = window.__GV || {};\n");
     if (!tokens)
         return script;
+    const TokenIndex index(*tokens);
     for (const QString& line : *tokens) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
@@ -26,7 +28,7 @@ QString TokenScript(const QStringList* tokens) {
         const QString name = line.left(eq);
         // Each value is a complete string literal, whatever characters it holds.
         script += QStringLiteral("window.__GV[") + JsonQuote(name) + QStringLiteral("] = ") +
-                  JsonQuote(TokenValue(*tokens, name)) + QStringLiteral(";\n");
+                  JsonQuote(index.Value(name)) + QStringLiteral(";\n");
     }
     return script;
 }
@@ -85,11 +87,7 @@ bool PageSession::OnLoadEventFired() {
             "window.external);console.log('[After LoadEnd] typeof window.external?.ShowDevTools =',  "
             "window.external && typeof window.external.ShowDevTools);"));
         const PageSnapshot snap = CaptureCurrentPageSnapshot();
-        QString text = snap.Text;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-        PageText = text;
+        PageText = plat::CrLfLineBreaks(snap.Text);
         events_.PageTextRead(PageText);
         const QString outputDir = folders_.exe + QStringLiteral("output/");
         if (!plat::DirExists(outputDir) && !plat::ForceDirectories(outputDir))

@@ -1,6 +1,7 @@
 #include "chat/ChatReply.h"
 
 #include "platform/json/Json.h"
+#include "platform/text/Replacing.h"
 
 namespace {
 
@@ -50,9 +51,5 @@ QString ChatErrorMessage(const QByteArray& body) {
                 return error->stringValue();
         }
     }
-    QString text = QString::fromUtf8(body).left(kLoggedBodyChars);
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.trimmed();
+    return plat::LineBreaksAsBlanks(QString::fromUtf8(body).left(kLoggedBodyChars)).trimmed();
 }

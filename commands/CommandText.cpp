@@ -1,6 +1,7 @@
 #include "commands/CommandText.h"
 
 #include "core/Tokens.h"
+#include "platform/text/Replacing.h"
 #include "platform/text/Text.h"
 
 namespace {
@@ -57,9 +58,7 @@ QString AdmissionKeyword(const QString& copy) {
 }
 
 QStringList CommandPairs(const QString& copy) {
-    QString lines = copy;
-    lines.replace(QLatin1Char('&'), QLatin1String("\r\n"));
-    return plat::SplitLines(lines);
+    return plat::SplitLines(plat::Replaced(copy, u"&", u"\r\n"));
 }
 
 QString CommandValue(const QStringList& pairs, const QString& name) {
@@ -78,6 +77,5 @@ QString PairValue(const QString& line) {
 }
 
 QString ReplaceBreakCode(QString value, QStringView code) {
-    value.replace(code.toString(), QStringLiteral("\r\n"));
-    return value;
+    return plat::Replaced(value, code, u"\r\n");
 }

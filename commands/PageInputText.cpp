@@ -2,21 +2,18 @@
 
 #include "commands/CommandText.h"
 #include "core/JsonText.h"
+#include "platform/text/Replacing.h"
 #include "platform/text/Text.h"
 
 QString InsertTextOfValue(const QString& value, const std::function<QString(const QString&)>& expand) {
     // A value holds no line break of its own: its CR LF stand for "<br>", kept as a code so
     // that removing the line breaks below leaves them.
-    QString text = value;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("[br]"));
-    text.replace(QStringLiteral("***"), QStringLiteral("#"));
+    QString text = plat::Replaced(plat::Replaced(value, u"\r\n", u"[br]"), u"***", u"#");
     text = CommandTextCopy(expand(text));
     text.remove(QStringLiteral("\r\n"));
     text.remove(QLatin1Char('\n'));
     text = plat::TrimControl(text);
-    text.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
-    text.replace(QStringLiteral("[br]"), QStringLiteral("\n"));
-    return text;
+    return plat::Replaced(plat::Replaced(text, u"<br>", u"\n"), u"[br]", u"\n");
 }
 
 QString InsertTextParams(const QString& text) {

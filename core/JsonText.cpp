@@ -1,4 +1,5 @@
 #include "core/JsonText.h"
+#include "platform/text/Replacing.h"
 
 // The writer's string escapes without escaping "/".
 QString JsonQuote(const QString& text) {
@@ -19,9 +20,7 @@ QString JsonEscape(const QString& text) {
 }
 
 QString JsQuote(const QString& text) {
-    QString body = text;
-    body.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    body.replace(QLatin1String("\""), QLatin1String("\\\""));
+    const QString body = plat::Replaced(plat::Replaced(text, u"\\", u"\\\\"), u"\"", u"\\\"");
     return QLatin1Char('"') + body + QLatin1Char('"');
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
+#include "platform/text/Replacing.h"
 #include "platform/text/Text.h"
 
 #include <QFileInfo>
@@ -42,18 +43,15 @@ bool WriteTextFile(const QString& path, const QString& text) {
 QString GetDelimitedField(const QString& text, const QString& delimiter, int n) {
     if (n < 0)
         return {};
-    QString work = text;
-    work.replace(QLatin1String("\r\n"), QLatin1String("<br_rn />"));
-    work.replace(QLatin1String("\n"), QLatin1String("<br_n />"));
+    QString work = plat::Replaced(plat::Replaced(text, u"\r\n", u"<br_rn />"), u"\n", u"<br_n />");
     if (!delimiter.isEmpty())
-        work.replace(delimiter, QLatin1String("\n"));
+        work = plat::Replaced(work, delimiter, u"\n");
     work += QLatin1Char('\n');
     const QStringList lines = plat::SplitLines(work);
     if (n >= lines.size())
         return {};
-    QString field = lines.at(n);
-    field.replace(QLatin1String("<br_rn />"), QLatin1String("\r\n"));
-    field.replace(QLatin1String("<br_n />"), QLatin1String("\n"));
+    const QString field =
+        plat::Replaced(plat::Replaced(lines.at(n), u"<br_rn />", u"\r\n"), u"<br_n />", u"\n");
     // The field passes through the system code page, as its callers expect.
     return plat::DecodeSystem(plat::EncodeSystem(field));
 }

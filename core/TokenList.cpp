@@ -2,6 +2,8 @@
 
 #include "core/Tokens.h"
 
+#include <optional>
+
 QString TokenList::SetToken(const QString& name, const QString& value) {
     try {
         if (FTokens)
@@ -25,11 +27,16 @@ void TokenList::PageProducer1HTMLTag(const QString& tagName, QString& replaceTex
 }
 
 QString TokenList::ExpandTokens(const QString& text) {
-    return ExpandTags(text,
-                      [this](const QString& name) {
-                          QString replacement;
-                          PageProducer1HTMLTag(name, replacement);
-                          return replacement;
-                      }) +
-           QStringLiteral("\r\n");
+    return ExpandTags(text, ValueLookup()) + QStringLiteral("\r\n");
+}
+
+std::function<QString(const QString&)> TokenList::ValueLookup() const {
+    if (!FTokens)
+        return [](const QString&) { return QString(); };
+    auto index = std::make_shared<std::optional<TokenIndex>>();
+    return [index, &tokens = *FTokens](const QString& name) {
+        if (!*index)
+            index->emplace(tokens);
+        return (*index)->Value(name);
+    };
 }

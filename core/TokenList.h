@@ -3,6 +3,7 @@
 // expansion of "<#name>" tags from it.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TokenList {
@@ -17,4 +18,7 @@ class TokenList {
     void PageProducer1HTMLTag(const QString& tagName, QString& replaceText);
     // The text with every "<#name>" tag replaced, followed by CR LF.
     QString ExpandTokens(const QString& text);
+    // The value of a name's line, or empty text, for many names while the list stays as it
+    // is: the list is indexed at the first lookup.
+    std::function<QString(const QString& name)> ValueLookup() const;
 };

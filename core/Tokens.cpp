@@ -15,6 +15,22 @@ bool isBlank(QChar c) {
     return c.unicode() <= 32;
 }
 
+// The name as FindTokenLine compares it (QString's comparison without regard to case): each
+// unit case-folded, a low surrogate after a high one as the pair's folded code point.
+std::u32string NameKey(QStringView name) {
+    std::u32string key;
+    key.reserve(static_cast<std::size_t>(name.size()));
+    char32_t last = 0;
+    for (const QChar unit : name) {
+        char32_t code = unit.unicode();
+        if (QChar::isLowSurrogate(code) && QChar::isHighSurrogate(last))
+            code = QChar::surrogateToUcs4(static_cast<char16_t>(last), unit.unicode());
+        last = unit.unicode();
+        key += QChar::toCaseFolded(code);
+    }
+    return key;
+}
+
 } // namespace
 
 qsizetype FindTokenLine(const QStringList& tokens, const QString& name) {
@@ -32,6 +48,28 @@ QString TokenValue(const QStringList& tokens, const QString& name) {
     if (i < 0)
         return {};
     return tokens.at(i).mid(name.size() + 1);
+}
+
+// A line's name is the text before its first "="; a name without "=" matches exactly the
+// lines whose name it equals, so only those go into the index.
+TokenIndex::TokenIndex(const QStringList& tokens) : tokens_(tokens) {
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const qsizetype eq = tokens.at(i).indexOf(QLatin1Char('='));
+        if (eq > 0)
+            first_.try_emplace(NameKey(QStringView(tokens.at(i)).left(eq)), i);
+    }
+}
+
+qsizetype TokenIndex::Find(const QString& name) const {
+    if (name.isEmpty() || name.contains(QLatin1Char('=')))
+        return FindTokenLine(tokens_, name);
+    const auto found = first_.find(NameKey(name));
+    return found == first_.end() ? -1 : found->second;
+}
+
+QString TokenIndex::Value(const QString& name) const {
+    const qsizetype i = Find(name);
+    return i < 0 ? QString() : tokens_.at(i).mid(name.size() + 1);
 }
 
 void StoreToken(QStringList& tokens, const QString& name, const QString& value) {

@@ -21,13 +21,18 @@ constexpr std::array<Replacement, 2> kBreakSteps = {{
     {u"(?i)<\\s*(br|hr)\\s*/?>", u"\n"},
     {u"(?i)</\\s*(p|div|li|tr|h[1-6]|section|header|footer|article|table|thead|tbody|tfoot|th|td)>", u"\n"},
 }};
-constexpr std::array<Replacement, 6> kReferences = {{
-    {u"&nbsp;", u" "},
-    {u"&amp;", u"&"},
-    {u"&lt;", u"<"},
-    {u"&gt;", u">"},
-    {u"&quot;", u"\""},
-    {u"&#39;", u"'"},
+// The six character references, each name without its "&".
+struct Reference {
+    std::u16string_view name;
+    char16_t with;
+};
+constexpr std::array<Reference, 6> kReferences = {{
+    {u"nbsp;", u' '},
+    {u"amp;", u'&'},
+    {u"lt;", u'<'},
+    {u"gt;", u'>'},
+    {u"quot;", u'"'},
+    {u"#39;", u'\''},
 }};
 constexpr std::array<Replacement, 3> kSpaceSteps = {{
     {u"[\\x{00A0}\\x{3000}]", u" "},
@@ -52,9 +57,9 @@ template <std::size_t N> struct CompiledSteps {
     std::array<QString, N> with;
 };
 
-// One character against one character of a tag name, without regard to case the way Unicode
-// case-insensitive matching takes it: ASCII letters in either case, and the long s (U+017F)
-// for "s".
+// One character against one character of a tag or reference name, without regard to case the
+// way Unicode case-insensitive matching (the patterns' and QString's) takes it: ASCII letters in
+// either case, and the long s (U+017F) for "s".
 bool SameLetter(QChar c, char16_t lower) {
     if (lower < u'a' || lower > u'z')
         return c.unicode() == lower;
@@ -78,6 +83,21 @@ qsizetype FindWord(QStringView text, std::u16string_view word, qsizetype from) {
     }
 }
 
+// The reference whose name stands at the place, in any case; null when there is none.
+const Reference* ReferenceAt(QStringView text, qsizetype at) {
+    for (const Reference& r : kReferences) {
+        const auto size = static_cast<qsizetype>(r.name.size());
+        if (at > text.size() - size)
+            continue;
+        qsizetype i = 0;
+        while (i < size && SameLetter(text[at + i], r.name[static_cast<std::size_t>(i)]))
+            ++i;
+        if (i == size)
+            return &r;
+    }
+    return nullptr;
+}
+
 // Collects the text with some stretches replaced.
 class Splicer {
   public:
@@ -87,7 +107,8 @@ class Splicer {
         result_.append(with);
     }
     void Cut(qsizetype from, qsizetype to) {
-        if (result_.isEmpty())
+        // Once: QString::reserve asks the allocator again even when the room is there.
+        if (copied_ == 0)
             result_.reserve(text_.size());
         result_.append(QStringView(text_).mid(copied_, from - copied_));
         copied_ = to;
@@ -148,6 +169,29 @@ QString RemoveTags(const QString& text) {
     return out.Result();
 }
 
+// The six references decoded in one pass, with the result they had when each kind was
+// replaced in the whole text in turn, "&nbsp;" first and "&amp;" second: an "&amp;" followed
+// by the name of one of the last four is decoded twice ("&amp;lt;" gives "<"), one followed
+// by "nbsp;" or "amp;" once.
+QString DecodeReferences(const QString& text) {
+    Splicer out(text);
+    qsizetype from = 0;
+    for (qsizetype amp; (amp = text.indexOf(u'&', from)) >= 0;) {
+        const Reference* r = ReferenceAt(text, amp + 1);
+        from = amp + 1;
+        if (!r)
+            continue;
+        from += static_cast<qsizetype>(r->name.size());
+        const Reference* second = r == &kReferences[1] ? ReferenceAt(text, from) : nullptr;
+        if (second && second > &kReferences[1]) {
+            r = second;
+            from += static_cast<qsizetype>(r->name.size());
+        }
+        out.Replace(amp, from, r->with);
+    }
+    return out.Result();
+}
+
 } // namespace
 
 QString HtmlToText(const QString& html) {
@@ -157,7 +201,5 @@ QString HtmlToText(const QString& html) {
     QString text = ReplaceElements(html, u"<script", u"</script>");
     text = ReplaceElements(text, u"<style", u"</style>");
     text = RemoveTags(breaks.Apply(text));
-    for (const Replacement& r : kReferences)
-        text.replace(QString::fromUtf16(r.pattern), QString::fromUtf16(r.with), Qt::CaseInsensitive);
-    return plat::TrimControl(spaces.Apply(text));
+    return plat::TrimControl(spaces.Apply(DecodeReferences(text)));
 }

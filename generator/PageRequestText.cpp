@@ -3,6 +3,7 @@
 #include "chat/ChatReply.h"
 #include "core/JsonText.h"
 #include "platform/json/Json.h"
+#include "platform/text/Replacing.h"
 
 QString MimeTypeOfFile(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -33,15 +34,12 @@ QString PagePrompt(const QString& promptText, const QString& pageKind, const QSt
                    const QString& templateText) {
     QString prompt;
     if (pageKind == QLatin1String("card"))
-        prompt = QString(promptText)
-                     .replace(QStringLiteral("*****FileName*****"), tableName + QStringLiteral(".html"));
+        prompt = plat::Replaced(promptText, u"*****FileName*****", tableName + QStringLiteral(".html"));
     else if (pageKind == QLatin1String("list"))
-        prompt = QString(promptText)
-                     .replace(QStringLiteral("*****FileName*****"), tableName + QStringLiteral("list.html"));
-    prompt.replace(QStringLiteral("*****TableName*****"), QStringLiteral("wdb_") + tableName);
+        prompt = plat::Replaced(promptText, u"*****FileName*****", tableName + QStringLiteral("list.html"));
+    prompt = plat::Replaced(prompt, u"*****TableName*****", QStringLiteral("wdb_") + tableName);
     // Last, so that placeholders inside the template stay as they are.
-    prompt.replace(QStringLiteral("*****template*****"), templateText);
-    return prompt;
+    return plat::Replaced(prompt, u"*****template*****", templateText);
 }
 
 QString PageRequestBody(const QString& model, const QString& prompt, const QString& dataUrl) {

@@ -2,6 +2,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
+#include "platform/text/Replacing.h"
 
 #include <optional>
 
@@ -24,7 +25,7 @@ void WriteTemplateFile(const QString& path, const TemplateText& text) {
 
 QString ReplaceTags(QString text, const TagList& tags) {
     for (const auto& [tag, value] : tags)
-        text.replace(tag, value, Qt::CaseSensitive);
+        text = plat::Replaced(text, tag, value);
     return text;
 }
 
@@ -68,6 +69,5 @@ QString MenuEntryText(const QString& pageKind, const QString& tableName, const Q
 }
 
 QString AddMenuEntries(const QString& menuText, const QString& entryText) {
-    QString text = menuText;
-    return text.replace(kMenuMarker, kMenuMarker + QLatin1Char('\n') + entryText, Qt::CaseSensitive);
+    return plat::Replaced(menuText, kMenuMarker, kMenuMarker + QLatin1Char('\n') + entryText);
 }

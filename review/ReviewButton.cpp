@@ -1,6 +1,7 @@
 // The review button and the page bridge's FendrelFile.
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
+#include "platform/text/Replacing.h"
 #include "platform/text/Text.h"
 #include "review/ComplianceReview.h"
 
@@ -23,11 +24,7 @@ QString FailureOf(const QString& answer) {
     if (ok && ok->boolValue())
         return QString();
     const plat::json::Value* error = parsed->find(u"error");
-    QString reason = error ? error->text() : QStringLiteral("review failed");
-    reason.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    reason.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return reason;
+    return plat::LineBreaksAsBlanks(error ? error->text() : QStringLiteral("review failed"));
 }
 
 void CopyReplacing(const QString& from, const QString& to) {

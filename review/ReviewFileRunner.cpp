@@ -2,6 +2,7 @@
 #include "core/JsonText.h"
 #include "core/TextFiles.h"
 #include "platform/text/Exception.h"
+#include "platform/text/Replacing.h"
 #include "review/ComplianceReview.h"
 #include "review/FendrelRequest.h"
 
@@ -15,14 +16,6 @@ QString Failure(const QString& error, const QString& member = QString(), const Q
     if (!member.isEmpty())
         answer += QStringLiteral(",\"") + member + QStringLiteral("\":") + JsonQuote(value);
     return answer + QLatin1Char('}');
-}
-
-// Every line break becomes CR LF.
-QString DisplayLineBreaks(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return text;
 }
 
 } // namespace
@@ -48,7 +41,7 @@ QString ComplianceReview::RunFendrelFile(const QString& path1, const QString& pa
             return Failure(QStringLiteral("empty input text"));
         const FendrelOutcome outcome = CallChatGPTForFendrel(promptText, inputText);
         const bool written = WriteTextFile(path2, outcome.text);
-        window_.SetMemo2Text(DisplayLineBreaks(outcome.text));
+        window_.SetMemo2Text(plat::CrLfLineBreaks(outcome.text));
         if (!outcome.ok())
             return Failure(outcome.failure);
         if (!written)

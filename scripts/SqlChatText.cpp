@@ -1,13 +1,14 @@
 #include "scripts/SqlChatText.h"
 
 #include "core/JsonText.h"
+#include "platform/text/Replacing.h"
 
 namespace {
 
 constexpr qsizetype kMaxLogIdLength = 100;
 
-QString Replaced(QString text, const char* from, const char* to) {
-    return text.replace(QLatin1String(from), QLatin1String(to));
+QString Replaced(const QString& text, const char* from, const char* to) {
+    return plat::Replaced(text, QString::fromLatin1(from), QString::fromLatin1(to));
 }
 
 } // namespace

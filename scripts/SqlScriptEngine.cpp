@@ -39,11 +39,9 @@ SqlScriptEngine::SqlScriptEngine(plat::MySqlConnection& connection, TokenList& t
 // Tags become token values escaped for a string literal by the connection itself,
 // so a value placed in quotes stays one value whatever it holds.
 QString SqlScriptEngine::Expand(const QString& text) {
-    return ExpandSqlTags(text, [this](const QString& name) {
-        QString value;
-        tokens_.PageProducer1HTMLTag(name, value);
-        return connection_.Escape(value);
-    });
+    const auto value = tokens_.ValueLookup();
+    return ExpandSqlTags(text,
+                         [this, &value](const QString& name) { return connection_.Escape(value(name)); });
 }
 
 void SqlScriptEngine::Pump() {

@@ -2,6 +2,7 @@
 
 #include "core/TextFiles.h"
 #include "core/Tokens.h"
+#include "platform/text/Replacing.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ QString SqlPieceSeparator() {
 }
 
 QString ReplaceHashSeparators(const QString& script) {
-    QString text = script;
-    return text.replace(QString(30, QLatin1Char('#')), SqlPieceSeparator());
+    return plat::Replaced(script, QString(30, QLatin1Char('#')), SqlPieceSeparator());
 }
 
 QStringList SplitSqlPieces(const QString& script) {

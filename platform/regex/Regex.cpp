@@ -77,7 +77,8 @@ QString Regex::ReplaceAll(const QString& subject, const QString& replacement) co
                                 .arg(pattern_)
                                 .arg(rc));
         }
-        if (result.isEmpty())
+        // Once: QString::reserve asks the allocator again even when the room is there.
+        if (copied == 0)
             result.reserve(subject.size());
         result.append(QStringView(subject).mid(copied, ovector[0] - copied));
         result.append(replacement);

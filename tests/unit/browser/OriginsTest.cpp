@@ -1,8 +1,12 @@
 #include "browser/Origins.h"
 #include "browser/PageLoad.h"
+#include "core/JsonText.h"
+#include "core/Tokens.h"
 #include "platform/json/Json.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 TEST(Origins, OfUrls) {
     const struct {
@@ -68,4 +72,34 @@ TEST(TokenScript, EveryValueIsAValidStringLiteral) {
     // No raw line break inside any literal: each assignment is one line.
     EXPECT_EQ(script.count('\n'), 5);
     EXPECT_EQ(TokenScript(nullptr), "window.__GV = window.__GV || {};\n");
+}
+
+// Each name's value is that of its first line, without regard to case as the token lookup
+// takes it: the script is the one the lookup line by line gave.
+TEST(TokenScript, GivesWhatTheLookupOfEachLineGave) {
+    const auto byLookup = [](const QStringList& tokens) {
+        QString script = QStringLiteral("window.__GV = window.__GV || {};\n");
+        for (const QString& line : tokens) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                script += QStringLiteral("window.__GV[") + JsonQuote(line.left(eq)) + QStringLiteral("] = ") +
+                          JsonQuote(TokenValue(tokens, line.left(eq))) + QStringLiteral(";\n");
+        }
+        return script;
+    };
+    // Letters in both cases, the long s and the Kelvin sign (which fold to s and k), a
+    // surrogate pair and its capital (U+10400, U+10428), lone surrogates, "=".
+    const QString units = QString::fromUtf16(u"sSkK\u017F\u212A_=\U00010400\U00010428\xD801\xDC00");
+    std::mt19937 random(5);
+    std::uniform_int_distribution<qsizetype> pick(0, units.size() - 1);
+    for (int i = 0; i < 3000; ++i) {
+        QStringList tokens;
+        for (int n = std::uniform_int_distribution<int>(0, 6)(random); n > 0; --n) {
+            QString line;
+            for (int k = std::uniform_int_distribution<int>(0, 5)(random); k > 0; --k)
+                line += units[pick(random)];
+            tokens << line + QStringLiteral("=") + QString::number(n);
+        }
+        ASSERT_EQ(TokenScript(&tokens), byLookup(tokens)) << tokens.join(QLatin1Char('|')).toStdString();
+    }
 }

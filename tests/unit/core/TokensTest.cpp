@@ -1,6 +1,7 @@
 #include "core/Tokens.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -69,3 +70,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{"<#tok_nl>", "l1\nl2"}, ExpandCase{"日本<#tok_a>語", "日本1語"},
                       ExpandCase{"no tags", "no tags"}, ExpandCase{"<", "<"}, ExpandCase{"<#", ""},
                       ExpandCase{"<#>x", "x"}));
+
+// The index answers as the search through the list does, whatever the case, the long s and the
+// Kelvin sign (which fold to s and k), surrogates, "=" inside a name or an empty name.
+TEST(TokenIndex, FindsWhatTheSearchFinds) {
+    const QString units = QString::fromUtf16(u"sSkK\u017F\u212A_=\U00010400\U00010428\xD801\xDC00");
+    std::mt19937 random(9);
+    std::uniform_int_distribution<qsizetype> pick(0, units.size() - 1);
+    const auto text = [&](int most) {
+        QString t;
+        for (int k = std::uniform_int_distribution<int>(0, most)(random); k > 0; --k)
+            t += units[pick(random)];
+        return t;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        QStringList tokens;
+        for (int n = std::uniform_int_distribution<int>(0, 6)(random); n > 0; --n)
+            tokens << text(6);
+        const TokenIndex index(tokens);
+        for (int n = 0; n < 4; ++n) {
+            const QString name = text(3);
+            ASSERT_EQ(index.Find(name), FindTokenLine(tokens, name))
+                << name.toStdString() << " in " << tokens.join(QLatin1Char('|')).toStdString();
+            ASSERT_EQ(index.Value(name), TokenValue(tokens, name));
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // HTML to text as a table of inputs and outputs.
 #include "filings/HtmlToText.h"
+#include "tests/support/HtmlToTextRules.h"
 #include "tests/support/QtPrinters.h"
 
 #include "platform/text/Exception.h"
@@ -8,6 +9,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <thread>
 
 namespace {
@@ -44,6 +46,16 @@ TEST(HtmlToTextTest, Table) {
         {"&amp;nbsp; stays", QStringLiteral("&amp;nbsp;"), QStringLiteral("&nbsp;")},
         {"references in any case", QStringLiteral("a&NBSP;b&Amp;c&QUOT;d"), QStringLiteral("a b&c\"d")},
         {"&#39; only", QStringLiteral("&#39;&#x27;&#8217;&copy;"), QStringLiteral("'&#x27;&#8217;&copy;")},
+        // As when each kind was replaced in the whole text in turn, "&nbsp;" first, "&amp;" second.
+        {"&amp; then each reference", QStringLiteral("1&amp;gt;2&amp;quot;3&amp;#39;4&amp;AMP;5&amp;NbSp;"),
+         QStringLiteral("1>2\"3'4&AMP;5&NbSp;")},
+        {"&amp;amp;lt; once", QStringLiteral("&amp;amp;lt;"), QStringLiteral("&amp;lt;")},
+        {"& before a reference", QStringLiteral("&&amp;&&lt;&amp;&lt;"), QStringLiteral("&&&<&<")},
+        {"&amp;&amp;lt;", QStringLiteral("&amp;&amp;lt;"), QStringLiteral("&<")},
+        {"an unfinished reference at the end", QStringLiteral("a&amp;l&amp;&lt"), QStringLiteral("a&l&&lt")},
+        {"the long s in &nbsp;", QStringLiteral("a&nb\u017Fp;b&amp;nb\u017Fp;"),
+         QStringLiteral("a b&nb\u017Fp;")},
+        {"a reference made by removing a tag", QStringLiteral("&a<b>mp;&l<i>t;"), QStringLiteral("&<")},
         {"a lone < eats up to the next >", QStringLiteral("a < b and c > d"), QStringLiteral("a d")},
         {"<> stays", QStringLiteral("a<>b"), QStringLiteral("a<>b")},
         {"ideographic spaces around a title", QStringLiteral("\u3000\u3000表題\u3000"),
@@ -97,6 +109,23 @@ TEST(HtmlToTextTest, Table) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlToText(c.html), c.text) << c.what;
+}
+
+// Texts made of pieces of references, tags and breaks give what the plain pattern form of the
+// conversion gives.
+TEST(HtmlToTextTest, RandomTextsGiveWhatThePatternsGive) {
+    const QString pieces[] = {"&",      "amp;",   "AmP;",     "nbsp;",    "NB\u017FP;", "lt;", "gt;",
+                              "quot;",  "#39;",   ";",        "&amp;",    "&lt;",       "<",   ">",
+                              "</p>",   "<br>",   "\r",       "\n",       " ",          "\t",  "a",
+                              "\u00A0", "\u3000", "<script>", "</script>"};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int i = 0; i < 20000; ++i) {
+        QString html;
+        for (int n = std::uniform_int_distribution<int>(0, 12)(random); n > 0; --n)
+            html += pieces[pick(random)];
+        ASSERT_EQ(HtmlToText(html), html_rules::HtmlToTextByRules(html)) << html.toStdString();
+    }
 }
 
 TEST(HtmlToTextTest, ALoneSurrogateIsRefusedWhereItStands) {
