@@ -25,14 +25,22 @@ QString JsQuote(const QString& text) {
     return QLatin1Char('"') + body + QLatin1Char('"');
 }
 
-QString JsonMemberText(const plat::json::Value* object, const QString& name) {
-    if (!object)
-        return {};
-    const plat::json::Value* member = object->find(name);
+using plat::json::Value;
+
+QString JsonMemberText(const Value* object, QStringView name) {
+    const Value* member = object ? object->find(name) : nullptr;
     return member ? member->text() : QString();
 }
 
-int JsonMemberInt(const plat::json::Value* object, const QString& name) {
+QString JsonMemberString(const Value* object, QStringView name, bool* present) {
+    const Value* member = object ? object->find(name) : nullptr;
+    const bool ok = member && (member->isString() || member->isNumber());
+    if (present)
+        *present = ok;
+    return ok ? member->text() : QString();
+}
+
+int JsonMemberInt(const Value* object, QStringView name) {
     const QString text = JsonMemberText(object, name);
     if (text.isEmpty())
         return 0;
@@ -41,7 +49,16 @@ int JsonMemberInt(const plat::json::Value* object, const QString& name) {
     return ok ? value : 0;
 }
 
-double JsonMemberFloat(const plat::json::Value* object, const QString& name) {
+int JsonMemberNumberInt(const Value* object, QStringView name) {
+    const Value* member = object ? object->find(name) : nullptr;
+    if (!member || !member->isNumber())
+        return 0;
+    bool ok = false;
+    const int value = member->text().toInt(&ok);
+    return ok ? value : 0;
+}
+
+double JsonMemberFloat(const Value* object, QStringView name) {
     const QString text = JsonMemberText(object, name);
     if (text.isEmpty())
         return 0.0;
@@ -51,9 +68,11 @@ double JsonMemberFloat(const plat::json::Value* object, const QString& name) {
     return ok ? value : 0.0;
 }
 
-const plat::json::Value* JsonMemberObject(const plat::json::Value* object, const QString& name) {
-    if (!object)
-        return nullptr;
-    const plat::json::Value* member = object->find(name);
+const Value* JsonMemberObject(const Value* object, QStringView name) {
+    const Value* member = object ? object->find(name) : nullptr;
     return (member && member->isObject()) ? member : nullptr;
+}
+
+Value* JsonMemberObject(Value* object, QStringView name) {
+    return const_cast<Value*>(JsonMemberObject(static_cast<const Value*>(object), name));
 }
