@@ -27,13 +27,28 @@ QString JsQuote(const QString& text) {
 
 using plat::json::Value;
 
+namespace {
+
+const Value* Member(const Value* object, QStringView name) {
+    return object ? object->find(name) : nullptr;
+}
+
+// The text as a whole number within 32 bits; 0 when it is none.
+int WholeNumber(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
 QString JsonMemberText(const Value* object, QStringView name) {
-    const Value* member = object ? object->find(name) : nullptr;
+    const Value* member = Member(object, name);
     return member ? member->text() : QString();
 }
 
 QString JsonMemberString(const Value* object, QStringView name, bool* present) {
-    const Value* member = object ? object->find(name) : nullptr;
+    const Value* member = Member(object, name);
     const bool ok = member && (member->isString() || member->isNumber());
     if (present)
         *present = ok;
@@ -41,35 +56,23 @@ QString JsonMemberString(const Value* object, QStringView name, bool* present) {
 }
 
 int JsonMemberInt(const Value* object, QStringView name) {
-    const QString text = JsonMemberText(object, name);
-    if (text.isEmpty())
-        return 0;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 0;
+    return WholeNumber(JsonMemberText(object, name));
 }
 
 int JsonMemberNumberInt(const Value* object, QStringView name) {
-    const Value* member = object ? object->find(name) : nullptr;
-    if (!member || !member->isNumber())
-        return 0;
-    bool ok = false;
-    const int value = member->text().toInt(&ok);
-    return ok ? value : 0;
+    const Value* member = Member(object, name);
+    return (member && member->isNumber()) ? WholeNumber(member->text()) : 0;
 }
 
 double JsonMemberFloat(const Value* object, QStringView name) {
-    const QString text = JsonMemberText(object, name);
-    if (text.isEmpty())
-        return 0.0;
     bool ok = false;
     // JSON numbers always use "." whatever the locale says.
-    const double value = text.toDouble(&ok);
+    const double value = JsonMemberText(object, name).toDouble(&ok);
     return ok ? value : 0.0;
 }
 
 const Value* JsonMemberObject(const Value* object, QStringView name) {
-    const Value* member = object ? object->find(name) : nullptr;
+    const Value* member = Member(object, name);
     return (member && member->isObject()) ? member : nullptr;
 }
 
