@@ -3,12 +3,12 @@
 #include "browser/BrowserEvents.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
-#include "browser/EventMembers.h"
 #include "browser/NavigationFailure.h"
 #include "browser/NetworkMonitor.h"
 #include "browser/PageFrames.h"
 #include "browser/PageSession.h"
 #include "browser/TargetWatch.h"
+#include "core/JsonText.h"
 #include "core/Log.h"
 #include "platform/text/Exception.h"
 
@@ -62,7 +62,7 @@ namespace {
 
 // An event that the binding branch takes: no branch reads its text once it is parsed.
 bool isBindingEvent(const Value& msg) {
-    return msg.isObject() && !msg.find(u"id") && TextMember(&msg, u"method") == u"Runtime.bindingCalled";
+    return msg.isObject() && !msg.find(u"id") && JsonMemberText(&msg, u"method") == u"Runtime.bindingCalled";
 }
 
 } // namespace
@@ -72,12 +72,12 @@ void MessageRouter::RouteCDPMessage(QString text) {
     // mentions an event name is still a reply.
     auto parsed = plat::json::ParseTaking(text, isBindingEvent);
     Value* msg = (parsed && parsed->isObject()) ? &*parsed : nullptr;
-    const QString method = msg ? TextMember(msg, u"method") : QString();
+    const QString method = msg ? JsonMemberText(msg, u"method") : QString();
     const bool isEvent = msg && !msg->find(u"id");
     if (isEvent) {
         for (const Route& route : kRoutedEvents) {
             if (method == QStringView(route.method)) {
-                (this->*route.handle)(Message{text, *msg, ObjectMember(msg, u"params")});
+                (this->*route.handle)(Message{text, *msg, JsonMemberObject(msg, u"params")});
                 return;
             }
         }
@@ -90,11 +90,11 @@ void MessageRouter::RouteCDPMessage(QString text) {
 }
 
 void MessageRouter::routeBindingCalled(const Message& m) {
-    if (!m.params || TextMember(m.params, u"name") != QLatin1String("nativeHost"))
+    if (!m.params || JsonMemberText(m.params, u"name") != QLatin1String("nativeHost"))
         return;
-    const QString sessionId = TextMember(&m.msg, u"sessionId");
+    const QString sessionId = JsonMemberText(&m.msg, u"sessionId");
     bool ok = false;
-    const int contextId = TextMember(m.params, u"executionContextId").toInt(&ok);
+    const int contextId = JsonMemberText(m.params, u"executionContextId").toInt(&ok);
     // Only a trusted caller's context becomes the one later scripts run in.
     if (ok && frames_.OnBindingCalled(contextId))
         WriteLog(QStringLiteral("WndProc:executionContextId:") + QString::number(contextId));
@@ -116,7 +116,7 @@ void MessageRouter::routeLoadEventFired(const Message&) {
 }
 
 void MessageRouter::routeLifecycleEvent(const Message& m) {
-    if (m.params && TextMember(m.params, u"name") == QLatin1String("load"))
+    if (m.params && JsonMemberText(m.params, u"name") == QLatin1String("load"))
         events_.PageLoaded();
 }
 
@@ -148,11 +148,11 @@ void MessageRouter::ProcessCDPMessage(const QString& text, Value* parsed) {
         return;
     }
 
-    const QString method = StringMember(&msg, u"method");
+    const QString method = JsonMemberString(&msg, u"method");
     WriteLog(QStringLiteral("ProcessCDPMessage: method=") + method);
     for (const Route& route : kProcessedEvents) {
         if (method == QStringView(route.method)) {
-            (this->*route.handle)(Message{text, msg, ObjectMember(&msg, u"params")});
+            (this->*route.handle)(Message{text, msg, JsonMemberObject(&msg, u"params")});
             return;
         }
     }
@@ -164,7 +164,7 @@ void MessageRouter::onFrameNavigated(const Message& m) {
 
 void MessageRouter::onReceivedMessageFromTarget(const Message& m) {
     bool present = false;
-    const QString inner = StringMember(m.params, u"message", &present);
+    const QString inner = JsonMemberString(m.params, u"message", &present);
     if (!m.params || !present)
         return;
     WriteLog(QStringLiteral("ProcessCDPMessage: inner message = ") + inner);
@@ -197,22 +197,22 @@ void MessageRouter::onLoadingFailed(const Message& m) {
 // The browser answers a navigation it could not start with an error, one whose document
 // did not load with its errorText (the error page it shows instead still loads).
 void MessageRouter::checkNavigationReply(const Value& msg) {
-    const QString url = page_.NavigationOfReply(NumberMember(&msg, u"id"));
+    const QString url = page_.NavigationOfReply(JsonMemberNumberInt(&msg, u"id"));
     if (url.isEmpty())
         return;
-    if (const Value* error = ObjectMember(&msg, u"error")) {
-        events_.NavigationFailed(url, StringMember(error, u"message"), QString());
+    if (const Value* error = JsonMemberObject(&msg, u"error")) {
+        events_.NavigationFailed(url, JsonMemberString(error, u"message"), QString());
         return;
     }
-    const Value* result = ObjectMember(&msg, u"result");
-    const QString reason = StringMember(result, u"errorText");
+    const Value* result = JsonMemberObject(&msg, u"result");
+    const QString reason = JsonMemberString(result, u"errorText");
     if (IsNavigationFailure(reason))
-        events_.NavigationFailed(url, reason, StringMember(result, u"loaderId"));
+        events_.NavigationFailed(url, reason, JsonMemberString(result, u"loaderId"));
 }
 
 // A navigation's own request (its id is its loader's) of the main frame's document.
 void MessageRouter::checkDocumentLoadFailed(const Message& m) {
-    const auto it = network_.NetRequests.find(StringMember(m.params, u"requestId"));
+    const auto it = network_.NetRequests.find(JsonMemberString(m.params, u"requestId"));
     if (it == network_.NetRequests.end())
         return;
     const NetRequest& r = it->second;
@@ -228,18 +228,18 @@ void MessageRouter::checkDocumentLoadFailed(const Message& m) {
 void MessageRouter::onBindingCalled(const Message& m) {
     if (!m.params)
         return;
-    const int contextId = NumberMember(m.params, u"executionContextId");
+    const int contextId = JsonMemberNumberInt(m.params, u"executionContextId");
     const bool trusted = frames_.IsTrustedContext(contextId);
     if (frames_.OnBindingCalled(contextId))
         WriteLog(QStringLiteral("[bindingCalled] executionContextId=") + QString::number(contextId));
-    if (StringMember(m.params, u"name").compare(QLatin1String("nativeHost"), Qt::CaseInsensitive) != 0)
+    if (JsonMemberString(m.params, u"name").compare(QLatin1String("nativeHost"), Qt::CaseInsensitive) != 0)
         return;
     if (!trusted) {
         WriteLog(QStringLiteral("Runtime.bindingCalled refused: origin = [") +
                  frames_.origins().OriginOfContext(contextId) + QLatin1Char(']'));
         return;
     }
-    const QString payload = StringMember(m.params, u"payload");
+    const QString payload = JsonMemberString(m.params, u"payload");
     WriteLog(QStringLiteral("Runtime.bindingCalled payload=") + payload);
     OnNativeHostPayload(payload);
 }
@@ -247,7 +247,7 @@ void MessageRouter::onBindingCalled(const Message& m) {
 void MessageRouter::onTargetChanged(const Message& m) {
     if (!targetWatch_)
         return;
-    const Value* info = ObjectMember(m.params, u"targetInfo");
+    const Value* info = JsonMemberObject(m.params, u"targetInfo");
     targetWatch_->TargetChanged(info ? *info : Value());
 }
 
@@ -256,12 +256,12 @@ void MessageRouter::OnNativeHostPayload(const QString& payload) {
     const auto v = plat::json::Parse(payload);
     if (!v || !v->isObject())
         return;
-    const QString type = StringMember(&*v, u"type");
+    const QString type = JsonMemberString(&*v, u"type");
     if (type == QLatin1String("stepDone")) {
         WriteLog(QStringLiteral("nativeHost: stepDone"));
         events_.StepReported();
     } else if (type == QLatin1String("stepFail")) {
-        WriteLog(QStringLiteral("nativeHost: stepFail - ") + StringMember(&*v, u"message"));
+        WriteLog(QStringLiteral("nativeHost: stepFail - ") + JsonMemberString(&*v, u"message"));
         events_.StepReported();
     } else {
         WriteLog(QStringLiteral("nativeHost: unknown type = ") + type);

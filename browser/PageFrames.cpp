@@ -2,7 +2,6 @@
 
 #include "browser/BridgeScript.h"
 #include "browser/DevToolsConnection.h"
-#include "browser/EventMembers.h"
 #include "core/JsonText.h"
 #include "core/Log.h"
 #include "platform/json/Json.h"
@@ -14,15 +13,15 @@ PageFrames::PageFrames(DevToolsConnection& connection, const QString& bridgeOrig
 }
 
 void PageFrames::OnFrameNavigated(const Value* params) {
-    const Value* frame = ObjectMember(params, u"frame");
+    const Value* frame = JsonMemberObject(params, u"frame");
     if (!frame)
         return;
-    const QString frameId = TextMember(frame, u"id");
-    const QString parentId = TextMember(frame, u"parentId");
+    const QString frameId = JsonMemberText(frame, u"id");
+    const QString parentId = JsonMemberText(frame, u"parentId");
     WriteLog(QStringLiteral("Page.frameNavigated: frameId=") + frameId + QStringLiteral(" parentId=") +
-             parentId + QStringLiteral(" url=") + TextMember(frame, u"url"));
+             parentId + QStringLiteral(" url=") + JsonMemberText(frame, u"url"));
     if (parentId.isEmpty()) {
-        origins_.OnMainFrameCommitted(TextMember(frame, u"url"));
+        origins_.OnMainFrameCommitted(JsonMemberText(frame, u"url"));
         mainFrameId_ = frameId;
         mainContextId_ = 0;
         execContextId_ = 0;
@@ -31,17 +30,17 @@ void PageFrames::OnFrameNavigated(const Value* params) {
 }
 
 void PageFrames::OnExecutionContextCreated(const Value* params, const QString& sessionId) {
-    const Value* context = ObjectMember(params, u"context");
+    const Value* context = JsonMemberObject(params, u"context");
     if (!context)
         return;
-    const int id = NumberMember(context, u"id");
-    origins_.NoteContextOrigin(id, TextMember(context, u"origin"));
+    const int id = JsonMemberNumberInt(context, u"id");
+    origins_.NoteContextOrigin(id, JsonMemberText(context, u"origin"));
     bool isDefault = false;
     QString frameId;
-    if (const Value* aux = ObjectMember(context, u"auxData")) {
-        const QString d = TextMember(aux, u"isDefault").toLower();
+    if (const Value* aux = JsonMemberObject(context, u"auxData")) {
+        const QString d = JsonMemberText(aux, u"isDefault").toLower();
         isDefault = d == QLatin1String("true") || d == QLatin1String("1");
-        frameId = TextMember(aux, u"frameId");
+        frameId = JsonMemberText(aux, u"frameId");
     }
     WriteLog(QStringLiteral("Runtime.executionContextCreated: id=") + QString::number(id) +
              QStringLiteral(" isDefault=") + (isDefault ? QStringLiteral("true") : QStringLiteral("false")) +
@@ -57,7 +56,7 @@ void PageFrames::OnExecutionContextCreated(const Value* params, const QString& s
 void PageFrames::OnExecutionContextDestroyed(const Value* params) {
     if (!params)
         return;
-    const int id = NumberMember(params, u"executionContextId");
+    const int id = JsonMemberNumberInt(params, u"executionContextId");
     WriteLog(QStringLiteral("Runtime.executionContextDestroyed: id=") + QString::number(id));
     if (id != 0 && id == mainContextId_) {
         WriteLog(QStringLiteral("Main context destroyed"));

@@ -76,3 +76,10 @@ QString ChatCompletionClient::PostChatCompletion(const QString& requestText) {
         body.remove(0, 3);
     return QString::fromUtf8(body);
 }
+
+ChatExchange ExchangeOnce(const ChatSettings& settings, const QString& apiKey,
+                          const plat::http::CancelCheck& cancelled, const QByteArray& requestBytes) {
+    ChatCompletionClient client(settings, apiKey, nullptr, cancelled, QByteArray());
+    client.InitChatHeadersOnce();
+    return client.Exchange(requestBytes);
+}

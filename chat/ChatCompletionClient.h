@@ -2,9 +2,9 @@
 // The one HTTP client of the chat-completion calls: the endpoint and time-outs of ChatSettings,
 // request headers set once per client, a request text posted as UTF-8 and the reply returned.
 // The review and the SQL engine's call share the window's instance; the filings report and the
-// page generator make one for each request, with the key and cancel check of that request. The
-// API key goes only into the Authorization header: it never reaches the log, an exception's
-// message or a file.
+// page generator post through ExchangeOnce, a client for each request with the key and cancel
+// check of that request. The API key goes only into the Authorization header: it never reaches
+// the log, an exception's message or a file.
 #include "chat/ChatSettings.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Application.h"
@@ -80,3 +80,8 @@ class ChatCompletionClient {
     QByteArray userAgent_;
     plat::http::Request request_; // IdHTTP2's request: URL, time-outs, CA file, headers
 };
+
+// One post by a client made for it: the request's own key and cancel check, no user agent and no
+// trace lines of the client; the filings report's and the page request's way to send.
+ChatExchange ExchangeOnce(const ChatSettings& settings, const QString& apiKey,
+                          const plat::http::CancelCheck& cancelled, const QByteArray& requestBytes);

@@ -24,35 +24,57 @@ QString JsQuote(const QString& text) {
     return QLatin1Char('"') + body + QLatin1Char('"');
 }
 
-QString JsonMemberText(const plat::json::Value* object, const QString& name) {
-    if (!object)
-        return {};
-    const plat::json::Value* member = object->find(name);
-    return member ? member->text() : QString();
+using plat::json::Value;
+
+namespace {
+
+const Value* Member(const Value* object, QStringView name) {
+    return object ? object->find(name) : nullptr;
 }
 
-int JsonMemberInt(const plat::json::Value* object, const QString& name) {
-    const QString text = JsonMemberText(object, name);
-    if (text.isEmpty())
-        return 0;
+// The text as a whole number within 32 bits; 0 when it is none.
+int WholeNumber(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok ? value : 0;
 }
 
-double JsonMemberFloat(const plat::json::Value* object, const QString& name) {
-    const QString text = JsonMemberText(object, name);
-    if (text.isEmpty())
-        return 0.0;
+} // namespace
+
+QString JsonMemberText(const Value* object, QStringView name) {
+    const Value* member = Member(object, name);
+    return member ? member->text() : QString();
+}
+
+QString JsonMemberString(const Value* object, QStringView name, bool* present) {
+    const Value* member = Member(object, name);
+    const bool ok = member && (member->isString() || member->isNumber());
+    if (present)
+        *present = ok;
+    return ok ? member->text() : QString();
+}
+
+int JsonMemberInt(const Value* object, QStringView name) {
+    return WholeNumber(JsonMemberText(object, name));
+}
+
+int JsonMemberNumberInt(const Value* object, QStringView name) {
+    const Value* member = Member(object, name);
+    return (member && member->isNumber()) ? WholeNumber(member->text()) : 0;
+}
+
+double JsonMemberFloat(const Value* object, QStringView name) {
     bool ok = false;
     // JSON numbers always use "." whatever the locale says.
-    const double value = text.toDouble(&ok);
+    const double value = JsonMemberText(object, name).toDouble(&ok);
     return ok ? value : 0.0;
 }
 
-const plat::json::Value* JsonMemberObject(const plat::json::Value* object, const QString& name) {
-    if (!object)
-        return nullptr;
-    const plat::json::Value* member = object->find(name);
+const Value* JsonMemberObject(const Value* object, QStringView name) {
+    const Value* member = Member(object, name);
     return (member && member->isObject()) ? member : nullptr;
+}
+
+Value* JsonMemberObject(Value* object, QStringView name) {
+    return const_cast<Value*>(JsonMemberObject(static_cast<const Value*>(object), name));
 }

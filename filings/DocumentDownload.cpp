@@ -1,12 +1,10 @@
-#include "chat/ChatSettings.h"
 #include "core/TextFiles.h"
 #include "filings/DocumentArchive.h"
 #include "filings/FilingsSettings.h"
 #include "filings/OutputFiles.h"
 #include "filings/ReportWindow.h"
-#include "platform/http/Download.h"
+#include "filings/ServiceGet.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/BusyCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,31 +35,6 @@ class MergedFile {
   private:
     QFile file_;
 };
-
-// Downloads the archive straight into its file, its body never held in memory; false after the
-// "ZIP HTTP=" line for a status other than 200, when nothing is written. A run killed while it
-// downloaded left its part file beside the archive: it goes first. Throws plat::Exception.
-bool DownloadArchive(const plat::http::Request& request, const QString& archivePath,
-                     const plat::http::CancelCheck& cancelled, qint64 maxBytes, const NoteLine& log) {
-    plat::http::RemoveLeftoverPartFiles(archivePath);
-    const plat::http::DownloadResult result =
-        plat::http::Download(request, archivePath, cancelled, plat::http::DownloadLimits{maxBytes, 200});
-    using plat::http::DownloadError;
-    switch (result.error) {
-    case DownloadError::None:
-        return true;
-    case DownloadError::Status:
-        log(QStringLiteral("ZIP HTTP=") + QString::number(result.status));
-        return false;
-    case DownloadError::Cancelled:
-        throw plat::Exception(QStringLiteral("cancelled, the program is closing"));
-    case DownloadError::File:
-        throw plat::Exception(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(archivePath, result.errorText));
-    default:
-        throw plat::Exception(result.errorText);
-    }
-}
 
 // Extracts the archive into a fresh folder of this run, so the merge holds this filing alone, and
 // returns the finished folder's "text" folder. A failed extraction leaves nothing behind: the
@@ -106,17 +79,17 @@ QString TChatGPT::DownloadAndMergeDocument(const QString& docId) {
             throw plat::Exception(QStringLiteral("the document id is not a plain name"));
         const plat::http::Request request =
             FilingsRequest(FFilings.downloadRoot + QStringLiteral("/documents/") + PercentEncoded(docId) +
-                               QStringLiteral("?type=1&Subscription-Key=") + PercentEncoded(g_EdinetKey),
-                           FFilings, !g_EdinetKey.isEmpty());
+                               QStringLiteral("?type=1&Subscription-Key="),
+                           g_EdinetKey, FFilings);
         const NoteLine log = [this](const QString& line) { WriteReportLog(line); };
-        // The busy cursor while the archive arrives, the windows painted as it does.
-        const plat::BlockingCall call(FCancelled);
         const QString outputFolder = FilingsOutputFolder();
         ForceFolderOrThrow(outputFolder);
         // A run of this document that was killed left its unfinished folder: it goes first.
         RemoveUnfinishedRunFolders(outputFolder, docId);
         const QString archivePath = outputFolder + docId + QStringLiteral(".zip");
-        if (!DownloadArchive(request, archivePath, call.Check(), FZipLimits.maxArchiveBytes, log))
+        // Straight into the archive's file, its body never held in memory.
+        if (!GetFromFilings(request, {QStringLiteral("ZIP"), archivePath, FZipLimits.maxArchiveBytes},
+                            FCancelled, log))
             return {};
 
         const QString textFolder = ExtractIntoRunFolder(outputFolder, docId, archivePath, FZipLimits, log);

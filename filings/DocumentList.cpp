@@ -1,15 +1,14 @@
 #include "filings/DocumentList.h"
 
-#include "chat/ChatSettings.h"
 #include "core/JsonText.h"
 #include "filings/FilingsSettings.h"
 #include "filings/OutputFiles.h"
 #include "filings/ReportWindow.h"
+#include "filings/ServiceGet.h"
 #include "platform/files/Files.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "platform/ui/BusyCursor.h"
 
 #include <QDateTime>
 
@@ -35,21 +34,17 @@ QString SaveDocumentListReply(const QString& replyText, const QString& dateText,
 
 QString TChatGPT::FindFilerDocument(const QString& searchText, const QString& dateText) {
     try {
-        plat::http::Request request = FilingsRequest(
-            FFilings.listRoot + QStringLiteral("/documents.json?date=") + PercentEncoded(dateText) +
-                QStringLiteral("&type=2&Subscription-Key=") + PercentEncoded(g_EdinetKey),
-            FFilings, !g_EdinetKey.isEmpty());
+        plat::http::Request request =
+            FilingsRequest(FFilings.listRoot + QStringLiteral("/documents.json?date=") +
+                               PercentEncoded(dateText) + QStringLiteral("&type=2&Subscription-Key="),
+                           g_EdinetKey, FFilings);
         request.userAgent = "EDINET-DEMO/1.0";
         request.maxBodyBytes = static_cast<std::size_t>(FFilings.maxListBytes);
-        const plat::http::Response response =
-            plat::http::Get(request, plat::BlockingCall(FCancelled).Check());
-        if (!response.ok())
-            throw plat::Exception(RequestFailureText(response));
-        if (response.status != 200) {
-            WriteReportLog(QStringLiteral("EDINET HTTP=") + QString::number(response.status));
+        const auto received = GetFromFilings(request, {QStringLiteral("EDINET")}, FCancelled,
+                                             [this](const QString& line) { WriteReportLog(line); });
+        if (!received)
             return {};
-        }
-        const QString body = QString::fromUtf8(response.body);
+        const QString body = QString::fromUtf8(*received);
         SaveDocumentListReply(body, dateText, searchText);
 
         const auto reply = plat::json::Parse(body);

@@ -46,13 +46,14 @@ FilingsSettings ReadFilingsSettings(const plat::ProfileFile& ini, const QString&
     return settings;
 }
 
-plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings, bool keyed) {
+plat::http::Request FilingsRequest(const QString& urlBeforeKey, const QString& key,
+                                   const FilingsSettings& settings) {
     plat::http::Request request;
-    request.url = url;
+    request.url = urlBeforeKey + PercentEncoded(key);
     request.connectTimeoutMs = settings.timeoutMs;
     request.totalTimeoutMs = settings.timeoutMs;
     request.followRedirects = true;
-    request.carriesSecret = keyed;
+    request.carriesSecret = !key.isEmpty();
     return request;
 }
 

@@ -25,10 +25,11 @@ struct FilingsSettings {
 // that is no number or not above 0. The key is decrypted with the entropy of the protected settings.
 FilingsSettings ReadFilingsSettings(const plat::ProfileFile& ini, const QString& entropy);
 
-// A GET request of the filings service: the URL, the time-out for connecting and for the whole
-// request, redirects followed (http and https only). With a key in the URL (keyed) it goes only
-// over https or to a loopback host.
-plat::http::Request FilingsRequest(const QString& url, const FilingsSettings& settings, bool keyed);
+// A GET request of the filings service: the address, which ends where the key goes, followed by
+// the key percent-encoded; the time-out for connecting and for the whole request, redirects
+// followed (http and https only). With a key it goes only over https or to a loopback host.
+plat::http::Request FilingsRequest(const QString& urlBeforeKey, const QString& key,
+                                   const FilingsSettings& settings);
 
 // The text as a URL query or path piece: everything but unreserved characters percent-encoded.
 QString PercentEncoded(const QString& text);

@@ -132,11 +132,9 @@ void TChatGPT::btnRunClick() {
         if (text.isEmpty())
             return;
 
-        // A client of its own for this request: the report's key, the window's cancel check and no
-        // user agent; its failure is masked by the log line.
-        ChatCompletionClient client(FChat, FReportApiKey, nullptr, FCancelled, QByteArray());
-        client.InitChatHeadersOnce();
-        const ChatExchange reply = client.Exchange(ReportRequestBody(g_ReportPrompt, text));
+        // The report's key and the window's cancel check; a failure is masked by the log line.
+        const ChatExchange reply =
+            ExchangeOnce(FChat, FReportApiKey, FCancelled, ReportRequestBody(g_ReportPrompt, text).toUtf8());
         if (!reply.replied)
             throw plat::Exception(reply.failure);
 

@@ -85,11 +85,6 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
         return QStringLiteral("[ERROR] 画像のBase64変換に失敗しました");
     WriteGeneratorLog(QStringLiteral("画像Base64変換完了"));
 
-    // A client of its own for this request: the key of the page request, the window's cancel
-    // check and no user agent.
-    ChatCompletionClient client(chat_, key, nullptr, window_.FCancelled, QByteArray());
-    client.InitChatHeadersOnce();
-
     WriteGeneratorLog(QStringLiteral("JSON組立開始"));
     QString model = plat::TrimControl(window_.FModelName);
     if (model.isEmpty())
@@ -100,7 +95,8 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
     const QByteArray body = PageRequestBody(model, prompt, dataUrl).toUtf8();
 
     WriteGeneratorLog(QStringLiteral("API送信開始"));
-    const ChatExchange exchange = client.Exchange(body);
+    // The key of the page request and the window's cancel check.
+    const ChatExchange exchange = ExchangeOnce(chat_, key, window_.FCancelled, body);
     if (!exchange.replied) {
         // The transport's text; the key stays out of it whatever the text holds.
         throw plat::Exception(WithoutSecret(QStringLiteral("HTTP: ") + exchange.failure, key));

@@ -3,6 +3,7 @@
 // Filings).
 #include "core/ProtectedSettings.h"
 #include "platform/protect/Protect.h"
+#include "platform/text/Text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     // Reserve up front so the secret is not copied around the heap as it grows.
     input.reserve(64 * 1024);
     if (!ReadAllStdin(input)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = plat::ErrnoText(errno);
         plat::WipeBytes(input);
         return Fail(QStringLiteral("cannot read standard input: %1").arg(reason));
     }

@@ -1,10 +1,11 @@
 #include "platform/files/Files.h"
 
+#include "platform/text/Text.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +16,6 @@ namespace {
 
 std::mutex g_folderMutex;
 QString g_folderOverride;
-
-QString ErrnoText(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 void SetError(QString* error, const QString& text) {
     if (error)

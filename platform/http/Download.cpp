@@ -3,6 +3,7 @@
 #include "platform/files/Files.h"
 
 #include "platform/http/CurlEasy.h"
+#include "platform/text/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,10 +19,6 @@ namespace plat::http {
 namespace {
 
 using namespace detail;
-
-QString ErrnoText(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 constexpr char kPartSuffix[] = ".part"; // followed by up to 8 lowercase hexadecimal digits
 

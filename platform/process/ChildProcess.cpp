@@ -1,12 +1,13 @@
 #include "platform/process/ChildProcess.h"
 
+#include "platform/text/Text.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -71,7 +72,7 @@ bool ChildProcess::Start(const QString& program, const QStringList& args, QStrin
         program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
     if (path.isEmpty()) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(ENOENT));
+            *error = ErrnoText(ENOENT);
         return false;
     }
     std::vector<QByteArray> storage;
@@ -95,7 +96,7 @@ bool ChildProcess::Start(const QString& program, const QStringList& args, QStrin
         closeFd(stopPipe[0]);
         closeFd(stopPipe[1]);
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(e));
+            *error = ErrnoText(e);
         return false;
     };
     if (::pipe2(report, O_CLOEXEC) != 0)

@@ -1,12 +1,12 @@
 #include "platform/protect/Protect.h"
 
 #include "platform/files/Files.h"
+#include "platform/text/Text.h"
 
 #include <QDir>
 #include <QFile>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sodium.h>
@@ -31,10 +31,6 @@ bool SodiumReady() {
 void SetError(QString* error, const QString& text) {
     if (error)
         *error = text;
-}
-
-QString ErrnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // Closes a descriptor on every path.
@@ -65,9 +61,8 @@ ReadResult ReadKey(const QByteArray& path, QByteArray& key, QString* error) {
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return ReadResult::Missing;
-        SetError(
-            error,
-            QStringLiteral("cannot open the key file %1: %2").arg(QString::fromLocal8Bit(path), ErrnoText()));
+        SetError(error, QStringLiteral("cannot open the key file %1: %2")
+                            .arg(QString::fromLocal8Bit(path), ErrnoText(errno)));
         return ReadResult::Failed;
     }
     key = QByteArray(kKeyBytes + 1, '\0');
@@ -78,7 +73,7 @@ ReadResult ReadKey(const QByteArray& path, QByteArray& key, QString* error) {
             if (errno == EINTR)
                 continue;
             SetError(error, QStringLiteral("cannot read the key file %1: %2")
-                                .arg(QString::fromLocal8Bit(path), ErrnoText()));
+                                .arg(QString::fromLocal8Bit(path), ErrnoText(errno)));
             WipeBytes(key);
             return ReadResult::Failed;
         }
@@ -110,9 +105,8 @@ bool MakePrivateDirs(const QByteArray& dir, QString* error) {
     if (slash > 0 && !MakePrivateDirs(dir.left(slash), error))
         return false;
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) {
-        SetError(
-            error,
-            QStringLiteral("cannot create the folder %1: %2").arg(QString::fromLocal8Bit(dir), ErrnoText()));
+        SetError(error, QStringLiteral("cannot create the folder %1: %2")
+                            .arg(QString::fromLocal8Bit(dir), ErrnoText(errno)));
         return false;
     }
     return true;
@@ -129,7 +123,7 @@ CreateResult CreateKey(const QByteArray& path, QString* error) {
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         SetError(error, QStringLiteral("cannot create the key file %1: %2")
-                            .arg(QString::fromLocal8Bit(path), ErrnoText()));
+                            .arg(QString::fromLocal8Bit(path), ErrnoText(errno)));
         return CreateResult::Failed;
     }
     QByteArray key(kKeyBytes, '\0');
@@ -140,7 +134,7 @@ CreateResult CreateKey(const QByteArray& path, QString* error) {
     WipeBytes(key);
     if (!written) {
         SetError(error, QStringLiteral("cannot write the key file %1: %2")
-                            .arg(QString::fromLocal8Bit(path), ErrnoText()));
+                            .arg(QString::fromLocal8Bit(path), ErrnoText(errno)));
         ::unlink(temp.constData());
         return CreateResult::Failed;
     }
@@ -152,9 +146,8 @@ CreateResult CreateKey(const QByteArray& path, QString* error) {
     if (linkErrno == EEXIST)
         return CreateResult::Exists;
     errno = linkErrno;
-    SetError(
-        error,
-        QStringLiteral("cannot create the key file %1: %2").arg(QString::fromLocal8Bit(path), ErrnoText()));
+    SetError(error, QStringLiteral("cannot create the key file %1: %2")
+                        .arg(QString::fromLocal8Bit(path), ErrnoText(errno)));
     return CreateResult::Failed;
 }
 

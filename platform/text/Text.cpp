@@ -1,6 +1,7 @@
 #include "platform/text/Text.h"
 
 #include <QStringConverter>
+#include <cstring>
 #include <langinfo.h>
 
 namespace plat {
@@ -254,6 +255,10 @@ QString FormatDateTime(const QString& pattern, const QDateTime& when) {
             lastLetter = c.toUpper();
     }
     return out;
+}
+
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace plat

@@ -54,4 +54,7 @@ QByteArray Encode(const QString& text, TextEncoding encoding, bool withBom);
 // Any other character is copied.
 QString FormatDateTime(const QString& pattern, const QDateTime& when);
 
+// The system's text for an errno value (strerror's, in the locale's encoding).
+QString ErrnoText(int error);
+
 } // namespace plat

@@ -1,10 +1,11 @@
 #include "platform/websocket/SocketStream.h"
 
+#include "platform/text/Text.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -20,10 +21,6 @@ namespace plat {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QString ErrnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QString OpenSslErrors() {
     QString text;

@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,10 +31,6 @@ constexpr std::size_t kLocalSize = 30;
 
 [[noreturn]] void Damaged(const QString& what) {
     throw Exception(QStringLiteral("Damaged ZIP archive: ") + what);
-}
-
-QString ErrnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 std::uint16_t U16(const unsigned char* p) {
@@ -120,7 +115,7 @@ void MakeFolders(const QString& base, const QStringList& segments, QStringList& 
             continue;
         }
         if (errno != EEXIST)
-            throw Exception(QStringLiteral("Cannot create folder \"%1\". %2").arg(path, ErrnoText()));
+            throw Exception(QStringLiteral("Cannot create folder \"%1\". %2").arg(path, ErrnoText(errno)));
         struct stat st {};
         if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw Exception(QStringLiteral("Cannot create folder \"%1\": something else is there").arg(path));
@@ -277,7 +272,7 @@ void ZipReader::ReadAt(std::uint64_t offset, void* buf, std::size_t size) const 
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw Exception(QStringLiteral("Cannot read the ZIP archive. %1").arg(ErrnoText()));
+            throw Exception(QStringLiteral("Cannot read the ZIP archive. %1").arg(ErrnoText(errno)));
         if (n == 0)
             Damaged(QStringLiteral("the file ended early"));
         p += n;
@@ -291,7 +286,7 @@ void ZipReader::Open(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, ErrnoText()));
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, ErrnoText(errno)));
     fd_ = fd;
     try {
         struct stat st {};
@@ -419,7 +414,7 @@ void ZipReader::Inflate(const Entry& entry, int outFd, const QString& name) {
         }
         crc = crc32(crc, data, static_cast<uInt>(size));
         if (!WriteAllToFd(outFd, reinterpret_cast<const char*>(data), size))
-            throw Exception(QStringLiteral("Cannot write \"%1\". %2").arg(name, ErrnoText()));
+            throw Exception(QStringLiteral("Cannot write \"%1\". %2").arg(name, ErrnoText(errno)));
         written += static_cast<qint64>(size);
     };
 
@@ -472,7 +467,7 @@ QString ZipReader::Extract(int index, const QString& folder) {
     while (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);
     if (!ForceDirectories(base))
-        throw Exception(QStringLiteral("Cannot create folder \"%1\". %2").arg(base, ErrnoText()));
+        throw Exception(QStringLiteral("Cannot create folder \"%1\". %2").arg(base, ErrnoText(errno)));
     QStringList segments = relative->split(u'/');
     QStringList made;
     if (entry.isDirectory) {
@@ -504,19 +499,19 @@ QString ZipReader::Extract(int index, const QString& folder) {
         struct stat st {};
         if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
             errno = ELOOP;
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(target, ErrnoText()));
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(target, ErrnoText(errno)));
         }
         FdCloser out(CreatePartFile(QFileInfo(target).path(), part));
         if (out.get() < 0) {
-            const QString error = ErrnoText();
+            const QString error = ErrnoText(errno);
             part.clear();
             throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(target, error));
         }
         Inflate(entry, out.get(), name);
         if (out.close() != 0)
-            throw Exception(QStringLiteral("Cannot write \"%1\". %2").arg(target, ErrnoText()));
+            throw Exception(QStringLiteral("Cannot write \"%1\". %2").arg(target, ErrnoText(errno)));
         if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(target, ErrnoText()));
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(target, ErrnoText(errno)));
         return target;
     } catch (...) {
         if (!part.isEmpty())

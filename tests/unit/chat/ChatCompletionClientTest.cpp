@@ -225,17 +225,25 @@ TEST_F(ChatCompletionClientTest, ThePostShowsTheBusyCursorAndTheWindowsPaintWhil
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(ChatCompletionClientTest, AClientWithoutUserAgentSendsNone) {
-    // The filings report's and the page generator's form.
-    ChatCompletionClient plain(settings, apiKey, nullptr, {}, QByteArray());
-    plain.InitChatHeadersOnce();
-    plain.Exchange(QStringLiteral("{}"));
+// The filings report's and the page generator's form: a client of the request's own.
+TEST_F(ChatCompletionClientTest, ExchangeOnceSendsNoUserAgentAndAsksItsCancelCheck) {
+    chat.Answer(ChatReply::Content(QStringLiteral("答え")));
+    const ChatExchange answered = ExchangeOnce(settings, apiKey, {}, "{\"n\":1}");
+    EXPECT_TRUE(answered.replied);
+    EXPECT_EQ(answered.status, 200);
     ASSERT_EQ(chat.Requests().size(), 1u);
+    EXPECT_EQ(chat.Requests()[0].body, "{\"n\":1}");
     const QByteArray head = chat.Requests()[0].head;
     EXPECT_FALSE(head.toLower().contains("user-agent")) << head.toStdString();
     EXPECT_EQ(HeaderValues(head, "Content-Type"), QList<QByteArray>{"application/json"});
     EXPECT_EQ(HeaderValues(head, "Accept"), QList<QByteArray>{"application/json"});
     EXPECT_EQ(HeaderValues(head, "Authorization"), QList<QByteArray>{"Bearer " + kRecognisableKey.toUtf8()});
+
+    chat.Answer(ChatReply::NeverAnswer());
+    const ChatExchange cancelled = ExchangeOnce(
+        settings, apiKey, [] { return true; }, "{}");
+    EXPECT_FALSE(cancelled.replied);
+    EXPECT_EQ(cancelled.failure, QStringLiteral("cancelled, the program is closing"));
 }
 
 } // namespace

@@ -35,26 +35,60 @@ TEST(JsonMembers, ReadersFollowTheirRules) {
         uR"({"s":"t\u00e9xt","n":42,"f":1.5,"big":12345678901,"b":true,"z":null,"o":{"k":1},"a":[1],"s2":"12x","s":"second"})");
     ASSERT_TRUE(doc.has_value());
     const plat::json::Value* o = &*doc;
-    EXPECT_EQ(JsonMemberText(o, "s"), QString::fromUtf8("téxt")); // the first of duplicates
-    EXPECT_EQ(JsonMemberText(o, "n"), "42");
-    EXPECT_EQ(JsonMemberText(o, "b"), "true");
-    EXPECT_EQ(JsonMemberText(o, "z"), "null");
-    EXPECT_EQ(JsonMemberText(o, "o"), "");
-    EXPECT_EQ(JsonMemberText(o, "a"), "");
-    EXPECT_EQ(JsonMemberText(o, "missing"), "");
-    EXPECT_EQ(JsonMemberText(o, "S"), ""); // names compare with case
-    EXPECT_EQ(JsonMemberText(nullptr, "s"), "");
-    EXPECT_EQ(JsonMemberInt(o, "n"), 42);
-    EXPECT_EQ(JsonMemberInt(o, "s2"), 0);
-    EXPECT_EQ(JsonMemberInt(o, "big"), 0); // does not fit
-    EXPECT_EQ(JsonMemberInt(o, "missing"), 0);
-    EXPECT_DOUBLE_EQ(JsonMemberFloat(o, "f"), 1.5);
-    EXPECT_DOUBLE_EQ(JsonMemberFloat(o, "s2"), 0.0);
-    ASSERT_NE(JsonMemberObject(o, "o"), nullptr);
-    EXPECT_EQ(JsonMemberInt(JsonMemberObject(o, "o"), "k"), 1);
-    EXPECT_EQ(JsonMemberObject(o, "a"), nullptr);
-    EXPECT_EQ(JsonMemberObject(o, "n"), nullptr);
-    EXPECT_EQ(JsonMemberObject(nullptr, "o"), nullptr);
+    EXPECT_EQ(JsonMemberText(o, u"s"), QString::fromUtf8("téxt")); // the first of duplicates
+    EXPECT_EQ(JsonMemberText(o, u"n"), "42");
+    EXPECT_EQ(JsonMemberText(o, u"b"), "true");
+    EXPECT_EQ(JsonMemberText(o, u"z"), "null");
+    EXPECT_EQ(JsonMemberText(o, u"o"), "");
+    EXPECT_EQ(JsonMemberText(o, u"a"), "");
+    EXPECT_EQ(JsonMemberText(o, u"missing"), "");
+    EXPECT_EQ(JsonMemberText(o, u"S"), ""); // names compare with case
+    EXPECT_EQ(JsonMemberText(nullptr, u"s"), "");
+    EXPECT_EQ(JsonMemberInt(o, u"n"), 42);
+    EXPECT_EQ(JsonMemberInt(o, u"s2"), 0);
+    EXPECT_EQ(JsonMemberInt(o, u"big"), 0); // does not fit
+    EXPECT_EQ(JsonMemberInt(o, u"missing"), 0);
+    EXPECT_DOUBLE_EQ(JsonMemberFloat(o, u"f"), 1.5);
+    EXPECT_DOUBLE_EQ(JsonMemberFloat(o, u"s2"), 0.0);
+    ASSERT_NE(JsonMemberObject(o, u"o"), nullptr);
+    EXPECT_EQ(JsonMemberInt(JsonMemberObject(o, u"o"), u"k"), 1);
+    EXPECT_EQ(JsonMemberObject(o, u"a"), nullptr);
+    EXPECT_EQ(JsonMemberObject(o, u"n"), nullptr);
+    const plat::json::Value* none = nullptr;
+    EXPECT_EQ(JsonMemberObject(none, u"o"), nullptr);
+}
+
+// The string and the number readers are stricter than the text readers: what a browser's event
+// sends as another kind reads as empty there, and as its text here.
+TEST(JsonMembers, TheStrictReadersTakeTheirKindAlone) {
+    const auto doc = plat::json::Parse(uR"({"s":"12","n":7,"f":1.5,"b":true,"z":null,"o":{},"a":[]})");
+    ASSERT_TRUE(doc.has_value());
+    const plat::json::Value* o = &*doc;
+    const struct {
+        const char16_t* name;
+        QString text;   // JsonMemberText
+        QString string; // JsonMemberString
+        bool present;
+        int asInt;    // JsonMemberInt
+        int asNumber; // JsonMemberNumberInt
+    } cases[] = {
+        {u"s", "12", "12", true, 12, 0}, {u"n", "7", "7", true, 7, 7},      {u"f", "1.5", "1.5", true, 0, 0},
+        {u"b", "true", "", false, 0, 0}, {u"z", "null", "", false, 0, 0},   {u"o", "", "", false, 0, 0},
+        {u"a", "", "", false, 0, 0},     {u"missing", "", "", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        bool present = !c.present;
+        EXPECT_EQ(JsonMemberText(o, c.name), c.text) << name.toStdString();
+        EXPECT_EQ(JsonMemberString(o, c.name, &present), c.string) << name.toStdString();
+        EXPECT_EQ(present, c.present) << name.toStdString();
+        EXPECT_EQ(JsonMemberInt(o, c.name), c.asInt) << name.toStdString();
+        EXPECT_EQ(JsonMemberNumberInt(o, c.name), c.asNumber) << name.toStdString();
+    }
+    bool present = true;
+    EXPECT_EQ(JsonMemberString(nullptr, u"s", &present), "");
+    EXPECT_FALSE(present);
+    EXPECT_EQ(JsonMemberNumberInt(nullptr, u"n"), 0);
 }
 
 // The review's and the SQL engine's requests quote with JsonQuote, the filings report's and the

@@ -163,6 +163,21 @@ TEST(FilingsClientTest, DownloadFailuresGiveAnEmptyResultAndTheirLine) {
                                        testsupport::RenameZipEntry(zip, "XBRL/ab.htm", "XBRL/\x96\x7B.htm")));
          },
          QStringLiteral("ZIP err: ZIP entry name \"XBRL/\\x96{.htm\" is not valid UTF-8"), true},
+        {"cancelled as the program closes", QStringLiteral("S1"),
+         [](FilingsFixture& f) {
+             HttpReply silent;
+             silent.neverAnswer = true;
+             f.filings.SetDocument(QStringLiteral("S1"), silent);
+             f.window->FCancelled = [] { return true; };
+         },
+         QStringLiteral("ZIP err: cancelled, the program is closing"), false},
+        {"archive file that cannot be written", QStringLiteral("S1"),
+         [](FilingsFixture& f) {
+             f.filings.SetDocument(QStringLiteral("S1"), FakeFilingsServer::Archive(testsupport::MakeZip(
+                                                             {{QStringLiteral("a.htm"), "<p>a</p>"}})));
+             QDir().mkpath(f.output(QStringLiteral("S1.zip")));
+         },
+         QStringLiteral("ZIP err: Cannot create file \""), true},
         {"document id with a slash", QStringLiteral("../S1"), [](FilingsFixture&) {},
          QStringLiteral("ZIP err: the document id is not a plain name"), false},
         {"document id with a colon", QStringLiteral("C:S1"), [](FilingsFixture&) {},
