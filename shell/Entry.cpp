@@ -148,7 +148,8 @@ int ProgramEntry(int argc, char** argv) {
     // the display's): a signal during the start ends it in order, once the message loop runs.
     plat::InstallTerminationSignals();
     // Without a display the platform layer would abort the process; this says why instead.
-    if (!plat::desktop::DisplayAvailable(argumentsOf(argc, argv))) {
+    plat::desktop::DisplayProbe display(argumentsOf(argc, argv));
+    if (!display.available()) {
         startRefused(kNoDisplay);
         return 1;
     }
@@ -165,6 +166,7 @@ int ProgramEntry(int argc, char** argv) {
     ClosingBrowser closingBrowser;
     {
         plat::Application app(argc, argv);
+        display.Close();
         const std::unique_ptr<QTranslator> qtJapanese = installQtJapanese();
         answerDialogsWhenUnattended();
         std::unique_ptr<TForm1> form;

@@ -23,11 +23,16 @@ QString sessionDefault() {
     return QStringLiteral("xcb");
 }
 
-bool x11DisplayOpens(const QString& x11Display) {
+// The display's connection, or null when it does not open.
+Display* openX11Display(const QString& x11Display) {
     const QByteArray name = x11Display.isEmpty() ? qgetenv("DISPLAY") : x11Display.toLocal8Bit();
     if (name.isEmpty())
-        return false;
-    Display* display = XOpenDisplay(name.constData());
+        return nullptr;
+    return XOpenDisplay(name.constData());
+}
+
+bool x11DisplayOpens(const QString& x11Display) {
+    Display* display = openX11Display(x11Display);
     if (!display)
         return false;
     XCloseDisplay(display);
@@ -78,13 +83,33 @@ bool PlatformCanStart(const QString& candidate, const QString& x11Display) {
 }
 
 bool DisplayAvailable(const QStringList& arguments) {
+    return DisplayProbe(arguments).available();
+}
+
+DisplayProbe::DisplayProbe(const QStringList& arguments) {
     const QStringList candidates = QtPlatformCandidates(arguments);
     const QString x11Display = optionValue(arguments, QLatin1String("display"));
+    available_ = candidates.isEmpty();
     for (const QString& candidate : candidates) {
-        if (PlatformCanStart(candidate, x11Display))
-            return true;
+        if (candidate.section(QLatin1Char(':'), 0, 0).trimmed() == QLatin1String("xcb")) {
+            held_ = openX11Display(x11Display);
+            available_ = held_ != nullptr;
+        } else {
+            available_ = PlatformCanStart(candidate, x11Display);
+        }
+        if (available_)
+            break;
     }
-    return candidates.isEmpty();
+}
+
+DisplayProbe::~DisplayProbe() {
+    Close();
+}
+
+void DisplayProbe::Close() {
+    if (held_)
+        XCloseDisplay(held_);
+    held_ = nullptr;
 }
 
 } // namespace plat::desktop

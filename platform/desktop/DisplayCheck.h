@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+struct _XDisplay;
+
 namespace plat::desktop {
 
 // The platform plugins Qt tries, in order, for these command-line arguments and this
@@ -18,5 +20,24 @@ bool PlatformCanStart(const QString& candidate, const QString& x11Display = QStr
 
 // True when one of the candidates can start ("-display NAME" names the X display).
 bool DisplayAvailable(const QStringList& arguments);
+
+// The same check, holding the X connection it opened until Close or its end: an X server that
+// resets when its last client leaves (Xvfb, a display manager's) would otherwise reset between
+// the check and the platform's own connection, which then waits on the reset.
+class DisplayProbe {
+  public:
+    explicit DisplayProbe(const QStringList& arguments);
+    ~DisplayProbe();
+    DisplayProbe(const DisplayProbe&) = delete;
+    DisplayProbe& operator=(const DisplayProbe&) = delete;
+
+    bool available() const { return available_; }
+    // Lets the connection go, once the platform holds its own.
+    void Close();
+
+  private:
+    ::_XDisplay* held_ = nullptr;
+    bool available_ = false;
+};
 
 } // namespace plat::desktop
