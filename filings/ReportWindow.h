@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class ReportWindow;
@@ -107,6 +108,16 @@ class TChatGPT : public QWidget {
   private:
     friend class ReportWindowProbe;
 
+    // The report run's steps after the click's guard; a failure throws plat::Exception.
+    void RunReport();
+    // The lists' hit, downloaded and merged: the merged file's path, or empty when the run ends
+    // (no hit, a failed download, the program closing), each after its line.
+    QString FetchFiling(const QString& searchText);
+    // The summary request: the reply's text for a status of 200; nothing, after its lines, for
+    // another status. A failed transfer throws plat::Exception.
+    std::optional<QString> RequestSummary(const QString& text);
+    // The reply and the summary written to output/ under this run's date.
+    void SaveReportFiles(const QString& replyText, const QString& summary);
     // The first hit of the lists of today and the three days before, newest first, with the
     // fall-back line before each later date; empty when none (or the program is closing).
     QString FindInRecentLists(const QString& searchText);
