@@ -192,6 +192,30 @@ TEST(GeneratorRun, WithoutAFilingsWindowTheRunMakesOneAndKeepsIt) {
     EXPECT_EQ(f.run->ReportWindow(), made);
 }
 
+TEST(GeneratorRun, TheWindowKeepsTheLastResultsUntilARunWritesThemAgain) {
+    RunFixture f;
+    f.window->generatorExchange() = {};
+    f.Inputs("T", "item");
+    f.chat.Answer(ChatReply::Content(Answer("<p>x</p>", "CREATE TABLE wdb_item(a)")));
+    ASSERT_EQ(f.Click(), "");
+    const GeneratorExchange& values = f.window->generatorExchange();
+    EXPECT_EQ(values.FChatApiKey, "sk-test-key-0123");
+    EXPECT_EQ(values.FModelName, "gpt-test");
+    EXPECT_EQ(values.FOutputFolder, f.Folders().wwwFmt);
+    EXPECT_EQ(values.FPageKind, "card");
+
+    // A list run whose request fails: the parameters are its own, the results the earlier run's.
+    f.name->setText("other");
+    f.list->setChecked(true);
+    f.chat.Answer(ChatReply::Error(500, "busy"));
+    EXPECT_EQ(f.Click(), "");
+    EXPECT_EQ(f.messages.last(), "生成失敗");
+    EXPECT_EQ(values.FPageKind, "list");
+    EXPECT_EQ(values.FGeneratedSql, "CREATE TABLE wdb_item(a)");
+    EXPECT_EQ(values.FField1Caption, QString::fromUtf8("名称"));
+    EXPECT_EQ(values.FField2Name, "price");
+}
+
 TEST(GeneratorRun, AListRunFillsThisRunsListTemplateAndAddsOneEntryNewestFirst) {
     RunFixture f;
     f.Inputs("Alpha", "alpha", true);
