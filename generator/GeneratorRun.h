@@ -100,8 +100,8 @@ class GeneratorRun : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // The run's steps, in their order. Each that can end the run says so with false (or no plan)
-    // after its message; the others throw plat::Exception.
+    // The run's steps, in their order. A step that ends the run returns false (or no plan) after
+    // its message; a failure throws plat::Exception.
     // The input checks, each failure with its message (and the focus on its field); the plan of
     // the run when all pass.
     std::optional<GeneratorRunPlan> CheckedInputs();
