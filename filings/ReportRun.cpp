@@ -92,6 +92,85 @@ QString TChatGPT::SummaryText(const QString& mergedPath) {
     return text;
 }
 
+QString TChatGPT::FetchFiling(const QString& searchText) {
+    const QString result = FindInRecentLists(searchText);
+    if (Closing())
+        return {}; // the program is closing: the failed request said so
+    if (result.isEmpty()) {
+        WriteReportLog(QStringLiteral("該当開示が見つかりませんでした"));
+        return {};
+    }
+
+    const QString docId = result.section(u'|', 0, 0);
+    WriteReportLog(QStringLiteral("docID=") + docId);
+    const QString mergedPath = DownloadAndMergeDocument(docId);
+    // An empty path is a failed download or extraction, whose line is logged already.
+    if (Closing())
+        return {};
+    return mergedPath;
+}
+
+std::optional<QString> TChatGPT::RequestSummary(const QString& text) {
+    // The report's key and the window's cancel check; a failure is masked by the log line.
+    const ChatExchange reply =
+        ExchangeOnce(FChat, FReportApiKey, FCancelled, ReportRequestBody(g_ReportPrompt, text).toUtf8());
+    if (!reply.replied)
+        throw plat::Exception(reply.failure);
+
+    const QString replyText = reply.Text();
+    if (reply.status != 200) {
+        WriteReportLog(QStringLiteral("[Chat Error] HTTP=") + QString::number(reply.status) + u' ' +
+                       ChatStatusReason(reply.statusLine) + reply.RedirectNote());
+        WriteReportLog(replyText);
+        return std::nullopt;
+    }
+    return replyText;
+}
+
+void TChatGPT::SaveReportFiles(const QString& replyText, const QString& summary) {
+    const QString folder = FilingsOutputFolder();
+    ForceFolderOrThrow(folder);
+    const QString base = QStringLiteral("res_") + g_QueryDate + u'_' +
+                         plat::FormatDateTime(QStringLiteral("hhnnss_zzz"), QDateTime::currentDateTime());
+    const QString replyPath = folder + base + QStringLiteral("_response.json");
+    const QString summaryPath = folder + base + QStringLiteral("_summary.txt");
+    WriteBytesOrThrow(replyPath, plat::Encode(replyText, plat::TextEncoding::Utf8, true));
+    WriteBytesOrThrow(summaryPath, plat::Encode(summary, plat::TextEncoding::Utf8, true));
+    WriteReportLog(QStringLiteral("保存しました:\n") + summaryPath);
+}
+
+void TChatGPT::RunReport() {
+    WriteReportLog(QStringLiteral("実行：フォームモード"));
+    memoLog->clear();
+    WriteReportLog(QStringLiteral("処理開始..."));
+    const QString searchText = plat::TrimControl(Edit1->text());
+    if (searchText.isEmpty()) {
+        WriteReportLog(QStringLiteral("未入力"));
+        return;
+    }
+
+    const QString mergedPath = FetchFiling(searchText);
+    if (mergedPath.isEmpty())
+        return;
+    WriteReportLog(QStringLiteral("ZIP保存: ") + mergedPath);
+    WriteReportLog(QStringLiteral("ChatGPT_Prompt"));
+
+    const QString text = SummaryText(mergedPath);
+    if (text.isEmpty())
+        return;
+    const std::optional<QString> replyText = RequestSummary(text);
+    if (!replyText)
+        return;
+    const QString summary = ReadChatContent(*replyText).text;
+    if (summary.isEmpty()) {
+        WriteReportLog(QStringLiteral("[ERROR] 出力抽出に失敗しました"));
+        return;
+    }
+    WriteReportLog(QStringLiteral("実行完了"));
+    WriteReportLog(QStringLiteral("実行完了"));
+    SaveReportFiles(*replyText, summary);
+}
+
 void TChatGPT::btnRunClick() {
     // A click handled while a run logs would start a second run inside the first: it is ignored.
     if (running_)
@@ -102,66 +181,7 @@ void TChatGPT::btnRunClick() {
         ~Reset() { flag = false; }
     } reset{running_};
     try {
-        WriteReportLog(QStringLiteral("実行：フォームモード"));
-        memoLog->clear();
-        WriteReportLog(QStringLiteral("処理開始..."));
-        const QString searchText = plat::TrimControl(Edit1->text());
-        if (searchText.isEmpty()) {
-            WriteReportLog(QStringLiteral("未入力"));
-            return;
-        }
-
-        const QString result = FindInRecentLists(searchText);
-        if (Closing())
-            return; // the program is closing: the failed request said so
-        if (result.isEmpty()) {
-            WriteReportLog(QStringLiteral("該当開示が見つかりませんでした"));
-            return;
-        }
-
-        const QString docId = result.section(u'|', 0, 0);
-        WriteReportLog(QStringLiteral("docID=") + docId);
-        const QString mergedPath = DownloadAndMergeDocument(docId);
-        // An empty path is a failed download or extraction, whose line is logged already.
-        if (Closing() || mergedPath.isEmpty())
-            return;
-        WriteReportLog(QStringLiteral("ZIP保存: ") + mergedPath);
-        WriteReportLog(QStringLiteral("ChatGPT_Prompt"));
-
-        const QString text = SummaryText(mergedPath);
-        if (text.isEmpty())
-            return;
-
-        // The report's key and the window's cancel check; a failure is masked by the log line.
-        const ChatExchange reply =
-            ExchangeOnce(FChat, FReportApiKey, FCancelled, ReportRequestBody(g_ReportPrompt, text).toUtf8());
-        if (!reply.replied)
-            throw plat::Exception(reply.failure);
-
-        const QString replyText = reply.Text();
-        if (reply.status != 200) {
-            WriteReportLog(QStringLiteral("[Chat Error] HTTP=") + QString::number(reply.status) + u' ' +
-                           ChatStatusReason(reply.statusLine) + reply.RedirectNote());
-            WriteReportLog(replyText);
-            return;
-        }
-        const QString summary = ReadChatContent(replyText).text;
-        if (summary.isEmpty()) {
-            WriteReportLog(QStringLiteral("[ERROR] 出力抽出に失敗しました"));
-            return;
-        }
-        WriteReportLog(QStringLiteral("実行完了"));
-        WriteReportLog(QStringLiteral("実行完了"));
-
-        const QString folder = FilingsOutputFolder();
-        ForceFolderOrThrow(folder);
-        const QString base = QStringLiteral("res_") + g_QueryDate + u'_' +
-                             plat::FormatDateTime(QStringLiteral("hhnnss_zzz"), QDateTime::currentDateTime());
-        const QString replyPath = folder + base + QStringLiteral("_response.json");
-        const QString summaryPath = folder + base + QStringLiteral("_summary.txt");
-        WriteBytesOrThrow(replyPath, plat::Encode(replyText, plat::TextEncoding::Utf8, true));
-        WriteBytesOrThrow(summaryPath, plat::Encode(summary, plat::TextEncoding::Utf8, true));
-        WriteReportLog(QStringLiteral("保存しました:\n") + summaryPath);
+        RunReport();
     } catch (const plat::Exception& e) {
         WriteReportLog(QStringLiteral("Error:") + e.message());
     }

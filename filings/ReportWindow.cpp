@@ -3,10 +3,13 @@
 #include "chat/KeyMasking.h"
 #include "core/Log.h"
 #include "platform/files/Files.h"
+#include "platform/text/Text.h"
+#include "platform/ui/WindowMessages.h"
 #include "ui_ReportWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
@@ -135,7 +138,7 @@ void TChatGPT::showEvent(QShowEvent* event) {
 
 QString TChatGPT::WithoutSecrets(QString text) const {
     // Each key as stored, then as it goes in a URL's query.
-    for (const QString& secret : {g_EdinetKey, FReportApiKey, FChatApiKey}) {
+    for (const QString& secret : {g_EdinetKey, FReportApiKey, generator_.FChatApiKey}) {
         if (secret.isEmpty())
             continue;
         text = WithoutSecret(std::move(text), secret);
@@ -155,4 +158,28 @@ void TChatGPT::WriteReportLog(const QString& text) {
     sb->showMessage(line);
     if (g_ReportLogStream && g_ReportLogStream->IsOpen())
         g_ReportLogStream->Append(FormatLogLine(line));
+}
+
+QString TChatGPT::AdoptPageRequestKey() {
+    FReportApiKey = generator_.FChatApiKey;
+    return generator_.FChatApiKey;
+}
+
+void TChatGPT::WriteGeneratorLog(const QString& text) {
+    try {
+        plat::ProcessMessages();
+        const QString line = plat::FormatDateTime(QStringLiteral("hh:nn:ss"), QDateTime::currentDateTime()) +
+                             QStringLiteral("  ") + text;
+        if (FLogMemo)
+            FLogMemo->appendPlainText(line);
+        if (sb)
+            sb->showMessage(text);
+    } catch (...) {
+        // A log line that cannot be shown never stops a run.
+    }
+}
+
+void TChatGPT::ShowGeneratorAnswer(const QString& answer) {
+    if (memoLog)
+        memoLog->setPlainText(answer);
 }

@@ -3,15 +3,17 @@
 // shortcut, or the setting that shows it at start). Its run
 // button finds a filer's newest filing on the filings service's lists of today and the three
 // days before, downloads and merges its text and has it summarised by the chat-completion
-// service. Its members also carry the page generator's parameters and results.
+// service. It also carries the page generator's parameters and results (GeneratorExchange).
 #include "chat/ChatSettings.h"
 #include "filings/FilingsSettings.h"
+#include "filings/GeneratorExchange.h"
 #include "platform/ui/Application.h"
 #include "platform/zip/ZipReader.h"
 
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class ReportWindow;
@@ -42,6 +44,7 @@ class TChatGPT : public QWidget {
     // One report log line: memoLog, the status bar and, when one is open, the report log stream.
     // Secrets the window holds are masked first.
     void WriteReportLog(const QString& text);
+    // The memo of the generator's log lines (not owned; null: none).
     void SetLogMemo(QPlainTextEdit* memo) { FLogMemo = memo; }
     // Shows the window (restored when minimised) in front of the others, with the input focus.
     void BringToFront();
@@ -70,16 +73,6 @@ class TChatGPT : public QWidget {
     QLineEdit* Edit1 = nullptr;
 
     std::unique_ptr<QStringList> FSpareList;
-    QPlainTextEdit* FLogMemo = nullptr; // not owned
-    QString FChatApiKey;
-    QString FOutputFolder;
-    QString FModelName;
-    QString FGeneratedSql;
-    QString FPageKind;
-    QString FField1Caption;
-    QString FField1Name;
-    QString FField2Caption;
-    QString FField2Name;
 
     // The values the report run and the filings requests read.
     plat::SharedFile* g_ReportLogStream = nullptr;
@@ -88,14 +81,24 @@ class TChatGPT : public QWidget {
     QString g_QueryDate; // the date of the current list attempt, "yyyy-mm-dd"
     FilingsSettings FFilings;
     ChatSettings FChat;
-    QString FReportApiKey;
     plat::zip::Limits FZipLimits;
-    // Asked by every transfer of the window and the page generator: true ends it (by default
-    // once the program is asked to end).
-    plat::http::CancelCheck FCancelled = plat::TerminationRequested;
     // The text with the window's keys (the filings key, the report's and the chat service's
     // key, also percent-encoded) written "***".
     QString WithoutSecrets(QString text) const;
+
+    // The page generator's side: its parameters and results, read and written by the generator.
+    GeneratorExchange& generatorExchange() { return generator_; }
+    const GeneratorExchange& generatorExchange() const { return generator_; }
+    // The page request's key (FChatApiKey), which is the report run's bearer key from this call
+    // on.
+    QString AdoptPageRequestKey();
+    // One line of the generator's log: waiting window messages first, then "hh:nn:ss", two blanks
+    // and the text in the log memo, the text alone in the status bar. Never throws.
+    void WriteGeneratorLog(const QString& text);
+    // The model's answer in memoLog, in place of its text.
+    void ShowGeneratorAnswer(const QString& answer);
+    // Asked by every transfer of the window and the page generator: true ends it.
+    const plat::http::CancelCheck& CancelCheck() const { return FCancelled; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,6 +106,18 @@ class TChatGPT : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    friend class ReportWindowProbe;
+
+    // The report run's steps after the click's guard; a failure throws plat::Exception.
+    void RunReport();
+    // The lists' hit, downloaded and merged: the merged file's path, or empty when the run ends
+    // (no hit, a failed download, the program closing), each after its line.
+    QString FetchFiling(const QString& searchText);
+    // The summary request: the reply's text for a status of 200; nothing, after its lines, for
+    // another status. A failed transfer throws plat::Exception.
+    std::optional<QString> RequestSummary(const QString& text);
+    // The reply and the summary written to output/ under this run's date.
+    void SaveReportFiles(const QString& replyText, const QString& summary);
     // The first hit of the lists of today and the three days before, newest first, with the
     // fall-back line before each later date; empty when none (or the program is closing).
     QString FindInRecentLists(const QString& searchText);
@@ -112,6 +127,12 @@ class TChatGPT : public QWidget {
     // True once FCancelled says the window's transfers end (the program is closing).
     bool Closing() const { return FCancelled && FCancelled(); }
 
+    QPlainTextEdit* FLogMemo = nullptr; // not owned
+    GeneratorExchange generator_;
+    QString FReportApiKey; // the report request's bearer key
+    // True ends the window's and the page generator's transfers (by default once the program is
+    // asked to end).
+    plat::http::CancelCheck FCancelled = plat::TerminationRequested;
     std::unique_ptr<Ui::ReportWindow> ui_;
     bool running_ = false;
 };

@@ -106,107 +106,140 @@ void GeneratorRun::FillTemplate(const QString& from, const QStringList& targets,
     }
 }
 
-void GeneratorRun::Button2Click() {
-    std::optional<plat::BusyCursor> busy;
-    struct EndOfRun {
-        std::function<void()> run;
-        ~EndOfRun() { run(); }
-    } end{[&] {
-        busy.reset();
-        c_.ProgressBar1->setValue(0);
-        c_.Button2->setEnabled(true);
-    }};
+// What one run works with: the inputs as checked and the names and files made from them.
+struct GeneratorRunPlan {
+    QString title;
+    QString name;  // the table name as checked: the one used for the table, the files and the links
+    QString table; // "wdb_" + name
+    QString cardPage;
+    QString listPage;
+    TagList pageTags; // the tags of both templates
+    QString cardTemplate;
+    QString listTemplate;
+    QString cardCopy;
+    QString listCopy;
+    // The template each kind hands to the page generation: the copy filled in this run, or the
+    // template path itself (an empty template) when there is no template.
+    QString cardRequestTemplate;
+    QString listRequestTemplate;
+    QString kind; // "card", "list" or empty
+};
 
-    const auto progress = [&](int value) { c_.ProgressBar1->setValue(value); };
-    const auto memoLine = [&](const QString& line) { c_.Memo10->appendPlainText(line); };
+namespace {
 
-    c_.ProgressBar1->setRange(0, 100);
-    progress(0);
-    plat::ProcessMessages();
+GeneratorRunPlan PlanOf(const QString& title, const QString& name, const GeneratorFolders& folders) {
+    GeneratorRunPlan plan;
+    plan.title = title;
+    plan.name = name;
+    plan.table = QStringLiteral("wdb_") + name;
+    plan.cardPage = name + QStringLiteral(".html");
+    plan.listPage = name + QStringLiteral("list.html");
+    // The title and the model's field texts go into HTML pages: escaped.
+    plan.pageTags = {{QStringLiteral("<#DBName1>"), HtmlEscape(title)},
+                     {QStringLiteral("<#TableName1>"), plan.table},
+                     {QStringLiteral("<#CardPage1>"), plan.cardPage},
+                     {QStringLiteral("<#ListPage1>"), plan.listPage}};
+    plan.cardTemplate = folders.tmp + QStringLiteral("card.html");
+    plan.listTemplate = folders.tmp + QStringLiteral("list.html");
+    plan.cardCopy = folders.tmp + QStringLiteral("card_tmp.html");
+    plan.listCopy = folders.tmp + QStringLiteral("list_tmp.html");
+    plan.cardRequestTemplate = plan.cardTemplate;
+    plan.listRequestTemplate = plan.listTemplate;
+    return plan;
+}
 
+} // namespace
+
+void GeneratorRun::SetReportWindow(TChatGPT* window) {
+    ChatGPT = window;
+}
+
+void GeneratorRun::Progress(int value) {
+    c_.ProgressBar1->setValue(value);
+}
+
+void GeneratorRun::MemoLine(const QString& line) {
+    c_.Memo10->appendPlainText(line);
+}
+
+void GeneratorRun::RefuseInput(const QString& message, QWidget* focus) {
+    ShowMessage(c_.owner, message);
+    if (focus)
+        focus->setFocus();
+}
+
+std::optional<GeneratorRunPlan> GeneratorRun::CheckedInputs() {
     const QString title = c_.ComboBox1->currentText();
     if (title.isEmpty()) {
-        ShowMessage(c_.owner, QStringLiteral("タイトルを入力してください。"));
-        c_.ComboBox1->setFocus();
-        return;
+        RefuseInput(QStringLiteral("タイトルを入力してください。"), c_.ComboBox1);
+        return std::nullopt;
     }
     if (c_.Edit2->text().isEmpty()) {
-        ShowMessage(c_.owner, QStringLiteral("テーブル名を入力してください(半角英文字のみ)。例：project"));
-        c_.Edit2->setFocus();
-        return;
+        RefuseInput(QStringLiteral("テーブル名を入力してください(半角英文字のみ)。例：project"), c_.Edit2);
+        return std::nullopt;
     }
     // The checked name is the one used for the table, the files and the links.
     const QString name = plat::TrimControl(c_.Edit2->text());
+    if (!TableNamePasses(name) || !PicturePasses())
+        return std::nullopt;
+    return PlanOf(title, name, settings_.folders);
+}
+
+bool GeneratorRun::TableNamePasses(const QString& name) {
     const QString table = QStringLiteral("wdb_") + name;
     if (!IsValidTableName(name)) {
-        ShowMessage(
-            c_.owner,
+        RefuseInput(
             QStringLiteral("テーブル名が正しくありません。\n\n使用できる文字は、半角英小文字のみです。\n"
                            "例: client, item, project, sales_data"));
-        return;
+        return false;
     }
     if (SQLiteTableExists(FDConnection1, table)) {
-        ShowMessage(c_.owner,
-                    QStringLiteral("指定されたテーブル名は既に使用されています。\n\n既存テーブル: ") + table +
-                        QStringLiteral("\n\n別のテーブル名を指定してください。"));
-        return;
+        RefuseInput(QStringLiteral("指定されたテーブル名は既に使用されています。\n\n既存テーブル: ") + table +
+                    QStringLiteral("\n\n別のテーブル名を指定してください。"));
+        return false;
     }
+    return true;
+}
+
+bool GeneratorRun::PicturePasses() {
     if (g_ImagePath.isEmpty()) {
-        ShowMessage(c_.owner, QStringLiteral("画像を選択してください。"));
-        return;
+        RefuseInput(QStringLiteral("画像を選択してください。"));
+        return false;
     }
     plat::ProcessMessages();
     if (!plat::FileExists(g_ImagePath)) {
-        ShowMessage(c_.owner, QStringLiteral("画像ファイルが存在しません: ") + g_ImagePath);
-        return;
+        RefuseInput(QStringLiteral("画像ファイルが存在しません: ") + g_ImagePath);
+        return false;
     }
     if (!IsPictureFile(g_ImagePath)) {
         RefuseNonPicture();
-        return;
+        return false;
     }
+    return true;
+}
 
-    if (plat::ShowMessageDialog(c_.owner, QStringLiteral("確認"),
-                                QStringLiteral("アプリ生成を実行します。\nよろしいですか？"),
-                                plat::DialogButtons::YesNo) != plat::DialogResult::Yes)
-        return;
+bool GeneratorRun::Confirmed() {
+    return plat::ShowMessageDialog(c_.owner, QStringLiteral("確認"),
+                                   QStringLiteral("アプリ生成を実行します。\nよろしいですか？"),
+                                   plat::DialogButtons::YesNo) == plat::DialogResult::Yes;
+}
 
-    plat::ProcessMessages();
-    c_.Button2->setEnabled(false);
-    busy.emplace();
-    c_.Memo10->clear();
-    progress(10);
-    plat::ProcessMessages();
-
-    // The title and the model's field texts go into HTML pages: escaped.
-    const QString cardPage = name + QStringLiteral(".html");
-    const QString listPage = name + QStringLiteral("list.html");
-    const TagList pageTags = {{QStringLiteral("<#DBName1>"), HtmlEscape(title)},
-                              {QStringLiteral("<#TableName1>"), table},
-                              {QStringLiteral("<#CardPage1>"), cardPage},
-                              {QStringLiteral("<#ListPage1>"), listPage}};
-    const GeneratorFolders& folders = settings_.folders;
-    const QString cardTemplate = folders.tmp + QStringLiteral("card.html");
-    const QString listTemplate = folders.tmp + QStringLiteral("list.html");
-    const QString cardCopy = folders.tmp + QStringLiteral("card_tmp.html");
-    const QString listCopy = folders.tmp + QStringLiteral("list_tmp.html");
-
-    // The template each kind hands to the page generation: the copy filled in this run, or the
-    // template path itself (an empty template) when there is no template.
-    QString cardRequestTemplate = cardTemplate;
-    g_TemplatePath = cardTemplate;
-    if (plat::FileExists(cardTemplate)) {
-        FillTemplate(cardTemplate, {cardCopy}, pageTags);
-        cardRequestTemplate = cardCopy;
+void GeneratorRun::FillRequestTemplates(GeneratorRunPlan& plan) {
+    g_TemplatePath = plan.cardTemplate;
+    if (plat::FileExists(plan.cardTemplate)) {
+        FillTemplate(plan.cardTemplate, {plan.cardCopy}, plan.pageTags);
+        plan.cardRequestTemplate = plan.cardCopy;
     }
-    QString listRequestTemplate = listTemplate;
-    if (c_.RadioButton2->isChecked() && plat::FileExists(listTemplate)) {
-        FillTemplate(listTemplate, {listCopy}, pageTags);
-        listRequestTemplate = listCopy;
+    if (c_.RadioButton2->isChecked() && plat::FileExists(plan.listTemplate)) {
+        FillTemplate(plan.listTemplate, {plan.listCopy}, plan.pageTags);
+        plan.listRequestTemplate = plan.listCopy;
     }
-    g_TemplatePath = folders.tmp + QStringLiteral("index.html");
+    g_TemplatePath = settings_.folders.tmp + QStringLiteral("index.html");
+}
 
-    progress(20);
-    memoLine(QStringLiteral("ChatGPT準備"));
+void GeneratorRun::PrepareReportWindow() {
+    Progress(20);
+    MemoLine(QStringLiteral("ChatGPT準備"));
     plat::ProcessMessages();
     if (!ChatGPT) {
         ReportSetup setup;
@@ -215,77 +248,122 @@ void GeneratorRun::Button2Click() {
         ownChatGPT_ = std::make_unique<TChatGPT>(nullptr, std::move(setup));
         ChatGPT = ownChatGPT_.get();
     }
-    ChatGPT->FChatApiKey = settings_.apiKey;
-    ChatGPT->FModelName = settings_.model;
-    ChatGPT->FOutputFolder = folders.wwwFmt;
+    GeneratorExchange& values = ChatGPT->generatorExchange();
+    values.FChatApiKey = settings_.apiKey;
+    values.FModelName = settings_.model;
+    values.FOutputFolder = settings_.folders.wwwFmt;
     ChatGPT->SetLogMemo(c_.Memo10);
+}
 
-    progress(30);
-    memoLine(QStringLiteral("アプリ生成を開始"));
-    plat::ProcessMessages();
-
-    QString kind;
+void GeneratorRun::ChooseKind(GeneratorRunPlan& plan) {
+    plan.kind.clear();
     if (c_.RadioButton1->isChecked()) {
-        kind = QStringLiteral("card");
-        g_TemplatePath = cardRequestTemplate;
-        g_TableName = name;
-        memoLine(cardPage + QStringLiteral(" 生成中"));
+        plan.kind = QStringLiteral("card");
+        g_TemplatePath = plan.cardRequestTemplate;
+        g_TableName = plan.name;
+        MemoLine(plan.cardPage + QStringLiteral(" 生成中"));
     }
     if (c_.RadioButton2->isChecked()) {
-        kind = QStringLiteral("list");
-        g_TemplatePath = listRequestTemplate;
-        g_TableName = name;
-        memoLine(listPage + QStringLiteral(" 生成中"));
+        plan.kind = QStringLiteral("list");
+        g_TemplatePath = plan.listRequestTemplate;
+        g_TableName = plan.name;
+        MemoLine(plan.listPage + QStringLiteral(" 生成中"));
     }
-    ChatGPT->FPageKind = kind;
+    ChatGPT->generatorExchange().FPageKind = plan.kind;
+}
 
-    PageGeneration generation(*ChatGPT, settings_.chat, folders.program);
-    if (!generation.GeneratePageFromImage(g_ImagePath, settings_.promptText, g_TemplatePath, g_TableName)) {
-        progress(0);
-        memoLine(QStringLiteral("生成失敗"));
-        plat::ProcessMessages();
-        ShowMessage(c_.owner, QStringLiteral("生成失敗"));
-        return;
-    }
+bool GeneratorRun::RequestPage(GeneratorRunPlan& plan) {
+    Progress(30);
+    MemoLine(QStringLiteral("アプリ生成を開始"));
+    plat::ProcessMessages();
+    ChooseKind(plan);
+    PageGeneration generation(*ChatGPT, settings_.chat, settings_.folders.program);
+    if (generation.GeneratePageFromImage(g_ImagePath, settings_.promptText, g_TemplatePath, g_TableName))
+        return true;
+    Progress(0);
+    MemoLine(QStringLiteral("生成失敗"));
+    plat::ProcessMessages();
+    ShowMessage(c_.owner, QStringLiteral("生成失敗"));
+    return false;
+}
 
-    const GeneratedSqlResult sqlRun =
-        RunGeneratedSql(FDConnection1, table, ChatGPT->FGeneratedSql, settings_.sqlBudget);
+bool GeneratorRun::RunSql(const GeneratorRunPlan& plan) {
+    const GeneratedSqlResult sqlRun = RunGeneratedSql(
+        FDConnection1, plan.table, ChatGPT->generatorExchange().FGeneratedSql, settings_.sqlBudget);
     if (sqlRun.terminated) {
         // The program is closing: no error box holds it up.
         const QString ended = QStringLiteral("SQL中断: プログラムの終了要求");
-        memoLine(ended);
+        MemoLine(ended);
         WriteLog(QStringLiteral("Button2Click ") + ended);
-        return;
+        return false;
     }
     if (!sqlRun.refusal.isEmpty()) {
         const QString refused = QStringLiteral("SQL拒否: ") + sqlRun.refusal;
-        memoLine(refused);
+        MemoLine(refused);
         WriteLog(QStringLiteral("Button2Click ") + refused);
         throw plat::Exception(refused);
     }
+    return true;
+}
 
-    g_TemplatePath = listTemplate;
-    if (plat::FileExists(listTemplate)) {
-        TagList listTags = pageTags;
-        listTags += TagList{{QStringLiteral("<#field1_caption>"), HtmlEscape(ChatGPT->FField1Caption)},
-                            {QStringLiteral("<#field1_name>"), HtmlEscape(ChatGPT->FField1Name)},
-                            {QStringLiteral("<#field2_caption>"), HtmlEscape(ChatGPT->FField2Caption)},
-                            {QStringLiteral("<#field2_name>"), HtmlEscape(ChatGPT->FField2Name)}};
-        FillTemplate(listTemplate, {listCopy, folders.wwwFmt + listPage}, listTags);
+void GeneratorRun::WriteListPage(const GeneratorRunPlan& plan) {
+    g_TemplatePath = plan.listTemplate;
+    if (plat::FileExists(plan.listTemplate)) {
+        const GeneratorExchange& values = ChatGPT->generatorExchange();
+        TagList listTags = plan.pageTags;
+        listTags += TagList{{QStringLiteral("<#field1_caption>"), HtmlEscape(values.FField1Caption)},
+                            {QStringLiteral("<#field1_name>"), HtmlEscape(values.FField1Name)},
+                            {QStringLiteral("<#field2_caption>"), HtmlEscape(values.FField2Caption)},
+                            {QStringLiteral("<#field2_name>"), HtmlEscape(values.FField2Name)}};
+        FillTemplate(plan.listTemplate, {plan.listCopy, settings_.folders.wwwFmt + plan.listPage}, listTags);
     }
-
-    progress(60);
-    memoLine(cardPage + QStringLiteral(" 生成完了"));
+    Progress(60);
+    MemoLine(plan.cardPage + QStringLiteral(" 生成完了"));
     plat::ProcessMessages();
+}
 
-    g_TemplatePath = folders.wwwFmt + QStringLiteral("menu.html");
+void GeneratorRun::WriteMenu(const GeneratorRunPlan& plan) {
+    g_TemplatePath = settings_.folders.wwwFmt + QStringLiteral("menu.html");
     if (plat::FileExists(g_TemplatePath)) {
         TemplateText menu = ReadTemplateFile(g_TemplatePath);
-        menu.text = AddMenuEntries(menu.text, MenuEntryText(kind, name, HtmlEscape(title)));
+        menu.text = AddMenuEntries(menu.text, MenuEntryText(plan.kind, plan.name, HtmlEscape(plan.title)));
         WriteTemplateFile(g_TemplatePath, menu);
     }
+}
 
-    progress(100);
+void GeneratorRun::Button2Click() {
+    std::optional<plat::BusyCursor> busy;
+    const struct EndOfRun {
+        std::function<void()> run;
+        ~EndOfRun() { run(); }
+    } end{[&] {
+        busy.reset();
+        Progress(0);
+        c_.Button2->setEnabled(true);
+    }};
+
+    c_.ProgressBar1->setRange(0, 100);
+    Progress(0);
+    plat::ProcessMessages();
+    std::optional<GeneratorRunPlan> plan = CheckedInputs();
+    if (!plan || !Confirmed())
+        return;
+
+    plat::ProcessMessages();
+    c_.Button2->setEnabled(false);
+    busy.emplace();
+    c_.Memo10->clear();
+    Progress(10);
+    plat::ProcessMessages();
+
+    FillRequestTemplates(*plan);
+    PrepareReportWindow();
+    if (!RequestPage(*plan) || !RunSql(*plan))
+        return;
+    WriteListPage(*plan);
+    WriteMenu(*plan);
+
+    Progress(100);
     plat::ProcessMessages();
     ShowMessage(c_.owner, QStringLiteral("生成完了"));
 }

@@ -2,8 +2,9 @@
 // The page generator's run: from a title, a table name, a page kind and a chosen picture it has
 // the chat-completion service write a page and its SQL, runs the SQL on the generator's in-memory
 // SQLite database and writes the card or list page and the menu entries. It drives the
-// generator controls of the main window that it is handed, and it uses the filings window object
-// (ChatGPT) to carry the page generation's parameters and results.
+// generator controls of the main window that it is handed, and it hands the page generation's
+// parameters to the filings window object (ChatGPT) and takes its results back, both in the
+// window's GeneratorExchange.
 #include "chat/ChatSettings.h"
 #include "generator/GeneratedSqlRun.h"
 #include "generator/TemplateText.h"
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class TChatGPT;
@@ -24,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+struct GeneratorRunPlan;
 
 // The main window's widgets that the run uses.
 struct GeneratorControls {
@@ -76,10 +79,11 @@ class GeneratorRun : public QObject {
     void Edit2KeyPress(QChar& key);
 
     const GeneratorSettings& settings() const { return settings_; }
-
     // The filings window object that carries the page generation's parameters and results; not
-    // owned. When none is handed, the first run makes one of its own and keeps it.
-    TChatGPT* ChatGPT = nullptr;
+    // owned, null: none. When none is handed, the first run makes one of its own and keeps it.
+    void SetReportWindow(TChatGPT* window);
+    TChatGPT* ReportWindow() const { return ChatGPT; }
+
     // The chosen picture: empty until the first choice, kept when a choice is cancelled.
     QString g_ImagePath;
 
@@ -96,6 +100,34 @@ class GeneratorRun : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The run's steps, in their order. A step that ends the run returns false (or no plan) after
+    // its message; a failure throws plat::Exception.
+    // The input checks, each failure with its message (and the focus on its field); the plan of
+    // the run when all pass.
+    std::optional<GeneratorRunPlan> CheckedInputs();
+    bool TableNamePasses(const QString& name);
+    bool PicturePasses();
+    // The confirmation: true for Yes.
+    bool Confirmed();
+    // The card template (and the list template for kind "list") filled into this run's copies.
+    void FillRequestTemplates(GeneratorRunPlan& plan);
+    // The filings window object made when none is handed, and the parameters handed to it.
+    void PrepareReportWindow();
+    // The page kind and the page generation; false after "生成失敗".
+    bool RequestPage(GeneratorRunPlan& plan);
+    void ChooseKind(GeneratorRunPlan& plan);
+    // The model's SQL on the database; false when a termination request ended it, and a refused
+    // run throws its line.
+    bool RunSql(const GeneratorRunPlan& plan);
+    // The list template filled with the model's fields into the copy and the list page.
+    void WriteListPage(const GeneratorRunPlan& plan);
+    // The new pages' entries in the menu page.
+    void WriteMenu(const GeneratorRunPlan& plan);
+
+    void Progress(int value);
+    void MemoLine(const QString& line);
+    // An input check's message box, then the focus on the field (none: null).
+    void RefuseInput(const QString& message, QWidget* focus = nullptr);
     // A chosen file that is not a picture: its memo line and message, before any request.
     void RefuseNonPicture();
     // Reads the template, replaces the tags and writes the result to each target in turn.
@@ -103,5 +135,6 @@ class GeneratorRun : public QObject {
 
     GeneratorControls c_;
     GeneratorSettings settings_;
+    TChatGPT* ChatGPT = nullptr; // the filings window object, not owned
     std::unique_ptr<TChatGPT> ownChatGPT_;
 };

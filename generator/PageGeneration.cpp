@@ -12,11 +12,8 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "platform/ui/WindowMessages.h"
 
 #include <QDateTime>
-#include <QPlainTextEdit>
-#include <QStatusBar>
 #include <optional>
 
 namespace {
@@ -50,17 +47,7 @@ PageGeneration::PageGeneration(TChatGPT& window, ChatSettings chat, QString prog
     : window_(window), chat_(std::move(chat)), programFolder_(std::move(programFolder)) {}
 
 void PageGeneration::WriteGeneratorLog(const QString& text) {
-    try {
-        plat::ProcessMessages();
-        const QString line = plat::FormatDateTime(QStringLiteral("hh:nn:ss"), QDateTime::currentDateTime()) +
-                             QStringLiteral("  ") + text;
-        if (window_.FLogMemo)
-            window_.FLogMemo->appendPlainText(line);
-        if (window_.sb)
-            window_.sb->showMessage(text);
-    } catch (...) {
-        // A log line that cannot be shown never stops a run.
-    }
+    window_.WriteGeneratorLog(text);
 }
 
 QString PageGeneration::ImageFileToDataUrl(const QString& imagePath) {
@@ -74,8 +61,7 @@ QString PageGeneration::ImageFileToDataUrl(const QString& imagePath) {
 QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QString& promptText,
                                              const QString& templatePath, const QString& tableName) {
     // The key of the page request is the report run's bearer key from now on.
-    window_.FReportApiKey = window_.FChatApiKey;
-    const QString key = window_.FChatApiKey;
+    const QString key = window_.AdoptPageRequestKey();
     if (key.isEmpty())
         return QStringLiteral("[ERROR] OPENAI_API_KEY 未設定");
 
@@ -86,17 +72,18 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
     WriteGeneratorLog(QStringLiteral("画像Base64変換完了"));
 
     WriteGeneratorLog(QStringLiteral("JSON組立開始"));
-    QString model = plat::TrimControl(window_.FModelName);
+    const GeneratorExchange& values = window_.generatorExchange();
+    QString model = plat::TrimControl(values.FModelName);
     if (model.isEmpty())
         model = QStringLiteral("gpt-4.1-mini");
     const QString templateText =
         plat::FileExists(templatePath) ? ReadTemplateFile(templatePath).text : QString();
-    const QString prompt = PagePrompt(promptText, window_.FPageKind, tableName, templateText);
+    const QString prompt = PagePrompt(promptText, values.FPageKind, tableName, templateText);
     const QByteArray body = PageRequestBody(model, prompt, dataUrl).toUtf8();
 
     WriteGeneratorLog(QStringLiteral("API送信開始"));
     // The key of the page request and the window's cancel check.
-    const ChatExchange exchange = ExchangeOnce(chat_, key, window_.FCancelled, body);
+    const ChatExchange exchange = ExchangeOnce(chat_, key, window_.CancelCheck(), body);
     if (!exchange.replied) {
         // The transport's text; the key stays out of it whatever the text holds.
         throw plat::Exception(WithoutSecret(QStringLiteral("HTTP: ") + exchange.failure, key));
@@ -142,44 +129,19 @@ bool PageGeneration::GeneratePageFromImage(const QString& imagePath, const QStri
             return false;
         }
         WriteGeneratorLog(QStringLiteral("本文抽出完了"));
-        if (window_.memoLog)
-            window_.memoLog->setPlainText(answer);
+        window_.ShowGeneratorAnswer(answer);
 
-        const QString outputFolder = JoinPath(programFolder_, QStringLiteral("output"));
-        if (!plat::ForceDirectories(outputFolder))
-            throw plat::Exception(QStringLiteral("Cannot create folder \"%1\".").arg(outputFolder));
-        const QString base =
-            QStringLiteral("webapp_from_image_") +
-            plat::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss_zzz"), QDateTime::currentDateTime());
-        const QString replyFile = JoinPath(outputFolder, base + QStringLiteral("_response.json"));
-        const QString answerFile = JoinPath(outputFolder, base + QStringLiteral("_result.txt"));
-        WriteUtf8FileOrThrow(replyFile, reply);
-        WriteUtf8FileOrThrow(answerFile, answer);
-
+        const ReplyFiles files = SaveReplyFiles(reply, answer);
         // An answer that is not one JSON object carries no page: a failure, not an empty page.
         if (const auto parsed = plat::json::Parse(answer); !parsed || !parsed->isObject()) {
             WriteGeneratorLog(QStringLiteral("応答がJSONオブジェクトではありません"));
             return false;
         }
-        const QString html = ReadReplyField(answer, QStringLiteral("html"));
-        const QString sql = ReadReplyField(answer, QStringLiteral("sql"));
-        window_.FField1Caption = ReadReplyField(answer, QStringLiteral("field1_caption"));
-        window_.FField1Name = ReadReplyField(answer, QStringLiteral("field1_name"));
-        window_.FField2Caption = ReadReplyField(answer, QStringLiteral("field2_caption"));
-        window_.FField2Name = ReadReplyField(answer, QStringLiteral("field2_name"));
-        window_.FGeneratedSql = sql;
-
-        QString pagePath;
-        if (window_.FPageKind == QLatin1String("card"))
-            pagePath = JoinPath(window_.FOutputFolder, tableName + QStringLiteral(".html"));
-        else if (window_.FPageKind == QLatin1String("list"))
-            pagePath = JoinPath(window_.FOutputFolder, tableName + QStringLiteral("list.html"));
-        WriteUtf8FileOrThrow(pagePath, html);
-
+        const QString pagePath = WritePage(answer, tableName);
         WriteGeneratorLog(QStringLiteral("HTML: ") + pagePath);
         WriteGeneratorLog(QStringLiteral("保存完了"));
-        WriteGeneratorLog(QStringLiteral("JSON: ") + replyFile);
-        WriteGeneratorLog(QStringLiteral("TEXT: ") + answerFile);
+        WriteGeneratorLog(QStringLiteral("JSON: ") + files.reply);
+        WriteGeneratorLog(QStringLiteral("TEXT: ") + files.answer);
         WriteGeneratorLog(QStringLiteral("完了"));
         return true;
     } catch (const plat::Exception& e) {
@@ -187,4 +149,37 @@ bool PageGeneration::GeneratePageFromImage(const QString& imagePath, const QStri
         WriteLog(QStringLiteral("GeneratePageFromImage - 例外: ") + FailureReason(e.message(), window_));
         return false;
     }
+}
+
+PageGeneration::ReplyFiles PageGeneration::SaveReplyFiles(const QString& reply, const QString& answer) {
+    const QString outputFolder = JoinPath(programFolder_, QStringLiteral("output"));
+    if (!plat::ForceDirectories(outputFolder))
+        throw plat::Exception(QStringLiteral("Cannot create folder \"%1\".").arg(outputFolder));
+    const QString base =
+        QStringLiteral("webapp_from_image_") +
+        plat::FormatDateTime(QStringLiteral("yyyymmdd_hhnnss_zzz"), QDateTime::currentDateTime());
+    const ReplyFiles files{JoinPath(outputFolder, base + QStringLiteral("_response.json")),
+                           JoinPath(outputFolder, base + QStringLiteral("_result.txt"))};
+    WriteUtf8FileOrThrow(files.reply, reply);
+    WriteUtf8FileOrThrow(files.answer, answer);
+    return files;
+}
+
+QString PageGeneration::WritePage(const QString& answer, const QString& tableName) {
+    GeneratorExchange& values = window_.generatorExchange();
+    const QString html = ReadReplyField(answer, QStringLiteral("html"));
+    const QString sql = ReadReplyField(answer, QStringLiteral("sql"));
+    values.FField1Caption = ReadReplyField(answer, QStringLiteral("field1_caption"));
+    values.FField1Name = ReadReplyField(answer, QStringLiteral("field1_name"));
+    values.FField2Caption = ReadReplyField(answer, QStringLiteral("field2_caption"));
+    values.FField2Name = ReadReplyField(answer, QStringLiteral("field2_name"));
+    values.FGeneratedSql = sql;
+
+    QString pagePath;
+    if (values.FPageKind == QLatin1String("card"))
+        pagePath = JoinPath(values.FOutputFolder, tableName + QStringLiteral(".html"));
+    else if (values.FPageKind == QLatin1String("list"))
+        pagePath = JoinPath(values.FOutputFolder, tableName + QStringLiteral("list.html"));
+    WriteUtf8FileOrThrow(pagePath, html);
+    return pagePath;
 }

@@ -156,7 +156,7 @@ void TForm1::buildGenerator() {
         sqlBudget.timeLimitMs = ReadGeneratorSqlTimeLimit(*FIni);
     }
     owners_->BuildGenerator(controls, chat, PromptText, sqlBudget);
-    owners_->generator->ChatGPT = FReportWindow;
+    owners_->generator->SetReportWindow(FReportWindow);
     if (FIni && FIni->ReadBool(QStringLiteral("Generator"), QStringLiteral("ShowControls"), false))
         ShowGeneratorControls(true);
 }
@@ -207,7 +207,7 @@ void TForm1::applyGeneratorControls(bool shown) {
 void TForm1::SetReportWindow(TChatGPT* window) {
     FReportWindow = window;
     if (owners_->generator)
-        owners_->generator->ChatGPT = window;
+        owners_->generator->SetReportWindow(window);
 }
 
 std::unique_ptr<TChatGPT> TForm1::BuildReportWindow() {

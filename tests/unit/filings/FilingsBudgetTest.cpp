@@ -2,6 +2,7 @@
 // download in memory whatever its size and never send the subscription key over plain http to a
 // host that is not a loopback host.
 #include "filings/ReportRun.h"
+#include "tests/support/core/ReportWindowProbe.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
 #include <QElapsedTimer>
@@ -59,7 +60,7 @@ TEST(FilingsBudgetTest, AnEndRequestEndsATricklingListAtOnce) {
     f.filings.SetList(kDate, TricklingList());
     QElapsedTimer clock;
     clock.start();
-    f.window->FCancelled = [&clock] { return clock.elapsed() > 2000; };
+    ReportWindowProbe::cancelled(*f.window) = [&clock] { return clock.elapsed() > 2000; };
     EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("テスト"), kDate), QString());
     EXPECT_LT(clock.elapsed(), 20000); // the list alone would take minutes
     EXPECT_EQ(f.window->memoLog->toPlainText(),
@@ -74,7 +75,7 @@ TEST(FilingsBudgetTest, AnEndRequestEndsTheReportRunAfterItsRequest) {
     f.filings.SetList(QueryDateToday(), TricklingList());
     QElapsedTimer clock;
     clock.start();
-    f.window->FCancelled = [&clock] { return clock.elapsed() > 2000; };
+    ReportWindowProbe::cancelled(*f.window) = [&clock] { return clock.elapsed() > 2000; };
     f.window->Edit1->setText(QStringLiteral("テスト"));
     f.window->btnRunClick();
     EXPECT_LT(clock.elapsed(), 20000);

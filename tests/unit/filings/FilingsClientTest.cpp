@@ -1,5 +1,6 @@
 // The document list query and the download, extraction and merge against the fake service.
 #include "tests/support/ZipMaker.h"
+#include "tests/support/core/ReportWindowProbe.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
 #include <QApplication>
@@ -208,7 +209,7 @@ TEST(FilingsClientTest, TheRequestsShowTheBusyCursorWhileTheyRunAndTakeItBackAft
     f.filings.SetList(kDate, FakeFilingsServer::List({{QStringLiteral("アルファ"), QStringLiteral("S1")}}));
     f.filings.SetDocument(QStringLiteral("S1"), Status(404));
     int asked = 0, busy = 0;
-    f.window->FCancelled = [&] {
+    ReportWindowProbe::cancelled(*f.window) = [&] {
         ++asked;
         if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
             ++busy;

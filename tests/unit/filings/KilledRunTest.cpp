@@ -2,6 +2,7 @@
 // extracts leaves its unfinished run folder; the next run of the same document removes both, and
 // what other documents left stays.
 #include "tests/support/ZipMaker.h"
+#include "tests/support/core/ReportWindowProbe.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ TEST(KilledRunTest, ChildRunKillsItselfMidway) {
     const QString output = plat::ProgramFolder() + QStringLiteral("output");
     if (given[2] == "download") {
         // Once the body's first bytes are in the part file.
-        window.FCancelled = [output] {
+        ReportWindowProbe::cancelled(window) = [output] {
             if (!QDir(output).entryList({QStringLiteral("S1.zip.part*")}, QDir::Files).isEmpty())
                 std::raise(SIGKILL);
             return false;

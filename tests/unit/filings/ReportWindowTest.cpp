@@ -2,6 +2,7 @@
 #include "core/ProtectedSettings.h"
 #include "platform/ini/ProfileFile.h"
 #include "tests/support/core/ProgramFolderFixture.h"
+#include "tests/support/core/ReportWindowProbe.h"
 #include "tests/unit/filings/FilingsFixture.h"
 
 #include <QCoreApplication>
@@ -87,12 +88,12 @@ TEST(ReportWindowTest, CloseHidesAndKeepsEverything) {
     f.window->show();
     f.window->Edit1->setText(QStringLiteral("トヨタ"));
     f.window->WriteReportLog(QStringLiteral("line"));
-    f.window->FModelName = QStringLiteral("m");
+    f.window->generatorExchange().FModelName = QStringLiteral("m");
     f.window->Button2->click();
     EXPECT_FALSE(f.window->isVisible());
     EXPECT_EQ(f.window->Edit1->text(), QStringLiteral("トヨタ"));
     EXPECT_EQ(f.window->memoLog->toPlainText(), QStringLiteral("line"));
-    EXPECT_EQ(f.window->FModelName, QStringLiteral("m"));
+    EXPECT_EQ(f.window->generatorExchange().FModelName, QStringLiteral("m"));
 }
 
 TEST(ReportWindowTest, LogLinesGoToTheMemoTheStatusBarAndTheEndOfTheStream) {
@@ -116,7 +117,7 @@ TEST(ReportWindowTest, LogLinesGoToTheMemoTheStatusBarAndTheEndOfTheStream) {
     bare.WriteReportLog(QStringLiteral("x"));
     EXPECT_EQ(bare.memoLog->toPlainText(), QStringLiteral("x"));
     bare.SetLogMemo(nullptr);
-    EXPECT_EQ(bare.FLogMemo, nullptr);
+    EXPECT_EQ(ReportWindowProbe::logMemo(bare), nullptr);
 }
 
 TEST(ReportWindowTest, SettingsOfTheFilingsSection) {

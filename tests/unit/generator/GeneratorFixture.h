@@ -46,9 +46,9 @@ struct GeneratorFixture {
         memo = std::make_unique<QPlainTextEdit>();
         window = std::make_unique<TChatGPT>();
         window->SetLogMemo(memo.get());
-        window->FChatApiKey = "sk-test-key-0123";
-        window->FOutputFolder = Folders().wwwFmt;
-        window->FPageKind = "card";
+        window->generatorExchange().FChatApiKey = "sk-test-key-0123";
+        window->generatorExchange().FOutputFolder = Folders().wwwFmt;
+        window->generatorExchange().FPageKind = "card";
     }
 
     // The program folder of the run is the temporary folder.

@@ -8,6 +8,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/OpenDialog.h"
 #include "tests/support/Watchdog.h"
+#include "tests/support/core/ReportWindowProbe.h"
 #include "tests/unit/generator/GeneratorFixture.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ struct RunFixture : gentest::GeneratorFixture {
                                         "ページ *****FileName***** / *****TableName*****\n*****template*****",
                                         Folders(), budget});
         // The filings window object, handed as the main window hands it.
-        run->ChatGPT = window.get();
+        run->SetReportWindow(window.get());
     }
     ~RunFixture() {
         run.reset();
@@ -175,20 +176,44 @@ TEST(GeneratorRun, ACardRunWritesThePagesTheTableAndTwoMenuEntries) {
 
 TEST(GeneratorRun, WithoutAFilingsWindowTheRunMakesOneAndKeepsIt) {
     RunFixture f;
-    f.run->ChatGPT = nullptr;
+    f.run->SetReportWindow(nullptr);
     f.Inputs("T", "item");
     f.chat.Answer(ChatReply::Content(Answer("<p>x</p>", "CREATE TABLE wdb_item(a)")));
     ASSERT_EQ(f.Click(), "");
-    ASSERT_NE(f.run->ChatGPT, nullptr);
-    EXPECT_NE(f.run->ChatGPT, f.window.get());
-    EXPECT_EQ(f.run->ChatGPT->FGeneratedSql, "CREATE TABLE wdb_item(a)");
-    EXPECT_EQ(f.run->ChatGPT->FReportApiKey, "sk-test-key-0123");
-    EXPECT_FALSE(f.run->ChatGPT->isVisible());
-    TChatGPT* const made = f.run->ChatGPT;
+    ASSERT_NE(f.run->ReportWindow(), nullptr);
+    EXPECT_NE(f.run->ReportWindow(), f.window.get());
+    EXPECT_EQ(f.run->ReportWindow()->generatorExchange().FGeneratedSql, "CREATE TABLE wdb_item(a)");
+    EXPECT_EQ(ReportWindowProbe::reportApiKey(*f.run->ReportWindow()), "sk-test-key-0123");
+    EXPECT_FALSE(f.run->ReportWindow()->isVisible());
+    TChatGPT* const made = f.run->ReportWindow();
     f.name->setText("other");
     f.chat.Answer(ChatReply::Content(Answer("<p>y</p>", "CREATE TABLE wdb_other(a)")));
     ASSERT_EQ(f.Click(), "");
-    EXPECT_EQ(f.run->ChatGPT, made);
+    EXPECT_EQ(f.run->ReportWindow(), made);
+}
+
+TEST(GeneratorRun, TheWindowKeepsTheLastResultsUntilARunWritesThemAgain) {
+    RunFixture f;
+    f.window->generatorExchange() = {};
+    f.Inputs("T", "item");
+    f.chat.Answer(ChatReply::Content(Answer("<p>x</p>", "CREATE TABLE wdb_item(a)")));
+    ASSERT_EQ(f.Click(), "");
+    const GeneratorExchange& values = f.window->generatorExchange();
+    EXPECT_EQ(values.FChatApiKey, "sk-test-key-0123");
+    EXPECT_EQ(values.FModelName, "gpt-test");
+    EXPECT_EQ(values.FOutputFolder, f.Folders().wwwFmt);
+    EXPECT_EQ(values.FPageKind, "card");
+
+    // A list run whose request fails: the parameters are its own, the results the earlier run's.
+    f.name->setText("other");
+    f.list->setChecked(true);
+    f.chat.Answer(ChatReply::Error(500, "busy"));
+    EXPECT_EQ(f.Click(), "");
+    EXPECT_EQ(f.messages.last(), "生成失敗");
+    EXPECT_EQ(values.FPageKind, "list");
+    EXPECT_EQ(values.FGeneratedSql, "CREATE TABLE wdb_item(a)");
+    EXPECT_EQ(values.FField1Caption, QString::fromUtf8("名称"));
+    EXPECT_EQ(values.FField2Name, "price");
 }
 
 TEST(GeneratorRun, AListRunFillsThisRunsListTemplateAndAddsOneEntryNewestFirst) {

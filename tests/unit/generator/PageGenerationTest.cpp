@@ -39,9 +39,9 @@ TEST(PageGeneration, ACardRunWritesThePageTheReplyAndTheAnswer) {
     EXPECT_EQ(f.dir.read("output/" + QFileInfo(replyFile).fileName()),
               kBom + ChatReply::Content(answer).body);
     EXPECT_EQ(f.dir.read("output/" + QFileInfo(answerFile).fileName()), kBom + answer.toUtf8());
-    EXPECT_EQ(f.window->FGeneratedSql, "CREATE TABLE wdb_item(a)");
-    EXPECT_EQ(f.window->FField1Caption, QString::fromUtf8("名称"));
-    EXPECT_EQ(f.window->FField2Name, "price");
+    EXPECT_EQ(f.window->generatorExchange().FGeneratedSql, "CREATE TABLE wdb_item(a)");
+    EXPECT_EQ(f.window->generatorExchange().FField1Caption, QString::fromUtf8("名称"));
+    EXPECT_EQ(f.window->generatorExchange().FField2Name, "price");
     EXPECT_EQ(f.window->memoLog->toPlainText(), answer);
     EXPECT_EQ(f.window->sb->currentMessage(), QString::fromUtf8("完了"));
     EXPECT_EQ(f.LogTexts(),
@@ -53,7 +53,7 @@ TEST(PageGeneration, ACardRunWritesThePageTheReplyAndTheAnswer) {
 
 TEST(PageGeneration, AListRunNamesItsPageAfterTheList) {
     GeneratorFixture f;
-    f.window->FPageKind = "list";
+    f.window->generatorExchange().FPageKind = "list";
     f.chat.Answer(ChatReply::Content(Answer("<p>list</p>", "")));
     ASSERT_TRUE(Generate(f, f.Picture()));
     EXPECT_EQ(f.dir.read("www/fmt/itemlist.html"), kBom + "<p>list</p>");
@@ -65,9 +65,9 @@ TEST(PageGeneration, MembersAreReadAsTextFirstOfDuplicatesWinning) {
     f.chat.Answer(ChatReply::Content(R"({"html":"first","html":"second","sql":["a","b"],"field1_name":3})"));
     ASSERT_TRUE(Generate(f, f.Picture()));
     EXPECT_EQ(f.dir.read("www/fmt/item.html"), kBom + "first");
-    EXPECT_EQ(f.window->FGeneratedSql, "");
-    EXPECT_EQ(f.window->FField1Name, "3");
-    EXPECT_EQ(f.window->FField1Caption, "");
+    EXPECT_EQ(f.window->generatorExchange().FGeneratedSql, "");
+    EXPECT_EQ(f.window->generatorExchange().FField1Name, "3");
+    EXPECT_EQ(f.window->generatorExchange().FField1Caption, "");
 }
 
 TEST(PageGeneration, FailuresEndWithTheirLogLineAndFalse) {
@@ -94,9 +94,9 @@ TEST(PageGeneration, FailuresEndWithTheirLogLineAndFalse) {
     };
     for (const auto& c : cases) {
         GeneratorFixture f;
-        f.window->FPageKind = c.pageKind;
+        f.window->generatorExchange().FPageKind = c.pageKind;
         if (c.outputFolderMissing)
-            f.window->FOutputFolder = f.dir.file("no/such/");
+            f.window->generatorExchange().FOutputFolder = f.dir.file("no/such/");
         f.chat.Answer(c.reply);
         EXPECT_FALSE(Generate(f, f.Picture())) << c.name;
         EXPECT_TRUE(f.LogTexts().last().startsWith(c.lastLine))
@@ -114,7 +114,7 @@ TEST(PageGeneration, APictureThatIsNoFileSendsNothing) {
     EXPECT_FALSE(Generate(f, f.dir.file("tmp")));
     EXPECT_EQ(f.LogTexts().last(), "画像ファイルが存在しません: " + f.dir.file("tmp"));
     f.memo->clear();
-    f.window->FChatApiKey = "";
+    f.window->generatorExchange().FChatApiKey = "";
     EXPECT_FALSE(Generate(f, f.Picture()));
     EXPECT_EQ(f.LogTexts().last(), "プロンプト作成完了");
     EXPECT_EQ(f.chat.Requests().size(), 0u);

@@ -4,6 +4,7 @@
 #include "generator/PageGeneration.h"
 #include "generator/PageRequestText.h"
 #include "platform/text/Exception.h"
+#include "tests/support/core/ReportWindowProbe.h"
 #include "tests/unit/generator/GeneratorFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using testsupport::ChatReply;
 
 TEST(PageRequest, SendsThePromptTemplateAndPictureAsOneExactRequest) {
     GeneratorFixture f;
-    f.window->FModelName = "  gpt-4o  ";
+    f.window->generatorExchange().FModelName = "  gpt-4o  ";
     const QString picture = f.Picture("pic.JPG", "abc");
     f.dir.write("tmp/card_tmp.html", gentest::kBom + "<h1 class=\"t\">\t*****TableName*****</h1>\\");
     f.chat.Answer(ChatReply::Content("{}"));
@@ -39,7 +40,7 @@ TEST(PageRequest, SendsThePromptTemplateAndPictureAsOneExactRequest) {
     EXPECT_EQ(reply, QString::fromUtf8(ChatReply::Content("{}").body));
     EXPECT_EQ(f.LogTexts(), QStringList({"画像読込開始", "画像Base64変換完了", "JSON組立開始", "API送信開始",
                                          "API応答受信完了"}));
-    EXPECT_EQ(f.window->FReportApiKey, "sk-test-key-0123");
+    EXPECT_EQ(ReportWindowProbe::reportApiKey(*f.window), "sk-test-key-0123");
 }
 
 TEST(PageRequest, PromptFollowsThePageKindAndAMissingTemplateIsEmpty) {
@@ -51,7 +52,7 @@ TEST(PageRequest, PromptFollowsThePageKindAndAMissingTemplateIsEmpty) {
     EXPECT_EQ(PagePrompt(prompt, "", "item", "T"), "");
 
     GeneratorFixture f; // a template path without a file removes the placeholder, and it still goes out
-    f.window->FPageKind = "list";
+    f.window->generatorExchange().FPageKind = "list";
     PageGeneration generation(*f.window, f.Settings(), f.dir.path());
     generation.RequestPageFromImage(f.Picture(), "[*****template*****]", f.dir.file("tmp/none.html"), "item");
     ASSERT_EQ(f.chat.Requests().size(), 1u);
@@ -62,16 +63,16 @@ TEST(PageRequest, ErrorTextsAndTheKeyLeftForTheReport) {
     GeneratorFixture f;
     PageGeneration generation(*f.window, f.Settings(), f.dir.path());
 
-    f.window->FChatApiKey = "";
+    f.window->generatorExchange().FChatApiKey = "";
     EXPECT_EQ(generation.RequestPageFromImage(f.Picture(), "p", "", "item"), "[ERROR] OPENAI_API_KEY 未設定");
-    EXPECT_EQ(f.window->FReportApiKey, "");
+    EXPECT_EQ(ReportWindowProbe::reportApiKey(*f.window), "");
     EXPECT_TRUE(f.LogTexts().isEmpty());
 
-    f.window->FChatApiKey = "sk-2";
+    f.window->generatorExchange().FChatApiKey = "sk-2";
     EXPECT_EQ(generation.RequestPageFromImage(f.Picture("empty.png", ""), "p", "", "item"),
               "[ERROR] 画像のBase64変換に失敗しました");
     EXPECT_EQ(f.LogTexts(), QStringList({"画像読込開始"}));
-    EXPECT_EQ(f.window->FReportApiKey, "sk-2");
+    EXPECT_EQ(ReportWindowProbe::reportApiKey(*f.window), "sk-2");
     EXPECT_THROW(generation.RequestPageFromImage(f.dir.file("missing.png"), "p", "", "item"),
                  plat::Exception);
     EXPECT_EQ(f.chat.Requests().size(), 0u);

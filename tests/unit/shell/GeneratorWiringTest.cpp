@@ -99,7 +99,7 @@ TEST(GeneratorWiring, TheWindowsControlsWriteThePageAndTheMenuEntry) {
     TChatGPT report(nullptr, setup);
     form->SetReportWindow(&report);
     ASSERT_NE(WindowProbe::owners(*form).generator, nullptr);
-    EXPECT_EQ(WindowProbe::owners(*form).generator->ChatGPT, &report);
+    EXPECT_EQ(WindowProbe::owners(*form).generator->ReportWindow(), &report);
     EXPECT_EQ(WindowProbe::owners(*form).generator->settings().sqlBudget.timeLimitMs, 4321);
 
     // The controls as the layout has them: the buttons hidden, the fields below the panel's
@@ -168,7 +168,7 @@ TEST(GeneratorWiring, TheWindowsControlsWriteThePageAndTheMenuEntry) {
     EXPECT_TRUE(memo.endsWith("item.html 生成完了"));
     EXPECT_FALSE(memo.contains(kKey));
     EXPECT_FALSE(f.logText().contains(kKey));
-    EXPECT_EQ(report.FGeneratedSql.left(22), "CREATE TABLE wdb_item ");
+    EXPECT_EQ(report.generatorExchange().FGeneratedSql.left(22), "CREATE TABLE wdb_item ");
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_TRUE(form->Button2->isEnabled());
     layoutAsDesigned();
@@ -189,5 +189,5 @@ TEST(GeneratorWiring, AWindowWhoseSettingsAreMissingStillHasItsGenerator) {
     EXPECT_EQ(WindowProbe::owners(*form).generator->settings().sqlBudget.timeLimitMs, 5000);
     EXPECT_EQ(WindowProbe::owners(*form).generator->settings().folders.tmp, f.dir.file("tmp/"));
     EXPECT_EQ(WindowProbe::owners(*form).generator->settings().folders.wwwFmt, f.dir.file("www/fmt/"));
-    EXPECT_EQ(WindowProbe::owners(*form).generator->ChatGPT, nullptr);
+    EXPECT_EQ(WindowProbe::owners(*form).generator->ReportWindow(), nullptr);
 }
