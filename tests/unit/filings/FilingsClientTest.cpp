@@ -169,7 +169,7 @@ TEST(FilingsClientTest, DownloadFailuresGiveAnEmptyResultAndTheirLine) {
              HttpReply silent;
              silent.neverAnswer = true;
              f.filings.SetDocument(QStringLiteral("S1"), silent);
-             f.window->FCancelled = [] { return true; };
+             ReportWindowProbe::cancelled(*f.window) = [] { return true; };
          },
          QStringLiteral("ZIP err: cancelled, the program is closing"), false},
         {"archive file that cannot be written", QStringLiteral("S1"),
