@@ -1,8 +1,9 @@
 // The compliance review's construction, the review button and the page bridge's FendrelFile.
+#include "review/ComplianceReview.h"
+
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "review/ComplianceReview.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "browser/Origins.h"
+#include "browser/BridgeOrigins.h"
 #include "browser/PageLoad.h"
 #include "platform/json/Json.h"
 
