@@ -1,5 +1,5 @@
 #include "browser/BridgeOrigins.h"
-#include "browser/PageLoad.h"
+#include "browser/PageSessionLoad.h"
 #include "platform/json/Json.h"
 
 #include <gtest/gtest.h>
