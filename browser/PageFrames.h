@@ -3,7 +3,7 @@
 // context, the context of the last trusted binding call, the contexts the bridge script went
 // to, and the origins (each context's, the main frame's document, the trusted ones). The
 // router feeds it one handler per DevTools event; the page session and the bridge read it.
-#include "browser/Origins.h"
+#include "browser/BridgeOrigins.h"
 
 #include <QMap>
 #include <QString>

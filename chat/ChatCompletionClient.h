@@ -1,10 +1,10 @@
 #pragma once
 // The one HTTP client of the chat-completion calls: the endpoint and time-outs of ChatSettings,
 // request headers set once per client, a request text posted as UTF-8 and the reply returned.
-// The review and the SQL engine's call share the window's instance; the filings report and the
-// page generator post through ExchangeOnce, a client for each request with the key and cancel
-// check of that request. The API key goes only into the Authorization header: it never reaches
-// the log, an exception's message or a file.
+// The review and the SQL engine's call share the composition's one instance; the filings report
+// and the page generator post through ExchangeOnce, a client for each request with the key and
+// cancel check of that request. The API key goes only into the Authorization header: it never
+// reaches the log, an exception's message or a file.
 #include "chat/ChatSettings.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Application.h"

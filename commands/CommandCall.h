@@ -18,6 +18,9 @@ struct CommandCall {
     bool abandoned() const;
 };
 
+// A line of the commands' log: to the owners' writeLogLine when they have one, else the program's log.
+void WriteCommandLog(const NativeCommandOwners& owners, const QString& line);
+
 // A handler gets the value of its key, break codes already replaced, and raises
 // plat::Exception when it fails.
 using CommandHandler = void (*)(CommandCall& call, const QString& value);

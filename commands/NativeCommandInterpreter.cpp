@@ -1,47 +1,15 @@
 #include "commands/NativeCommandInterpreter.h"
 
-#include "browser/DevToolsConnection.h"
+#include "commands/CommandCall.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandGroups.h"
 #include "commands/CommandText.h"
-#include "core/Log.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "platform/ui/WindowMessages.h"
 
 #include "platform/ui/QueuedMemo.h"
 #include <QDateTime>
 #include <exception>
-
-namespace {
-
-void WriteCommandLog(const NativeCommandOwners& owners, const QString& line) {
-    if (owners.writeLogLine)
-        owners.writeLogLine(line);
-    else
-        WriteLog(line);
-}
-
-} // namespace
-
-void CommandCall::log(const QString& line) const {
-    WriteCommandLog(owners, line);
-}
-
-bool CommandCall::abandoned() const {
-    return owners.connection && owners.connection->WaitsAbandoned();
-}
-
-void CommandCall::pumpMessages() const {
-    if (!owners.connection) {
-        plat::ProcessMessages();
-        return;
-    }
-    if (abandoned())
-        return;
-    const NestedWait wait(*owners.connection);
-    plat::ProcessMessages();
-}
 
 NativeCommandInterpreter::NativeCommandInterpreter(NativeCommandOwners given) : owners(std::move(given)) {}
 

@@ -1,6 +1,5 @@
 #include "core/ProgramSettings.h"
 
-#include "core/Globals.h"
 #include "core/Log.h"
 #include "core/ProgramFolders.h"
 #include "core/ProtectedSettings.h"
@@ -29,8 +28,8 @@ void ReportNotUtf8(const QString& path) {
 
 } // namespace
 
-void ReadProgramSettings(plat::ProfileFile& ini, const ProgramFolders& folders, ProgramSettings& settings,
-                         const std::function<void(const std::function<void()>&)>& runStep) {
+void ReadProgramSettings(const plat::ProfileFile& ini, const ProgramFolders& folders,
+                         ProgramSettings& settings) {
     ReportNotUtf8(ini.path());
     settings.chromeExe = ini.ReadString(kBrowser, QStringLiteral("ChromeExe"), QString());
     settings.profileDir = ini.ReadString(kBrowser, QStringLiteral("ProfileDir"), QString());
@@ -48,16 +47,16 @@ void ReadProgramSettings(plat::ProfileFile& ini, const ProgramFolders& folders, 
     settings.showBrowserWindow = ini.ReadInteger(kBrowser, QStringLiteral("ShowBrowserWindow"), 1);
     settings.showDevTools = ini.ReadInteger(kBrowser, QStringLiteral("ShowDevTools"), 0);
     settings.defaultSleep = ini.ReadInteger(kBrowser, QStringLiteral("DefaultSleep"), 0);
-    g_SaveLog = ini.ReadInteger(kBrowser, QStringLiteral("SaveLog"), 0);
+    settings.saveLog = ini.ReadInteger(kBrowser, QStringLiteral("SaveLog"), 0);
     settings.quit = ini.ReadInteger(kBrowser, QStringLiteral("Quit"), 0);
     settings.userAgent = ini.ReadString(kBrowser, QStringLiteral("UserAgent"), settings.userAgent);
-    // A settings file that cannot be written is reported; the settings after it are still read.
-    runStep([&] {
-        if (!ini.ValueExists(kBrowser, QStringLiteral("UserAgent")))
-            ini.WriteString(kBrowser, QStringLiteral("UserAgent"), settings.userAgent);
-    });
     settings.loadEndJS = ini.ReadString(kBrowser, QStringLiteral("LoadEndJS"), QString());
     settings.bridgeOrigins = ini.ReadString(kBrowser, QStringLiteral("BridgeOrigins"), QString());
+}
+
+void WriteMissingUserAgent(plat::ProfileFile& ini, const ProgramSettings& settings) {
+    if (!ini.ValueExists(kBrowser, QStringLiteral("UserAgent")))
+        ini.WriteString(kBrowser, QStringLiteral("UserAgent"), settings.userAgent);
 }
 
 DatabaseSettings ReadDatabaseSettings(const plat::ProfileFile& ini) {

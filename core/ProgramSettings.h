@@ -3,7 +3,6 @@
 // chat key and model, the entropy of the protected settings and the database. Read once at
 // start; a value never read keeps the owner's own default.
 #include <QString>
-#include <functional>
 
 namespace plat {
 class ProfileFile;
@@ -20,6 +19,7 @@ struct ProgramSettings {
     int timeout = 0;      // the step watchdog
     int defaultSleep = 0; // a sleep after every other step
     int quit = 0;         // 1: the program ends after the last step
+    int saveLog = 0;      // the log's file switch; the construction applies it (g_SaveLog)
     QString userAgent;
     QString loadEndJS;     // the include script run after every page load
     QString bridgeOrigins; // the operator's trusted origins
@@ -34,13 +34,16 @@ struct DatabaseSettings {
     QString hostName, database, userName, password;
 };
 
-// Reads the settings into settings in the program's order; the log's file switch follows
-// SaveLog at once. A file that is not valid UTF-8 (and has no UTF-16 mark) is read all the same,
-// with a log and standard-error line that names it and its first line that is not valid. A missing UserAgent
-// is written back as a step of its own (runStep logs its failure), and the reading goes on. A read that
-// throws leaves what was read before it.
-void ReadProgramSettings(plat::ProfileFile& ini, const ProgramFolders& folders, ProgramSettings& settings,
-                         const std::function<void(const std::function<void()>&)>& runStep);
+// Reads the settings into settings in the program's order; SaveLog only into settings.saveLog,
+// for the caller to switch the log's file with. A file that is not valid UTF-8 (and has no UTF-16
+// mark) is read all the same, with a log and standard-error line that names it and its first line
+// that is not valid. A read that throws leaves what was read before it.
+void ReadProgramSettings(const plat::ProfileFile& ini, const ProgramFolders& folders,
+                         ProgramSettings& settings);
+
+// Writes the UserAgent read (settings.userAgent) back when the section Browser has none. Throws
+// plat::IniWriteError when the file cannot be written.
+void WriteMissingUserAgent(plat::ProfileFile& ini, const ProgramSettings& settings);
 
 // Reads the section database.
 DatabaseSettings ReadDatabaseSettings(const plat::ProfileFile& ini);

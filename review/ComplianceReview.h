@@ -1,7 +1,8 @@
 #pragma once
 // The compliance review: the review button (and the page bridge's FendrelFile), the review of
 // one text file into a result file, and the review request to the chat-completion service. The
-// window builds it with itself as the ReviewWindow and hands it the shared chat client.
+// program's composition (ProgramOwners) builds it on the window's ReviewWindow and the shared chat
+// client.
 #include "chat/ChatCompletionClient.h"
 #include "review/ReviewWindow.h"
 

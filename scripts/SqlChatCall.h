@@ -24,5 +24,5 @@ class SqlChatCall {
     ChatCompletionClient& client_;
     TokenList& tokens_;
     SqlScriptHost& host_;
-    const QString& model_; // the window's model setting, read when each call is made
+    const QString& model_; // the composition's model setting, read when each call is made
 };

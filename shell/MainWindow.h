@@ -158,7 +158,14 @@ class TForm1 : public QMainWindow, private BrowserView {
     // The one way in for the tests of the window.
     friend class WindowProbe;
 
+    // The construction's steps, in their order.
     void construct();
+    void makeFolders();
+    void openDayLog();
+    void readSettings();
+    void readWindowSettings();
+    void readMailAccount();
+    void loadStartFiles();
     void bindComponents();
     void layoutPanel1();
     void restoreWindowPlace();

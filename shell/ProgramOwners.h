@@ -1,11 +1,11 @@
 #pragma once
 // The owners of the program's state, built and wired in dependency order: the DevTools
 // connection, the browser process, the token list, the network monitor, the frames and
-// contexts, the page session, the capture queue, the browser session, the message router, the desktop, the
-// native commands, the PDF commands, the compliance review on the one chat client, the bridge, the step
-// runner, the database connection and the SQL script engine with its chat call, and the page generator once
-// it is handed its controls. It needs no window: it is handed the window's side through small interfaces, the
-// program folders and the settings, so tests build it with fakes.
+// contexts, the page session, the capture queue, the browser session, the PDF commands, the message
+// router, the desktop, the database connection, the one chat client, the compliance review and the SQL
+// engine's chat call on it, the SQL script engine, the native commands, the bridge, the step runner, and
+// the page generator once it is handed its controls. It needs no window: it is handed the window's side
+// through small interfaces, the program folders and the settings, so tests build it with fakes.
 #include "bridge/PageBridge.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserProcess.h"

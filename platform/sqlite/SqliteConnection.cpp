@@ -91,7 +91,6 @@ void Connection::ApplyOptions() {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     ApplyDefensive();
     ApplyAuthorizer();
-    ApplyProgressCheck();
     ApplyLengthLimit();
     ApplyMaxDatabaseSize();
     ApplyTempStore();
@@ -116,13 +115,6 @@ void Connection::ApplyTempStore() {
     Pragma(tempInMemory_ ? "PRAGMA temp_store = MEMORY" : "PRAGMA temp_store = DEFAULT");
 }
 
-void Connection::ApplyProgressCheck() {
-    if (progressCheck_)
-        sqlite3_progress_handler(db_, 1000, &Connection::ProgressThunk, this);
-    else
-        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-}
-
 void Connection::ApplyAuthorizer() {
     if (authorizer_)
         sqlite3_set_authorizer(db_, &Connection::AuthorizerThunk, this);
@@ -140,12 +132,6 @@ void Connection::SetDefensive(bool on) {
     defensive_ = on;
     if (db_)
         ApplyDefensive();
-}
-
-void Connection::SetProgressCheck(std::function<bool()> stop) {
-    progressCheck_ = std::move(stop);
-    if (db_)
-        ApplyProgressCheck();
 }
 
 void Connection::SetLengthLimit(int bytes) {
@@ -214,22 +200,10 @@ int Connection::AuthorizerThunk(void* self, int action, const char* a1, const ch
 
 Connection::Unchecked::Unchecked(Connection& connection) : connection_(connection) {
     sqlite3_set_authorizer(connection_.db_, nullptr, nullptr);
-    sqlite3_progress_handler(connection_.db_, 0, nullptr, nullptr);
 }
 
 Connection::Unchecked::~Unchecked() {
-    connection_.ApplyProgressCheck();
     connection_.ApplyAuthorizer();
-}
-
-int Connection::ProgressThunk(void* self) {
-    auto* connection = static_cast<Connection*>(self);
-    try {
-        return connection->progressCheck_ && connection->progressCheck_() ? 1 : 0;
-    } catch (...) {
-        // Nothing may unwind through the engine; a failing check stops.
-        return 1;
-    }
 }
 
 void Connection::ThrowEngineError(int rc) const {

@@ -68,7 +68,7 @@ using Authorizer = std::function<bool(const AuthRequest&)>;
 // Why a statement failed, as far as the caller's limits tell it.
 enum class Failure {
     Other,        // any other error of the engine
-    Interrupted,  // the progress check asked to stop
+    Interrupted,  // the engine was asked to stop the statement
     DatabaseFull, // the database reached its size cap
     OutOfMemory,  // the heap limit (or the machine) refused memory
     TooBig,       // a text, blob or row above the length limit
@@ -152,9 +152,6 @@ class Connection {
     bool Defensive() const;
 
     // The limits below are kept for a later open as well.
-    // Asked every thousand steps of the engine while a statement runs; true ends the statement
-    // (Failure::Interrupted). An empty function removes it. Neither this nor SetAuthorizer throws.
-    void SetProgressCheck(std::function<bool()> stop);
     // The largest text, blob or row in bytes (Failure::TooBig above it); 0 for the engine's own.
     void SetLengthLimit(int bytes);
     // The largest size of the database in bytes, in whole pages (Failure::DatabaseFull when it is
@@ -170,16 +167,14 @@ class Connection {
     friend class Statement;
     static int AuthorizerThunk(void* self, int action, const char* a1, const char* a2, const char* db,
                                const char* trigger);
-    static int ProgressThunk(void* self);
     [[noreturn]] void ThrowEngineError(int rc) const;
     void ApplyOptions();
     void ApplyDefensive();
     void ApplyLengthLimit();
     void ApplyMaxDatabaseSize();
     void ApplyTempStore();
-    void ApplyProgressCheck();
     void ApplyAuthorizer();
-    // The program's own statements: neither the authorizer nor the progress check sees them.
+    // The program's own statements: the authorizer does not see them.
     void Pragma(const char* sql);
     long long PragmaValue(const char* sql);
     class Unchecked {
@@ -194,7 +189,6 @@ class Connection {
     sqlite3* db_ = nullptr;
     Authorizer authorizer_;
     bool defensive_ = false;
-    std::function<bool()> progressCheck_;
     int lengthLimit_ = 0;
     long long maxDatabaseSize_ = 0;
     bool tempInMemory_ = false;

@@ -131,7 +131,11 @@ ProgramOwners* OwnersFixture::build(bool setUpGrid) {
     OpenLogStream(folders.log + todayStamp() + QStringLiteral(".txt"));
     plat::ProfileFile ini(folders.exe + QStringLiteral("config.ini"));
     ProgramSettings settings;
-    runStep([&] { ReadProgramSettings(ini, folders, settings, runStep); });
+    runStep([&] {
+        ReadProgramSettings(ini, folders, settings);
+        g_SaveLog = settings.saveLog;
+        runStep([&] { WriteMissingUserAgent(ini, settings); });
+    });
     TestWindow& w = *window;
     owners_ = std::make_unique<ProgramOwners>(
         ProgramHosts{w, w, w, &w, w.StringDBGrid1, w.Memo1Lines, w.mainWindow}, folders, settings,

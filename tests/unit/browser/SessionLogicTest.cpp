@@ -3,7 +3,7 @@
 #include "browser/BrowserLaunch.h"
 #include "browser/BrowserProcess.h"
 #include "browser/BrowserSession.h"
-#include "browser/Evaluation.h"
+#include "browser/PageSessionEvaluation.h"
 #include "platform/text/Exception.h"
 
 #include <gtest/gtest.h>

@@ -115,6 +115,9 @@ TEST(Construction, AnUnwritableSettingsFileSkipsNothing) {
     EXPECT_EQ(WindowProbe::promptText(*form), "p");
     EXPECT_EQ(WindowProbe::owners(*form).browser.FCdpPort, 9222);
     EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, f.dir.path() + "chrome_profile");
+    // The log's file follows SaveLog (0 here) from the reading on, before the write-back: its
+    // failure is not filed.
+    EXPECT_FALSE(f.logText().contains("Unable to write")) << f.logText().toStdString();
 }
 
 TEST(Construction, ALogFolderThatCannotBeOpenedIsReportedOnStandardErrorAndSkipsNothing) {

@@ -1,5 +1,5 @@
 // The review button of the whole window against a fake chat service: the settings, the chat
-// client the window builds, the review, the window's memos, progress, cursor and dialogs.
+// client and the review of the window's owners, the window's memos, progress, cursor and dialogs.
 #include "platform/text/Text.h"
 #include "review/FendrelRequest.h"
 #include "tests/support/FakeChatServer.h"

@@ -43,9 +43,6 @@ long long DatabaseBytes(Connection& db) {
     return q.ColumnInt("bytes");
 }
 
-const QString kEndless =
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
-
 QString ErrorOf(Connection& db, const QString& sql) {
     try {
         db.ExecSQL(sql);
@@ -147,28 +144,6 @@ TEST(SqliteConnection, ANulCharacterAnywhereFailsTheTextBeforeAnyOfItRuns) {
         EXPECT_EQ(CountTables(db, "t"), 0);
         EXPECT_EQ(CountTables(db, "u"), 0);
     }
-}
-
-TEST(SqliteConnection, TheProgressCheckEndsARunningStatementAndCanBeRemoved) {
-    const testsupport::Watchdog watchdog(60s, "an endless recursive query");
-    Connection db;
-    int asked = 0;
-    db.SetProgressCheck([&] { return ++asked >= 50; });
-    const Failed f = FailureOf(db, "CREATE TABLE t(a); " + kEndless);
-    EXPECT_EQ(f.message, "interrupted");
-    EXPECT_EQ(f.failure, Failure::Interrupted);
-    EXPECT_EQ(asked, 50);
-    EXPECT_EQ(CountTables(db, "t"), 1);
-
-    db.SetProgressCheck({});
-    EXPECT_EQ(ErrorOf(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
-                          "SELECT count(*) FROM c"),
-              "");
-    EXPECT_EQ(asked, 50);
-
-    // A check that throws stops the statement; nothing unwinds through the engine.
-    db.SetProgressCheck([]() -> bool { throw plat::Exception("boom"); });
-    EXPECT_EQ(FailureOf(db, kEndless).failure, Failure::Interrupted);
 }
 
 TEST(SqliteConnection, TheLengthLimitRefusesLargerValuesAndIsKeptForALaterOpen) {

@@ -1,4 +1,4 @@
-#include "browser/Origins.h"
+#include "browser/BridgeOrigins.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,6 +1,8 @@
+// The PDF commands that open a file in the browser's viewer (and save or read its text after).
+#include "review/PdfCommands.h"
+
 #include "browser/DevToolsConnection.h"
 #include "core/Log.h"
-#include "review/PdfCommands.h"
 #include "review/PdfNavigation.h"
 #include "review/PdfTextAnswers.h"
 

@@ -1,8 +1,11 @@
+// The PDF commands' construction, the calling page's target and the commands that read or save
+// the viewer's text.
+#include "review/PdfCommands.h"
+
 #include "browser/DevToolsConnection.h"
 #include "browser/PageSession.h"
 #include "core/Log.h"
 #include "platform/text/Exception.h"
-#include "review/PdfCommands.h"
 #include "review/PdfTextAnswers.h"
 #include "review/PdfTextFile.h"
 #include "review/PdfViewerTargetList.h"

@@ -1,6 +1,6 @@
 // What follows every load of the controlled page: the tokens in the page, the load-end
 // script, the page's text and the request list file.
-#include "browser/PageLoad.h"
+#include "browser/PageSessionLoad.h"
 
 #include "browser/BrowserEvents.h"
 #include "browser/GridExport.h"

@@ -1,4 +1,4 @@
-#include "browser/Evaluation.h"
+#include "browser/PageSessionEvaluation.h"
 
 #include "browser/DevToolsConnection.h"
 #include "browser/PageFrames.h"

@@ -1,9 +1,10 @@
-// The review button and the page bridge's FendrelFile.
+// The compliance review's construction, the review button and the page bridge's FendrelFile.
+#include "review/ComplianceReview.h"
+
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Replacing.h"
 #include "platform/text/Text.h"
-#include "review/ComplianceReview.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -36,6 +37,10 @@ void CopyReplacing(const QString& from, const QString& to) {
 }
 
 } // namespace
+
+ComplianceReview::ComplianceReview(ReviewWindow& window, ChatCompletionClient& client, QString programFolder,
+                                   QString model)
+    : window_(window), client_(client), programFolder_(std::move(programFolder)), model_(std::move(model)) {}
 
 void ComplianceReview::BtnRecv1Click() {
     RunReview(false);

@@ -1,10 +1,11 @@
 // The browser session's start: launch, the DevTools endpoint, the page target, its
 // session and the bridge's binding.
+#include "browser/BrowserSession.h"
+
 #include "browser/BridgeScript.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserLaunch.h"
 #include "browser/BrowserProcess.h"
-#include "browser/BrowserSession.h"
 #include "browser/DevToolsConnection.h"
 #include "browser/PageSession.h"
 #include "browser/ReplyId.h"

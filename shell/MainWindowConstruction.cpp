@@ -61,27 +61,42 @@ template <typename Step> void runConstructionStep(Step&& step) {
 void TForm1::construct() {
     // Every step runs, whatever failed before it: a failure is logged and the settings,
     // the icon, the tokens and the script are still there for the steps that need them.
+    runConstructionStep([this] { makeFolders(); });
+    // The day's log file; construction lines always reach it.
+    runConstructionStep([this] { openDayLog(); });
+    readSettings();
+    readWindowSettings();
+    // The notification-area icon and its menu.
+    runConstructionStep([this] { buildTrayIcon(); });
+    loadStartFiles();
+    // The HTTP server's binding; the server is never activated.
     runConstructionStep([this] {
-        // 1. Folders.
-        folders_ = ProgramFoldersOf(plat::ProgramFolder());
-
-        // 2. The folders the program writes to at once; failures are ignored here.
-        plat::CreateDir(folders_.log);
-        plat::CreateDir(folders_.chatLog);
-        plat::CreateDir(folders_.include);
+        IdHTTPServer1.bindings.clear();
+        IdHTTPServer1.bindings.append(HttpServerBinding{QString(), 8080});
     });
+}
 
-    // 3. The day's log file; construction lines always reach it.
-    runConstructionStep([this] {
-        g_SaveLog = 1;
-        OpenLogStream(DayLogPath(folders_));
-    });
+void TForm1::makeFolders() {
+    folders_ = ProgramFoldersOf(plat::ProgramFolder());
+    // The folders the program writes to at once; failures are ignored here.
+    plat::CreateDir(folders_.log);
+    plat::CreateDir(folders_.chatLog);
+    plat::CreateDir(folders_.include);
+}
 
-    // 4. and 5. Settings.
+void TForm1::openDayLog() {
+    g_SaveLog = 1;
+    OpenLogStream(DayLogPath(folders_));
+}
+
+void TForm1::readSettings() {
     runConstructionStep([this] {
         FIni = std::make_unique<plat::ProfileFile>(folders_.exe + QStringLiteral("config.ini"));
-        ReadProgramSettings(*FIni, folders_, settings_,
-                            [](const std::function<void()>& step) { runConstructionStep(step); });
+        ReadProgramSettings(*FIni, folders_, settings_);
+        // From here on the log's file follows SaveLog.
+        g_SaveLog = settings_.saveLog;
+        // A settings file that cannot be written is reported; the construction goes on.
+        runConstructionStep([this] { WriteMissingUserAgent(*FIni, settings_); });
     });
 
     // The owners on the settings just read (without a settings file the defaults serve: the
@@ -89,67 +104,50 @@ void TForm1::construct() {
     owners_ = std::make_unique<ProgramOwners>(
         ProgramHosts{*this, reviewWindow, sqlHost, this, StringDBGrid1, Memo1Lines, this}, folders_,
         settings_, FIni ? ReadChatSettings(*FIni) : ChatSettings());
+}
 
-    // 6. The section HTML, with its own reader.
+void TForm1::readWindowSettings() {
+    // The section HTML, with its own reader.
     runConstructionStep([this] { LoadHtmlSettings(Html, folders_.exe + QStringLiteral("config.ini")); });
-
     runConstructionStep([this] {
-        // 7. Database and mail settings.
         database_ = ReadDatabaseSettings(*FIni);
         FMailAutoCheck = FIni->ReadString(kMail, QStringLiteral("AutoCheck"), QStringLiteral("0"));
     });
-
+    // The dormant mail status.
     runConstructionStep([this] {
-        // 8. The dormant mail status.
         Timer2->setInterval(180000);
         Timer2->setEnabled(false);
         UpdateMailMonitorStatus();
     });
-
-    runConstructionStep([this] {
-        // 9. Mail account.
-        FMailHost = FIni->ReadString(kMail, QStringLiteral("POPHost"), QString());
-        FMailPort = FIni->ReadString(kMail, QStringLiteral("Port"), QString());
-        FMailUser = FIni->ReadString(kMail, QStringLiteral("User"), QString());
-        const QString pass = FIni->ReadString(kMail, QStringLiteral("Pass"), QString());
-        DecryptSetting(pass, FMailPass, settings_.entropy);
-    });
-
-    // 10. Window size and place.
+    runConstructionStep([this] { readMailAccount(); });
     runConstructionStep([this] { restoreWindowPlace(); });
-
+    // The browser window's place (kept, nothing depends on it).
     runConstructionStep([this] {
-        // 11. The browser window's place (kept, nothing depends on it).
         BrowserTop = FIni->ReadInteger(kBrowser, QStringLiteral("Top"), 0);
         BrowserLeft = FIni->ReadInteger(kBrowser, QStringLiteral("Left"), 0);
         BrowserHeight = FIni->ReadInteger(kBrowser, QStringLiteral("Height"), 600);
         BrowserWidth = FIni->ReadInteger(kBrowser, QStringLiteral("Width"), 800);
     });
+}
 
-    // 12. and 13. The notification-area icon and its menu.
-    runConstructionStep([this] { buildTrayIcon(); });
+void TForm1::readMailAccount() {
+    FMailHost = FIni->ReadString(kMail, QStringLiteral("POPHost"), QString());
+    FMailPort = FIni->ReadString(kMail, QStringLiteral("Port"), QString());
+    FMailUser = FIni->ReadString(kMail, QStringLiteral("User"), QString());
+    const QString pass = FIni->ReadString(kMail, QStringLiteral("Pass"), QString());
+    DecryptSetting(pass, FMailPass, settings_.entropy);
+}
 
-    // 14. The token list.
+void TForm1::loadStartFiles() {
     runConstructionStep([this] { owners_->LoadTokenFile(); });
-
-    // 15. The command script.
     runConstructionStep([this] { owners_->LoadCommandScript(); });
-
-    // 16. The day's data log file.
+    // The day's data log file.
     runConstructionStep(
         [this] { OpenDataLogStream(folders_.log + todayStamp() + QStringLiteral("_data.txt")); });
-
-    // 17. The database, when one is configured.
+    // The database, when one is configured.
     runConstructionStep([this] { owners_->OpenDatabase(database_); });
-
-    // 18. The generator's prompt.
+    // The generator's prompt.
     runConstructionStep([this] { PromptText = readPrompt(folders_.exe + QStringLiteral("prompt1.txt")); });
-
-    // 19. The HTTP server's binding; the server is never activated.
-    runConstructionStep([this] {
-        IdHTTPServer1.bindings.clear();
-        IdHTTPServer1.bindings.append(HttpServerBinding{QString(), 8080});
-    });
 }
 
 void TForm1::restoreWindowPlace() {

@@ -3,10 +3,6 @@
 #include "review/ComplianceReview.h"
 #include "review/FendrelRequest.h"
 
-ComplianceReview::ComplianceReview(ReviewWindow& window, ChatCompletionClient& client, QString programFolder,
-                                   QString model)
-    : window_(window), client_(client), programFolder_(std::move(programFolder)), model_(std::move(model)) {}
-
 FendrelOutcome ComplianceReview::CallChatGPTForFendrel(const QString& promptText, const QString& reviewText) {
     window_.WriteLogLine(QStringLiteral("CallChatGPTForFendrel:Start"));
     const auto guard = [](const QString& message) { return FendrelOutcome{message, message}; };

@@ -1,5 +1,5 @@
-#include "browser/Origins.h"
-#include "browser/PageLoad.h"
+#include "browser/BridgeOrigins.h"
+#include "browser/PageSessionLoad.h"
 #include "core/JsonText.h"
 #include "core/Tokens.h"
 #include "platform/json/Json.h"
