@@ -2,7 +2,7 @@
 // the instructions of the run alone: every run is one dump of the counts, named
 // "CASE@CHARACTERS". Run under valgrind --tool=callgrind by LinearPassesTest.
 //   text_steps CHARACTERS...
-#include "browser/PageLoad.h"
+#include "browser/PageSessionLoad.h"
 #include "chat/KeyMasking.h"
 #include "commands/CommandText.h"
 #include "commands/PageInputText.h"
