@@ -7,7 +7,7 @@
 // message or a file.
 #include "chat/ChatSettings.h"
 #include "platform/http/HttpClient.h"
-#include "platform/ui/Application.h"
+#include "platform/process/Termination.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 // service. Its members also carry the page generator's parameters and results.
 #include "chat/ChatSettings.h"
 #include "filings/FilingsSettings.h"
-#include "platform/ui/Application.h"
+#include "platform/process/Termination.h"
 #include "platform/zip/ZipReader.h"
 
 #include <QStringList>

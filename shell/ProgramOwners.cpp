@@ -3,8 +3,8 @@
 #include "core/Log.h"
 #include "core/TextFiles.h"
 #include "core/WindowMessageIds.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Text.h"
-#include "platform/ui/Application.h"
 
 #include <QFileInfo>
 
