@@ -8,6 +8,7 @@
 #include "filings/ReportWindow.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/BusyCursor.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -132,9 +133,10 @@ void TChatGPT::btnRunClick() {
         if (text.isEmpty())
             return;
 
-        // A client of its own for this request: the report's key, the window's cancel check and no
-        // user agent; its failure is masked by the log line.
-        ChatCompletionClient client(FChat, FReportApiKey, nullptr, FCancelled, QByteArray());
+        // A client of its own for this request: the report's key, the window's cancel check, no user
+        // agent and the busy cursor while it waits; its failure is masked by the log line.
+        ChatCompletionClient client(FChat, FReportApiKey, nullptr, FCancelled, QByteArray(),
+                                    plat::RunBlockingCall);
         client.InitChatHeadersOnce();
         const ChatExchange reply = client.Exchange(ReportRequestBody(g_ReportPrompt, text));
         if (!reply.replied)

@@ -12,6 +12,7 @@
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/WindowMessages.h"
 
 #include <QDateTime>
@@ -86,8 +87,8 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
     WriteGeneratorLog(QStringLiteral("画像Base64変換完了"));
 
     // A client of its own for this request: the key of the page request, the window's cancel
-    // check and no user agent.
-    ChatCompletionClient client(chat_, key, nullptr, window_.FCancelled, QByteArray());
+    // check, no user agent, and the busy cursor while it waits.
+    ChatCompletionClient client(chat_, key, nullptr, window_.FCancelled, QByteArray(), plat::RunBlockingCall);
     client.InitChatHeadersOnce();
 
     WriteGeneratorLog(QStringLiteral("JSON組立開始"));
