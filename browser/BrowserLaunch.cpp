@@ -2,8 +2,8 @@
 
 #include "platform/http/HttpClient.h"
 #include "platform/json/Json.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/Application.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -3,8 +3,8 @@
 #include "browser/BrowserLaunch.h"
 #include "browser/DevTools.h"
 #include "core/Log.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/Application.h"
 
 plat::desktop::WindowId FindProcessMainWindow(quint32 pid) {
     return plat::desktop::FindProcessWindow(static_cast<qint64>(pid));

@@ -13,8 +13,8 @@
 #include "core/Log.h"
 #include "core/WindowMessageIds.h"
 #include "platform/json/Json.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/websocket/PortProbe.h"
 

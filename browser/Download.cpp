@@ -5,8 +5,8 @@
 #include "core/Log.h"
 #include "platform/files/Files.h"
 #include "platform/http/Download.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/Application.h"
 
 namespace {
 

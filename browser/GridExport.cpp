@@ -1,36 +1,33 @@
 #include "browser/GridExport.h"
 
+#include "browser/RequestGridView.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Replacing.h"
 #include "platform/text/Text.h"
 
-#include <QTableWidget>
 #include <vector>
 
 namespace {
 
-QString cellText(const QTableWidget* grid, int row, int col) {
-    const QTableWidgetItem* item = grid->item(row, col);
-    if (!item)
-        return {};
-    QString text = item->text();
+QString cellText(const RequestGridView* grid, int row, int col) {
+    QString text = grid->CellText(row, col);
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return plat::LineBreaksAsBlanks(text);
 }
 
 } // namespace
 
-void SaveGridAsTsv(QTableWidget* grid, const QString& path) {
+void SaveGridAsTsv(const RequestGridView* grid, const QString& path) {
     if (!grid || plat::TrimControl(path).isEmpty())
         return;
     std::vector<int> columns;
-    for (int c = 0; c < grid->columnCount(); ++c)
-        if (!grid->isColumnHidden(c) && grid->columnWidth(c) > 0)
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        if (grid->ColumnShown(c))
             columns.push_back(c);
 
     QString text;
-    for (int r = 0; r < grid->rowCount(); ++r) {
+    for (int r = 0; r < grid->RowCount(); ++r) {
         QString line;
         // A TAB before every cell but the first, empty leading cells included: each cell stays
         // in its column.

@@ -1,7 +1,5 @@
 #include "browser/NetworkGrid.h"
 
-#include <QFont>
-#include <QHeaderView>
 #include <array>
 
 namespace {
@@ -23,144 +21,77 @@ constexpr std::array<GridColumn, kNetworkGridColumns> kColumns{{{"No", 60},
                                                                 {"Size", 60},
                                                                 {"RequestId", 0}}};
 
-QString cellText(const QTableWidget* grid, int row, int col) {
-    const QTableWidgetItem* item = grid->item(row, col);
-    return item ? item->text() : QString();
-}
-
-void setCell(QTableWidget* grid, int row, int col, const QString& text) {
-    QTableWidgetItem* item = grid->item(row, col);
-    if (!item) {
-        item = new QTableWidgetItem(text);
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        grid->setItem(row, col, item);
-    } else {
-        item->setText(text);
-    }
-}
-
-// A cell without an item already reads as empty, so only existing items are touched.
-void clearRows(QTableWidget* grid, int fromRow) {
-    for (int r = fromRow; r < grid->rowCount(); ++r)
-        for (int c = 0; c < grid->columnCount(); ++c)
-            if (QTableWidgetItem* item = grid->item(r, c))
-                item->setText(QString());
-}
-
 // The title row is the grid's first row, drawn in bold like a fixed row.
-void writeTitle(QTableWidget* grid, int col) {
-    setCell(grid, 0, col, QString::fromLatin1(kColumns[col].title));
-    QFont f = grid->item(0, col)->font();
-    f.setBold(true);
-    grid->item(0, col)->setFont(f);
-    grid->setColumnWidth(col, kColumns[col].width);
-    grid->setColumnHidden(col, kColumns[col].width == 0);
-}
-
-void shapeGrid(QTableWidget* grid) {
-    grid->horizontalHeader()->setVisible(false);
-    grid->verticalHeader()->setVisible(false);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setColumnCount(int(kColumns.size()));
-    grid->setRowCount(2);
+void writeTitles(RequestGridView* grid) {
+    for (int c = 0; c < int(kColumns.size()); ++c)
+        grid->SetTitle(c, QString::fromLatin1(kColumns[c].title), kColumns[c].width);
 }
 
 } // namespace
-
-NetworkGrid::~NetworkGrid() {
-    for (const QMetaObject::Connection& c : index_.watches)
-        QObject::disconnect(c);
-}
 
 void NetworkGrid::dropIndex() {
     index_.valid = false;
     index_.rows.clear();
 }
 
-void NetworkGrid::dropUnlessOwn() {
-    if (index_.ownWrites == 0)
-        dropIndex();
-}
-
-void NetworkGrid::watch(QTableWidget* grid) {
-    for (const QMetaObject::Connection& c : index_.watches)
-        QObject::disconnect(c);
-    index_.watches.clear();
-    QAbstractItemModel* model = grid->model();
-    using M = QAbstractItemModel;
-    const auto drop = [this] { dropUnlessOwn(); };
-    index_.watches.push_back(QObject::connect(
-        model, &M::dataChanged, model, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-            if (topLeft.column() <= kRequestIdColumn && bottomRight.column() >= kRequestIdColumn)
-                dropUnlessOwn();
-        }));
-    index_.watches.push_back(QObject::connect(model, &M::rowsInserted, model, drop));
-    index_.watches.push_back(QObject::connect(model, &M::rowsRemoved, model, drop));
-    index_.watches.push_back(QObject::connect(model, &M::rowsMoved, model, drop));
-    index_.watches.push_back(QObject::connect(model, &M::columnsInserted, model, drop));
-    index_.watches.push_back(QObject::connect(model, &M::columnsRemoved, model, drop));
-    index_.watches.push_back(QObject::connect(model, &M::columnsMoved, model, drop));
-    index_.watches.push_back(QObject::connect(model, &M::layoutChanged, model, drop));
-    index_.watches.push_back(QObject::connect(model, &M::modelReset, model, drop));
-}
-
 // True while the index describes the grid as it is.
-bool NetworkGrid::indexCurrent(const QTableWidget* grid) const {
-    return index_.valid && index_.grid == grid && index_.rowCount == grid->rowCount();
+bool NetworkGrid::indexCurrent(const RequestGridView* grid) const {
+    return index_.valid && index_.grid == grid && index_.rowCount == grid->RowCount() &&
+           index_.changes == grid->Changes();
 }
 
-void NetworkGrid::rebuildIndex(QTableWidget* grid) {
-    if (index_.grid != grid)
-        watch(grid);
+void NetworkGrid::ownWriteSeen(const RequestGridView* grid) {
+    index_.rowCount = grid->RowCount();
+    index_.changes = grid->Changes();
+}
+
+void NetworkGrid::rebuildIndex(const RequestGridView* grid) {
     index_.rows.clear();
     index_.grid = grid;
-    index_.rowCount = grid->rowCount();
+    index_.rowCount = grid->RowCount();
+    index_.changes = grid->Changes();
     for (int r = 1; r < index_.rowCount; ++r) {
-        const QString id = cellText(grid, r, kRequestIdColumn);
+        const QString id = grid->CellText(r, kRequestIdColumn);
         if (!id.isEmpty() && !index_.rows.contains(id))
             index_.rows.insert(id, r);
     }
     index_.valid = true;
 }
 
-void NetworkGrid::SetupNetworkGrid(QTableWidget* grid) {
+void NetworkGrid::SetupNetworkGrid(RequestGridView* grid) {
     if (!grid)
         return;
     dropIndex();
-    grid->setUpdatesEnabled(false);
+    grid->HoldPaints(true);
     try {
-        clearRows(grid, 0);
-        shapeGrid(grid);
-        for (int c = 0; c < int(kColumns.size()); ++c)
-            writeTitle(grid, c);
-        clearRows(grid, 1);
+        grid->ClearRows(0);
+        grid->Shape(int(kColumns.size()), 2);
+        writeTitles(grid);
+        grid->ClearRows(1);
     } catch (...) {
-        grid->setUpdatesEnabled(true);
-        grid->viewport()->update();
+        grid->HoldPaints(false);
         throw;
     }
-    grid->setUpdatesEnabled(true);
-    grid->viewport()->update();
+    grid->HoldPaints(false);
 }
 
-void NetworkGrid::ResetNetworkGrid(QTableWidget* grid) {
+void NetworkGrid::ResetNetworkGrid(RequestGridView* grid) {
     // A window without a grid has nothing to reset.
     if (!grid)
         return;
     dropIndex();
-    clearRows(grid, 1);
-    shapeGrid(grid);
-    for (int c = 0; c < int(kColumns.size()); ++c)
-        writeTitle(grid, c);
-    clearRows(grid, 1);
+    grid->ClearRows(1);
+    grid->Shape(int(kColumns.size()), 2);
+    writeTitles(grid);
+    grid->ClearRows(1);
 }
 
-int NetworkGrid::FindNetworkGridRow(QTableWidget* grid, const QString& requestId) {
-    const int rows = grid->rowCount();
+int NetworkGrid::FindNetworkGridRow(RequestGridView* grid, const QString& requestId) {
+    const int rows = grid->RowCount();
     if (requestId.isEmpty()) {
         // Only a row not yet written (the set-up's empty row) has an empty id: no index.
         for (int r = 1; r < rows; ++r)
-            if (cellText(grid, r, kRequestIdColumn).isEmpty())
+            if (grid->CellText(r, kRequestIdColumn).isEmpty())
                 return r;
         return -1;
     }
@@ -171,7 +102,7 @@ int NetworkGrid::FindNetworkGridRow(QTableWidget* grid, const QString& requestId
         if (it == index_.rows.constEnd())
             return -1;
         const int row = it.value();
-        if (row < rows && cellText(grid, row, kRequestIdColumn) == requestId)
+        if (row < rows && grid->CellText(row, kRequestIdColumn) == requestId)
             return row;
         // The cell was changed by someone else: read the grid again.
         rebuildIndex(grid);
@@ -179,26 +110,23 @@ int NetworkGrid::FindNetworkGridRow(QTableWidget* grid, const QString& requestId
     return -1;
 }
 
-int NetworkGrid::AppendNetworkGridRow(QTableWidget* grid) {
-    const int row = grid->rowCount();
+int NetworkGrid::AppendNetworkGridRow(RequestGridView* grid) {
+    const int row = grid->RowCount();
     const bool current = indexCurrent(grid);
-    {
-        const OwnWrite own(index_);
-        grid->setRowCount(row + 1);
-    }
+    grid->AppendRow();
     if (current)
-        index_.rowCount = row + 1;
+        ownWriteSeen(grid);
     return row;
 }
 
-void NetworkGrid::SetNetworkGridCell(QTableWidget* grid, int row, int column, const QString& text) {
+void NetworkGrid::SetNetworkGridCell(RequestGridView* grid, int row, int column, const QString& text) {
     // The grid ignores cells outside its rows and columns; so does the index.
-    if (row < 0 || row >= grid->rowCount() || column < 0 || column >= grid->columnCount())
+    if (row < 0 || row >= grid->RowCount() || column < 0 || column >= grid->ColumnCount())
         return;
-    const OwnWrite own(index_);
-    if (column == kRequestIdColumn && row >= 1 && indexCurrent(grid)) {
+    const bool current = indexCurrent(grid);
+    if (column == kRequestIdColumn && row >= 1 && current) {
         RowIndex& index = index_;
-        const QString old = cellText(grid, row, column);
+        const QString old = grid->CellText(row, column);
         if (old != text) {
             const auto oldIt = index.rows.constFind(old);
             if (!old.isEmpty() && oldIt != index.rows.constEnd() && oldIt.value() == row) {
@@ -213,5 +141,7 @@ void NetworkGrid::SetNetworkGridCell(QTableWidget* grid, int row, int column, co
             }
         }
     }
-    setCell(grid, row, column, text);
+    grid->SetCell(row, column, text);
+    if (current && index_.valid)
+        ownWriteSeen(grid);
 }

@@ -1,12 +1,10 @@
 #pragma once
 // The network-request grid of the main window: row 0 holds the titles, each further row
 // one request, and the hidden last column the request id that finds a request's row.
+#include "browser/RequestGridView.h"
+
 #include <QHash>
-#include <QMetaObject>
-#include <QPointer>
 #include <QString>
-#include <QTableWidget>
-#include <vector>
 
 inline constexpr int kNetworkGridColumns = 11;
 inline constexpr int kRequestIdColumn = 10;
@@ -16,48 +14,35 @@ inline constexpr int kRequestIdColumn = 10;
 // and reset drop it, and it is rebuilt when the grid changed behind its back.
 class NetworkGrid {
   public:
-    NetworkGrid() = default;
-    ~NetworkGrid();
-    NetworkGrid(const NetworkGrid&) = delete;
-    NetworkGrid& operator=(const NetworkGrid&) = delete;
-
     // Both leave the titles and one empty row; Setup also repaints once at the end. A
     // null grid is left alone.
-    void SetupNetworkGrid(QTableWidget* grid);
-    void ResetNetworkGrid(QTableWidget* grid);
+    void SetupNetworkGrid(RequestGridView* grid);
+    void ResetNetworkGrid(RequestGridView* grid);
 
     // The first row from 1 whose request-id cell equals the id exactly, or -1.
-    int FindNetworkGridRow(QTableWidget* grid, const QString& requestId);
+    int FindNetworkGridRow(RequestGridView* grid, const QString& requestId);
     // Adds one empty row at the bottom and returns its number.
-    int AppendNetworkGridRow(QTableWidget* grid);
+    int AppendNetworkGridRow(RequestGridView* grid);
     // Writes one cell (read-only for the user).
-    void SetNetworkGridCell(QTableWidget* grid, int row, int column, const QString& text);
+    void SetNetworkGridCell(RequestGridView* grid, int row, int column, const QString& text);
 
   private:
-    // Request id -> first row holding it, for one grid. Empty ids are not indexed. Changes
-    // that reach the grid by other ways than the methods above drop the index.
+    // Request id -> first row holding it, for one grid. Empty ids are not indexed. The grid's
+    // change count as the index last saw it tells changes made by other ways than the
+    // methods above, which drop the index.
     struct RowIndex {
-        QPointer<QTableWidget> grid;
-        std::vector<QMetaObject::Connection> watches;
+        const RequestGridView* grid = nullptr;
         int rowCount = -1;
+        quint64 changes = 0;
         bool valid = false;
-        int ownWrites = 0;
         QHash<QString, int> rows;
-    };
-    // Marks the grid changes made while it lives as the index's own.
-    struct OwnWrite {
-        explicit OwnWrite(RowIndex& index) : index_(index) { ++index_.ownWrites; }
-        ~OwnWrite() { --index_.ownWrites; }
-        OwnWrite(const OwnWrite&) = delete;
-        OwnWrite& operator=(const OwnWrite&) = delete;
-        RowIndex& index_;
     };
 
     void dropIndex();
-    void dropUnlessOwn();
-    void watch(QTableWidget* grid);
-    bool indexCurrent(const QTableWidget* grid) const;
-    void rebuildIndex(QTableWidget* grid);
+    bool indexCurrent(const RequestGridView* grid) const;
+    // After a write of its own to a grid the index described: the index describes it still.
+    void ownWriteSeen(const RequestGridView* grid);
+    void rebuildIndex(const RequestGridView* grid);
 
     RowIndex index_;
 };

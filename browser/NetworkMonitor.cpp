@@ -5,7 +5,6 @@
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 
-#include <QTableWidget>
 #include <exception>
 
 using plat::json::Value;
@@ -22,7 +21,7 @@ void NetworkMonitor::ResetNetworkGrid() {
     rows_.ResetNetworkGrid(grid);
 }
 
-QTableWidget* NetworkMonitor::gridOrThrow() const {
+RequestGridView* NetworkMonitor::gridOrThrow() const {
     if (!grid)
         throw plat::Exception(QStringLiteral("The network grid does not exist"));
     return grid;
@@ -85,12 +84,11 @@ int NetworkMonitor::FindGridRowByRequestId(const QString& requestId) {
 }
 
 void NetworkMonitor::UpdateNetworkGridRow(const NetRequest& request) {
-    QTableWidget* grid = gridOrThrow();
+    RequestGridView* grid = gridOrThrow();
     int row = rows_.FindNetworkGridRow(grid, request.requestId);
     if (row < 0) {
         // The set-up leaves one empty row below the titles; the first request takes it.
-        const QTableWidgetItem* idCell = grid->rowCount() == 2 ? grid->item(1, kRequestIdColumn) : nullptr;
-        if (grid->rowCount() == 2 && (!idCell || plat::TrimControl(idCell->text()).isEmpty()))
+        if (grid->RowCount() == 2 && plat::TrimControl(grid->CellText(1, kRequestIdColumn)).isEmpty())
             row = 1;
         else
             row = rows_.AppendNetworkGridRow(grid);

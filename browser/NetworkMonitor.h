@@ -6,8 +6,6 @@
 #include <QString>
 #include <map>
 
-class QTableWidget;
-
 // One request as the four network events describe it.
 struct NetRequest {
     QString requestId;
@@ -29,10 +27,10 @@ struct NetRequest {
 // The page's requests since the last navigation and their rows in the grid it is given.
 class NetworkMonitor {
   public:
-    explicit NetworkMonitor(QTableWidget* grid = nullptr) : grid(grid) {}
+    explicit NetworkMonitor(RequestGridView* grid = nullptr) : grid(grid) {}
 
     // The grid the rows go to; null when the window has none.
-    QTableWidget* grid = nullptr;
+    RequestGridView* grid = nullptr;
     // The requests since the last navigation, by request id (exact, case-sensitive).
     std::map<QString, NetRequest> NetRequests;
 
@@ -57,7 +55,7 @@ class NetworkMonitor {
     void UpdateNetworkGridRow(const NetRequest& request);
 
   private:
-    QTableWidget* gridOrThrow() const;
+    RequestGridView* gridOrThrow() const;
     NetRequest storedOrDefault(const QString& id) const;
     void store(const NetRequest& request);
 

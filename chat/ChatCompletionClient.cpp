@@ -4,12 +4,13 @@
 #include "chat/KeyMasking.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "platform/ui/BusyCursor.h"
 
 ChatCompletionClient::ChatCompletionClient(ChatSettings settings, QString apiKey, LogFunction log,
-                                           plat::http::CancelCheck cancelled, QByteArray userAgent)
+                                           plat::http::CancelCheck cancelled, QByteArray userAgent,
+                                           ChatBlockingRun blockingRun)
     : settings_(std::move(settings)), apiKey_(std::move(apiKey)), log_(std::move(log)),
-      cancelled_(std::move(cancelled)), userAgent_(std::move(userAgent)) {
+      cancelled_(std::move(cancelled)), userAgent_(std::move(userAgent)),
+      blockingRun_(std::move(blockingRun)) {
     request_ = ChatRequest(settings_);
 }
 
@@ -34,9 +35,14 @@ ChatExchange ChatCompletionClient::Exchange(const QString& requestText) {
 }
 
 ChatExchange ChatCompletionClient::Exchange(const QByteArray& requestBytes) {
-    // The post blocks the window's thread: the busy cursor, and the windows paint what changes.
-    const plat::BlockingCall call(cancelled_);
-    const plat::http::Response response = plat::http::Post(request_, requestBytes, call.Check());
+    plat::http::Response response;
+    const auto post = [&](const plat::http::CancelCheck& cancelled) {
+        response = plat::http::Post(request_, requestBytes, cancelled);
+    };
+    if (blockingRun_)
+        blockingRun_(cancelled_, post);
+    else
+        post(cancelled_);
     ChatExchange exchange;
     exchange.replied = response.ok();
     if (!exchange.replied)
@@ -78,8 +84,9 @@ QString ChatCompletionClient::PostChatCompletion(const QString& requestText) {
 }
 
 ChatExchange ExchangeOnce(const ChatSettings& settings, const QString& apiKey,
-                          const plat::http::CancelCheck& cancelled, const QByteArray& requestBytes) {
-    ChatCompletionClient client(settings, apiKey, nullptr, cancelled, QByteArray());
+                          const plat::http::CancelCheck& cancelled, const QByteArray& requestBytes,
+                          ChatBlockingRun blockingRun) {
+    ChatCompletionClient client(settings, apiKey, nullptr, cancelled, QByteArray(), std::move(blockingRun));
     client.InitChatHeadersOnce();
     return client.Exchange(requestBytes);
 }

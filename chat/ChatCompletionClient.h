@@ -7,7 +7,7 @@
 // reaches the log, an exception's message or a file.
 #include "chat/ChatSettings.h"
 #include "platform/http/HttpClient.h"
-#include "platform/ui/Application.h"
+#include "platform/process/Termination.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,24 +33,30 @@ struct ChatExchange {
     QString Text() const { return QString::fromUtf8(body); }
 };
 
+// Runs a post that blocks the calling thread: calls post once with the cancel check it is to ask,
+// made from cancelled. A window's caller hands plat::RunBlockingCall (platform/ui BusyCursor): the
+// busy cursor while the post runs, and the windows paint what changes.
+using ChatBlockingRun = std::function<void(const plat::http::CancelCheck& cancelled,
+                                           const std::function<void(const plat::http::CancelCheck&)>& post)>;
+
 class ChatCompletionClient {
   public:
     using LogFunction = std::function<void(const QString& line)>;
 
     // The key as stored (not trimmed); log takes this client's own trace lines (may be null);
     // cancelled ends a post that runs (by default once the program is asked to end); userAgent is
-    // the one the headers carry (empty: none).
+    // the one the headers carry (empty: none); blockingRun is what each post runs inside (none:
+    // the post runs as it is, asking cancelled).
     ChatCompletionClient(ChatSettings settings, QString apiKey, LogFunction log,
                          plat::http::CancelCheck cancelled = plat::TerminationRequested,
-                         QByteArray userAgent = kChatUserAgent);
+                         QByteArray userAgent = kChatUserAgent, ChatBlockingRun blockingRun = {});
 
     // Sets the user agent (when there is one), "Content-Type: application/json", "Accept:
     // application/json" and one "Authorization: Bearer <key>" line, unless FChatHeadersSet says
     // they are set already. A key that is not empty goes only over https or to a loopback host.
     void InitChatHeadersOnce();
     // Posts the request text as UTF-8 with the headers as they stand; any status comes back. The
-    // post blocks the calling thread; on the main thread the busy cursor shows meanwhile and the
-    // windows paint what changes (input waits until the post ends).
+    // post blocks the calling thread, inside the client's blocking run.
     ChatExchange Exchange(const QString& requestText);
     // The same for a text already made UTF-8 (a large request need not be held twice).
     ChatExchange Exchange(const QByteArray& requestBytes);
@@ -78,10 +84,13 @@ class ChatCompletionClient {
     LogFunction log_;
     plat::http::CancelCheck cancelled_;
     QByteArray userAgent_;
+    ChatBlockingRun blockingRun_;
     plat::http::Request request_; // IdHTTP2's request: URL, time-outs, CA file, headers
 };
 
 // One post by a client made for it: the request's own key and cancel check, no user agent and no
-// trace lines of the client; the filings report's and the page request's way to send.
+// trace lines of the client, the post run inside blockingRun; the filings report's and the page
+// request's way to send.
 ChatExchange ExchangeOnce(const ChatSettings& settings, const QString& apiKey,
-                          const plat::http::CancelCheck& cancelled, const QByteArray& requestBytes);
+                          const plat::http::CancelCheck& cancelled, const QByteArray& requestBytes,
+                          ChatBlockingRun blockingRun = {});

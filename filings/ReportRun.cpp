@@ -8,6 +8,7 @@
 #include "filings/ReportWindow.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/BusyCursor.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -113,7 +114,8 @@ QString TChatGPT::FetchFiling(const QString& searchText) {
 std::optional<QString> TChatGPT::RequestSummary(const QString& text) {
     // The report's key and the window's cancel check; a failure is masked by the log line.
     const ChatExchange reply =
-        ExchangeOnce(FChat, FReportApiKey, FCancelled, ReportRequestBody(g_ReportPrompt, text).toUtf8());
+        ExchangeOnce(FChat, FReportApiKey, FCancelled, ReportRequestBody(g_ReportPrompt, text).toUtf8(),
+                     plat::RunBlockingCall);
     if (!reply.replied)
         throw plat::Exception(reply.failure);
 

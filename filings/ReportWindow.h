@@ -7,7 +7,7 @@
 #include "chat/ChatSettings.h"
 #include "filings/FilingsSettings.h"
 #include "filings/GeneratorExchange.h"
-#include "platform/ui/Application.h"
+#include "platform/process/Termination.h"
 #include "platform/zip/ZipReader.h"
 
 #include <QStringList>

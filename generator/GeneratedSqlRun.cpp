@@ -3,9 +3,9 @@
 #include "generator/GeneratedSqlGuard.h"
 #include "platform/ini/ProfileFile.h"
 #include "platform/process/ForkedCall.h"
+#include "platform/process/Termination.h"
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/Application.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,9 +2,9 @@
 
 #include "core/TokenList.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "platform/ui/Application.h"
 #include "scripts/SqlChatCall.h"
 #include "scripts/SqlScriptHost.h"
 #include "scripts/SqlScriptText.h"

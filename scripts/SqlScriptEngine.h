@@ -2,7 +2,7 @@
 // The SQL script engine: runs a script of pieces on the MySQL connection, piece by
 // piece, with token tags expanded (every value escaped for an SQL string literal)
 // and query rows whose pseudo-columns steer the run and set tokens.
-#include "platform/ui/Application.h"
+#include "platform/process/Termination.h"
 
 #include <QString>
 

@@ -10,6 +10,7 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/process/FreedMemory.h"
 #include "platform/process/SingleInstance.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayLoss.h"

@@ -16,6 +16,7 @@
 #include "shell/FormReviewWindow.h"
 #include "shell/FormSqlHost.h"
 #include "shell/ProgramOwners.h"
+#include "shell/RequestGridTable.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -195,6 +196,7 @@ class TForm1 : public QMainWindow, private BrowserView {
     ProgramFolders folders_;
     ProgramSettings settings_;
     DatabaseSettings database_;
+    std::unique_ptr<RequestGridTable> requestGrid_; // StringDBGrid1 as the owners write it
     std::unique_ptr<ProgramOwners> owners_;
     ClosingBrowser& closingBrowser_;   // where the close leaves the browser's process
     TChatGPT* FReportWindow = nullptr; // the filings report window, not owned

@@ -101,8 +101,9 @@ void TForm1::readSettings() {
 
     // The owners on the settings just read (without a settings file the defaults serve: the
     // key is then empty and the review says so).
+    requestGrid_ = std::make_unique<RequestGridTable>(StringDBGrid1);
     owners_ = std::make_unique<ProgramOwners>(
-        ProgramHosts{*this, reviewWindow, sqlHost, this, StringDBGrid1, Memo1Lines, this}, folders_,
+        ProgramHosts{*this, reviewWindow, sqlHost, this, requestGrid_.get(), Memo1Lines, this}, folders_,
         settings_, FIni ? ReadChatSettings(*FIni) : ChatSettings());
 }
 

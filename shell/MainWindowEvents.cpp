@@ -4,9 +4,9 @@
 #include "core/MemoLines.h"
 #include "core/WindowMessageIds.h"
 #include "platform/process/Launch.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/QueuedMemo.h"
 #include "shell/MainWindow.h"
 

@@ -3,8 +3,9 @@
 #include "core/Log.h"
 #include "core/TextFiles.h"
 #include "core/WindowMessageIds.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Text.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/BusyCursor.h"
 
 #include <QFileInfo>
 
@@ -27,7 +28,9 @@ ProgramOwners::ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& pr
       page(cdp, frames, tokens, network, *this, folders, PageSettings{settings.loadEndJS}),
       captures(cdp, page, folders), browserSession(cdp, browser, page, captures, *this), pdf(cdp, page),
       router(cdp, frames, page, network, captures, *this, &pdf.viewer),
-      chat(chatSettings, settings.apiKey, [](const QString& line) { WriteLog(line); }),
+      chat(
+          chatSettings, settings.apiKey, [](const QString& line) { WriteLog(line); },
+          plat::TerminationRequested, kChatUserAgent, plat::RunBlockingCall),
       review(hosts.reviewWindow, chat, folders.exe, settings.model),
       sqlChat(chat, tokens, hosts.sqlHost, settings.model),
       sql(SQLConnection, tokens, hosts.sqlHost, sqlChat),

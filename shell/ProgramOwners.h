@@ -38,7 +38,6 @@
 namespace plat {
 class QueuedMemo;
 }
-class QTableWidget;
 class QWidget;
 
 // What the window shows of the browser layer's reports; the rest of them (page-script calls,
@@ -64,7 +63,7 @@ struct ProgramHosts {
     ReviewWindow& reviewWindow;
     SqlScriptHost& sqlHost;
     const void* window = nullptr;     // the identity the reader thread logs
-    QTableWidget* grid = nullptr;     // the network monitor's rows
+    RequestGridView* grid = nullptr;  // the network monitor's rows
     plat::QueuedMemo* memo = nullptr; // the native commands' echo and "err"
     QWidget* mainWindow = nullptr;    // the window the native commands bring to the front
 };

@@ -56,4 +56,10 @@ BlockingCall::BlockingCall(std::function<bool()> cancelled) {
     };
 }
 
+void RunBlockingCall(const std::function<bool()>& cancelled,
+                     const std::function<void(const std::function<bool()>& check)>& call) {
+    const BlockingCall blocking(cancelled);
+    call(blocking.Check());
+}
+
 } // namespace plat

@@ -36,4 +36,8 @@ class BlockingCall {
     std::function<bool()> check_;
 };
 
+// Runs call inside a BlockingCall made from cancelled, handing it the BlockingCall's check.
+void RunBlockingCall(const std::function<bool()>& cancelled,
+                     const std::function<void(const std::function<bool()>& check)>& call);
+
 } // namespace plat

@@ -2,8 +2,8 @@
 // and no later piece runs. The request is process-wide, so each case runs in its own process
 // (ctest starts one per case).
 #include "platform/mysql/MySqlConnection.h"
+#include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/Application.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/QtPrinters.h"

@@ -39,11 +39,13 @@ TestWindow::TestWindow()
       ProgressBar1(new QProgressBar(mainWindow)), BtnRecv1(new QPushButton(mainWindow)) {
     Memo1->setMaximumBlockCount(kMemoMaxLines);
     Memo1Lines = new plat::QueuedMemo(Memo1);
+    requestGrid = std::make_unique<RequestGridTable>(StringDBGrid1);
     plat::MessageTarget::Set(this);
 }
 
 TestWindow::~TestWindow() {
     plat::MessageTarget::Clear(this);
+    requestGrid.reset();
     delete mainWindow;
 }
 
@@ -138,7 +140,7 @@ ProgramOwners* OwnersFixture::build(bool setUpGrid) {
     });
     TestWindow& w = *window;
     owners_ = std::make_unique<ProgramOwners>(
-        ProgramHosts{w, w, w, &w, w.StringDBGrid1, w.Memo1Lines, w.mainWindow}, folders, settings,
+        ProgramHosts{w, w, w, &w, w.requestGrid.get(), w.Memo1Lines, w.mainWindow}, folders, settings,
         ReadChatSettings(ini));
     w.owners = owners_.get();
     w.chatLogFolder = folders.chatLog;

@@ -7,6 +7,7 @@
 #include "review/ReviewWindow.h"
 #include "scripts/SqlScriptHost.h"
 #include "shell/ProgramOwners.h"
+#include "shell/RequestGridTable.h"
 #include "tests/support/core/ProgramFolderFixture.h"
 
 #include <QObject>
@@ -30,6 +31,7 @@ class TestWindow : public QObject, public BrowserView, public ReviewWindow, publ
     QPlainTextEdit* Memo2;
     QPlainTextEdit* Memo10;
     QTableWidget* StringDBGrid1;
+    std::unique_ptr<RequestGridTable> requestGrid; // StringDBGrid1 as the owners write it
     QProgressBar* ProgressBar1;
     QPushButton* BtnRecv1;
 

@@ -9,6 +9,7 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/core/FakeRequestGrid.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +24,9 @@
 #include <string>
 
 namespace {
+
+using testsupport::GridKind;
+using testsupport::TestGrid;
 
 plat::json::Value parse(const QString& text) {
     auto value = plat::json::Parse(text);
@@ -65,7 +69,8 @@ class GermanNumbers {
     bool setLocPath_ = false;
 };
 
-class NetworkMonitorTest : public ::testing::Test {
+// Each case runs on the fake grid and on the window's table widget.
+class NetworkMonitorTest : public ::testing::TestWithParam<GridKind> {
   protected:
     // The monitor on a grid of its own; its log lines go to the day's log of a temporary folder.
     void SetUp() override {
@@ -75,24 +80,37 @@ class NetworkMonitorTest : public ::testing::Test {
         OpenLogStream(dir.file("log/") +
                       plat::FormatDateTime(QStringLiteral("yyyymmdd"), QDateTime::currentDateTime()) +
                       QStringLiteral(".txt"));
-        table = std::make_unique<QTableWidget>();
-        monitor = std::make_unique<NetworkMonitor>(table.get());
+        testGrid = std::make_unique<TestGrid>(GetParam());
+        monitor = std::make_unique<NetworkMonitor>(testGrid->view.get());
         monitor->SetupNetworkGrid();
         monitor->ResetNetworkGrid();
     }
     void TearDown() override { CloseLogStream(); }
     QString logText() const { return testsupport::DayLogText(dir.path()); }
 
-    QTableWidget* grid() const { return table.get(); }
+    RequestGridView* grid() const { return testGrid->view.get(); }
+    // The window's table widget; null on the fake grid.
+    QTableWidget* table() const { return testGrid->table.get(); }
     QStringList cells(int row) const {
         QStringList out;
-        for (int c = 0; c < grid()->columnCount(); ++c) {
-            const QTableWidgetItem* item = grid()->item(row, c);
-            out << (item ? item->text() : QString());
-        }
+        for (int c = 0; c < grid()->ColumnCount(); ++c)
+            out << grid()->CellText(row, c);
         return out;
     }
     QString cell(int row, int col) const { return cells(row).value(col); }
+    // Changes made to the grid by others than the monitor.
+    void changeIdElsewhere(int row, const QString& id) {
+        if (table())
+            table()->item(row, kRequestIdColumn)->setText(id);
+        else
+            testGrid->fake()->SetCell(row, kRequestIdColumn, id);
+    }
+    void removeRowElsewhere(int row) {
+        if (table())
+            table()->removeRow(row);
+        else
+            testGrid->fake()->RemoveRow(row);
+    }
 
     void request(const QString& id, const QString& url, const QString& method = "GET",
                  const QString& type = "Document") {
@@ -125,29 +143,33 @@ class NetworkMonitorTest : public ::testing::Test {
     }
 
     testsupport::TempDir dir;
-    std::unique_ptr<QTableWidget> table;
+    std::unique_ptr<TestGrid> testGrid;
     std::unique_ptr<NetworkMonitor> monitor;
 };
 
 } // namespace
 
-TEST_F(NetworkMonitorTest, TheGridHasItsTitlesWidthsAndOneEmptyReadOnlyRow) {
-    ASSERT_EQ(grid()->columnCount(), 11);
-    ASSERT_EQ(grid()->rowCount(), 2);
+TEST_P(NetworkMonitorTest, TheGridHasItsTitlesWidthsAndOneEmptyReadOnlyRow) {
+    ASSERT_EQ(grid()->ColumnCount(), 11);
+    ASSERT_EQ(grid()->RowCount(), 2);
     EXPECT_EQ(cells(0), (QStringList{"No", "State", "Method", "Status", "Type", "Domain", "URL", "MIME", "IP",
                                      "Size", "RequestId"}));
     const int widths[] = {60, 60, 60, 60, 80, 100, 280, 100, 100, 60, 0};
     for (int c = 0; c < 11; ++c)
-        EXPECT_EQ(grid()->columnWidth(c), widths[c]) << c;
+        EXPECT_EQ(testGrid->Width(c), widths[c]) << c;
     EXPECT_EQ(cells(1), QStringList(11, QString()));
-    EXPECT_EQ(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
     request("a", "https://a.example/");
-    EXPECT_FALSE(grid()->item(1, 6)->flags() & Qt::ItemIsEditable);
+    if (table()) {
+        EXPECT_EQ(table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_FALSE(table()->item(1, 6)->flags() & Qt::ItemIsEditable);
+        EXPECT_TRUE(table()->item(0, 6)->font().bold());
+        EXPECT_TRUE(table()->isColumnHidden(10));
+    }
 }
 
-TEST_F(NetworkMonitorTest, RequestResponseAndFinishedFillOneRow) {
+TEST_P(NetworkMonitorTest, RequestResponseAndFinishedFillOneRow) {
     request("1000.1", "https://Www.Example.com:8443/index.html?q=1", "POST", "Document");
-    EXPECT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(grid()->RowCount(), 2);
     EXPECT_EQ(cells(1), (QStringList{"1", "Request", "POST", "", "Document", "www.example.com",
                                      "https://Www.Example.com:8443/index.html?q=1", "", "", "", "1000.1"}));
 
@@ -156,7 +178,7 @@ TEST_F(NetworkMonitorTest, RequestResponseAndFinishedFillOneRow) {
     EXPECT_EQ(cell(1, 3), "200");
 
     finished("1000.1", "1256.0");
-    EXPECT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(grid()->RowCount(), 2);
     EXPECT_EQ(cells(1), (QStringList{"1", "Finished", "POST", "200", "Document", "www.example.com",
                                      "https://Www.Example.com:8443/index.html?q=1", "text/html",
                                      "93.184.216.34", "1256", "1000.1"}));
@@ -169,13 +191,13 @@ TEST_F(NetworkMonitorTest, RequestResponseAndFinishedFillOneRow) {
     EXPECT_DOUBLE_EQ(r.encodedDataLength, 1256.0);
 
     request("1000.2", "https://cdn.example.com/app.js", "GET", "Script");
-    EXPECT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(grid()->RowCount(), 3);
     EXPECT_EQ(cell(2, 0), "2");
     EXPECT_EQ(cell(2, 10), "1000.2");
     EXPECT_EQ(cell(1, 1), "Finished");
 }
 
-TEST_F(NetworkMonitorTest, FailureShowsTheErrorTextInTheStateColumn) {
+TEST_P(NetworkMonitorTest, FailureShowsTheErrorTextInTheStateColumn) {
     request("a", "https://a.example/x.js", "GET", "Script");
     request("b", "https://a.example/y.js", "GET", "Script");
     failed("a", "net::ERR_ABORTED");
@@ -188,12 +210,12 @@ TEST_F(NetworkMonitorTest, FailureShowsTheErrorTextInTheStateColumn) {
 
     // A failure of a request the table does not hold adds a row with only the failure.
     failed("gone", "net::ERR_FAILED");
-    ASSERT_EQ(grid()->rowCount(), 4);
+    ASSERT_EQ(grid()->RowCount(), 4);
     EXPECT_EQ(cells(3),
               (QStringList{"3", "Failed: net::ERR_FAILED", "", "", "", "", "", "", "", "", "gone"}));
 }
 
-TEST_F(NetworkMonitorTest, ARedirectStartsTheRequestAfreshOnItsRow) {
+TEST_P(NetworkMonitorTest, ARedirectStartsTheRequestAfreshOnItsRow) {
     request("r", "http://old.example/start");
     response("r", "http://old.example/start", "200");
     finished("r", "900");
@@ -203,7 +225,7 @@ TEST_F(NetworkMonitorTest, ARedirectStartsTheRequestAfreshOnItsRow) {
         parse(R"({"method":"Network.requestWillBeSent","params":{"requestId":"r","loaderId":"L9",)"
               R"("type":"Document","request":{"url":"https://New.example/landing","method":"GET"},)"
               R"("redirectResponse":{"url":"http://old.example/start","status":302}}})"));
-    ASSERT_EQ(grid()->rowCount(), 3);
+    ASSERT_EQ(grid()->RowCount(), 3);
     EXPECT_EQ(cells(1), (QStringList{"1", "Request", "GET", "", "Document", "new.example",
                                      "https://New.example/landing", "", "", "", "r"}));
     const NetRequest& r = monitor->NetRequests.at("r");
@@ -214,7 +236,7 @@ TEST_F(NetworkMonitorTest, ARedirectStartsTheRequestAfreshOnItsRow) {
     EXPECT_EQ(r.loaderId, "L9");
 }
 
-TEST_F(NetworkMonitorTest, StatusBelowOneIsShownEmpty) {
+TEST_P(NetworkMonitorTest, StatusBelowOneIsShownEmpty) {
     const struct {
         const char* json;
         const char* shown;
@@ -230,7 +252,7 @@ TEST_F(NetworkMonitorTest, StatusBelowOneIsShownEmpty) {
     }
 }
 
-TEST_F(NetworkMonitorTest, SizesUseAPointWhateverTheLocale) {
+TEST_P(NetworkMonitorTest, SizesUseAPointWhateverTheLocale) {
     const struct {
         const char* json;
         const char* shown;
@@ -258,11 +280,11 @@ TEST_F(NetworkMonitorTest, SizesUseAPointWhateverTheLocale) {
     }
 }
 
-TEST_F(NetworkMonitorTest, EventsForUnknownIds) {
+TEST_P(NetworkMonitorTest, EventsForUnknownIds) {
     // A finished event for an id the table lacks changes nothing.
     finished("ghost", "100");
     EXPECT_TRUE(monitor->NetRequests.empty());
-    EXPECT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(grid()->RowCount(), 2);
     EXPECT_EQ(cells(1), QStringList(11, QString()));
 
     // A response for such an id adds a row with what the response carries.
@@ -274,7 +296,7 @@ TEST_F(NetworkMonitorTest, EventsForUnknownIds) {
     request("ID-x", "https://x.example/");
     request("id-X", "https://x.example/");
     EXPECT_EQ(monitor->NetRequests.size(), 3u);
-    EXPECT_EQ(grid()->rowCount(), 4);
+    EXPECT_EQ(grid()->RowCount(), 4);
     EXPECT_EQ(monitor->FindGridRowByRequestId("ID-x"), 2);
     EXPECT_EQ(monitor->FindGridRowByRequestId("id-X"), 3);
     EXPECT_EQ(monitor->FindGridRowByRequestId("id-x"), -1);
@@ -287,13 +309,13 @@ TEST_F(NetworkMonitorTest, EventsForUnknownIds) {
     monitor->HandleNetworkResponseReceived(parse(R"({"params":{"requestId":"ID-x","response":"x"}})"));
     monitor->HandleNetworkLoadingFailed(parse(R"({"method":"Network.loadingFailed","params":null})"));
     EXPECT_EQ(monitor->NetRequests.size(), 3u);
-    EXPECT_EQ(grid()->rowCount(), 4);
+    EXPECT_EQ(grid()->RowCount(), 4);
     EXPECT_EQ(cell(2, 1), "Request");
 }
 
-TEST_F(NetworkMonitorTest, AFailureInsideAHandlerIsLoggedUnderItsNameAndNotPassedOn) {
+TEST_P(NetworkMonitorTest, AFailureInsideAHandlerIsLoggedUnderItsNameAndNotPassedOn) {
     request("kept", "https://k.example/");
-    QTableWidget* saved = monitor->grid;
+    RequestGridView* saved = monitor->grid;
     monitor->grid = nullptr;
     EXPECT_NO_THROW(request("new", "https://n.example/"));
     EXPECT_NO_THROW(response("kept", "https://k.example/", "200"));
@@ -309,10 +331,10 @@ TEST_F(NetworkMonitorTest, AFailureInsideAHandlerIsLoggedUnderItsNameAndNotPasse
     EXPECT_EQ(monitor->NetRequests.count("new"), 1u);
     EXPECT_EQ(monitor->NetRequests.at("kept").state, "Failed");
     EXPECT_EQ(cell(1, 1), "Request");
-    EXPECT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(grid()->RowCount(), 2);
 }
 
-TEST_F(NetworkMonitorTest, ThousandsOfRequestsKeepTheirRows) {
+TEST_P(NetworkMonitorTest, ThousandsOfRequestsKeepTheirRows) {
     constexpr int n = 4000;
     const auto id = [](int i) { return QStringLiteral("9%1.%2").arg(i % 97).arg(i); };
     for (int i = 0; i < n; ++i)
@@ -324,7 +346,7 @@ TEST_F(NetworkMonitorTest, ThousandsOfRequestsKeepTheirRows) {
         finished(id(i), QString::number(i));
     for (int i = 1; i < n; i += 6)
         failed(id(i), QStringLiteral("e%1").arg(i));
-    ASSERT_EQ(grid()->rowCount(), n + 1);
+    ASSERT_EQ(grid()->RowCount(), n + 1);
     ASSERT_EQ(monitor->NetRequests.size(), std::size_t(n));
     for (int i = 0; i < n; ++i) {
         const int row = i + 1;
@@ -349,21 +371,21 @@ TEST_F(NetworkMonitorTest, ThousandsOfRequestsKeepTheirRows) {
     EXPECT_EQ(monitor->FindGridRowByRequestId(id(n - 1)), -1);
     request(id(5), "https://again.example/");
     request(id(0), "https://again.example/2");
-    EXPECT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(grid()->RowCount(), 3);
     EXPECT_EQ(monitor->FindGridRowByRequestId(id(5)), 1);
     EXPECT_EQ(monitor->FindGridRowByRequestId(id(0)), 2);
     EXPECT_EQ(cell(2, 0), "2");
 }
 
-TEST_F(NetworkMonitorTest, RowLookupFollowsChangesMadeToTheGridElsewhere) {
+TEST_P(NetworkMonitorTest, RowLookupFollowsChangesMadeToTheGridElsewhere) {
     request("a", "https://a.example/");
     request("b", "https://b.example/");
     request("c", "https://c.example/");
     ASSERT_EQ(monitor->FindGridRowByRequestId("b"), 2);
-    grid()->item(2, 10)->setText("b2");
+    changeIdElsewhere(2, "b2");
     EXPECT_EQ(monitor->FindGridRowByRequestId("b"), -1);
     EXPECT_EQ(monitor->FindGridRowByRequestId("b2"), 2);
-    grid()->removeRow(1);
+    removeRowElsewhere(1);
     EXPECT_EQ(monitor->FindGridRowByRequestId("a"), -1);
     EXPECT_EQ(monitor->FindGridRowByRequestId("c"), 2);
     // Two resets of a grid with one request: the row count stays 2, and the id of the
@@ -379,20 +401,25 @@ TEST_F(NetworkMonitorTest, RowLookupFollowsChangesMadeToTheGridElsewhere) {
     EXPECT_EQ(monitor->FindGridRowByRequestId("next"), 1);
     request("only", "https://o.example/");
     EXPECT_EQ(monitor->FindGridRowByRequestId("only"), 2);
-    EXPECT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(grid()->RowCount(), 3);
 }
 
-TEST_F(NetworkMonitorTest, AMissingRequestIdIsOneMoreId) {
+TEST_P(NetworkMonitorTest, AMissingRequestIdIsOneMoreId) {
     monitor->HandleNetworkRequestWillBeSent(
         parse(R"({"params":{"type":"Other","request":{"url":"https://e.example/","method":"GET"}}})"));
     monitor->HandleNetworkResponseReceived(
         parse(R"({"params":{"response":{"url":"https://e.example/","status":204}}})"));
     EXPECT_EQ(monitor->NetRequests.size(), 1u);
     EXPECT_EQ(monitor->NetRequests.count(QString()), 1u);
-    EXPECT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(grid()->RowCount(), 2);
     EXPECT_EQ(cell(1, 1), "Response");
     EXPECT_EQ(cell(1, 3), "204");
 }
+
+INSTANTIATE_TEST_SUITE_P(Grids, NetworkMonitorTest, testing::Values(GridKind::Fake, GridKind::Table),
+                         [](const testing::TestParamInfo<GridKind>& info) {
+                             return std::string(testsupport::GridKindName(info.param));
+                         });
 
 TEST(HostFromUrl, Cases) {
     const struct {

@@ -197,15 +197,19 @@ TEST_F(ChatCompletionClientTest, ThePostShowsTheBusyCursorAndTheWindowsPaintWhil
     bool busyWhileWaiting = false;
     // The check the post asks while it waits: the first time the window changes; the post ends
     // (as when the program is asked to end) once the change is painted.
-    ChatCompletionClient client(settings, apiKey, nullptr, [&] {
-        if (++asked == 1) {
-            busyWhileWaiting = BusyCursorShown();
-            paintsBefore = window.paints;
-            window.update();
-            return false;
-        }
-        return window.paints > paintsBefore || asked >= 30;
-    });
+    // The client is handed the window's blocking run, as the window's callers hand it.
+    ChatCompletionClient client(
+        settings, apiKey, nullptr,
+        [&] {
+            if (++asked == 1) {
+                busyWhileWaiting = BusyCursorShown();
+                paintsBefore = window.paints;
+                window.update();
+                return false;
+            }
+            return window.paints > paintsBefore || asked >= 30;
+        },
+        kChatUserAgent, plat::RunBlockingCall);
     client.InitChatHeadersOnce();
     const ChatExchange exchange = client.Exchange(QStringLiteral("{}"));
     EXPECT_EQ(exchange.failure, QStringLiteral("cancelled, the program is closing"));
@@ -216,13 +220,39 @@ TEST_F(ChatCompletionClientTest, ThePostShowsTheBusyCursorAndTheWindowsPaintWhil
     // A post that fails at once takes its cursor back too, and leaves the caller's own.
     ChatSettings refused = settings;
     refused.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::UnusedLoopbackPort());
-    ChatCompletionClient nobody(refused, apiKey, nullptr);
+    ChatCompletionClient nobody(refused, apiKey, nullptr, {}, kChatUserAgent, plat::RunBlockingCall);
     {
         const plat::BusyCursor callersOwn;
         EXPECT_FALSE(nobody.Exchange(QStringLiteral("{}")).replied);
         EXPECT_TRUE(BusyCursorShown());
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ChatCompletionClientTest, EachPostRunsInsideTheHandedRunAndAsksItsCheck) {
+    chat.Answer(ChatReply::Content(QStringLiteral("答え")));
+    chat.Answer(ChatReply::NeverAnswer());
+    int runs = 0;
+    bool ownCheckAsked = false;
+    bool endPost = false;
+    // The run asks the client's check inside its own, and ends the post when told to.
+    ChatCompletionClient client(
+        settings, apiKey, nullptr, [&] { return ownCheckAsked = true, false; }, kChatUserAgent,
+        [&](const plat::http::CancelCheck& cancelled,
+            const std::function<void(const plat::http::CancelCheck&)>& post) {
+            ++runs;
+            post([&] { return cancelled() || endPost; });
+        });
+    client.InitChatHeadersOnce();
+    const ChatExchange answered = client.Exchange(QStringLiteral("{}"));
+    EXPECT_TRUE(answered.replied);
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_EQ(runs, 1);
+    endPost = true;
+    const ChatExchange ended = client.Exchange(QStringLiteral("{}"));
+    EXPECT_EQ(ended.failure, QStringLiteral("cancelled, the program is closing"));
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(ownCheckAsked);
 }
 
 // The filings report's and the page generator's form: a client of the request's own.

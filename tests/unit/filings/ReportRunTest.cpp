@@ -1,5 +1,6 @@
 // The whole report run against the fake filings and chat-completion services.
 #include "filings/ReportRun.h"
+#include "tests/support/PaintProbe.h"
 #include "tests/support/Utf16Le.h"
 #include "tests/support/ZipMaker.h"
 #include "tests/unit/filings/FilingsFixture.h"
@@ -353,6 +354,28 @@ TEST(ReportRunTest, TheSummaryRequestSendsNoUserAgent) {
     const QByteArray head = f.chat.Requests()[0].head;
     EXPECT_FALSE(head.toLower().contains("user-agent")) << head.toStdString();
     EXPECT_EQ(head.count("\r\nAuthorization: "), 1);
+}
+
+TEST(ReportRunTest, TheSummaryRequestPaintsTheWindowsUnderTheBusyCursorWhileItWaits) {
+    FilingsFixture f;
+    f.filings.SetList(QueryDateToday(),
+                      FakeFilingsServer::List({{QStringLiteral("テスト株式会社"), QStringLiteral("S1")}}));
+    f.filings.SetDocument(QStringLiteral("S1"),
+                          FakeFilingsServer::Archive(testsupport::MakeZip({{QStringLiteral("a.htm"), "x"}})));
+    testsupport::HttpReply slow = testsupport::ChatReply::Content(QStringLiteral("要約"));
+    slow.delayMs = 300;
+    f.chat.Answer(slow);
+    testsupport::PaintProbe probe;
+    // Each log line lets the message loop run; the summary's request follows the prompt's line.
+    QObject::connect(f.window->memoLog, &QPlainTextEdit::textChanged, &probe, [&] {
+        if (f.window->memoLog->toPlainText().endsWith(QStringLiteral("ChatGPT_Prompt")))
+            probe.Dirty();
+    });
+    f.window->Edit1->setText(QStringLiteral("テスト"));
+    f.window->btnRunClick();
+    ASSERT_EQ(f.chat.Requests().size(), 1u);
+    EXPECT_GE(probe.busyPaints, 1) << probe.paints << " paints";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

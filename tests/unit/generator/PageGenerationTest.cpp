@@ -1,6 +1,7 @@
 // The generated page from the reply: files, members, log lines and failures.
 #include "generator/PageGeneration.h"
 #include "generator/PageRequestText.h"
+#include "tests/support/PaintProbe.h"
 #include "tests/unit/generator/GeneratorFixture.h"
 
 #include <QFileInfo>
@@ -127,6 +128,23 @@ TEST(PageGeneration, ATimeOutIsAFailureThatNamesItAndNotTheKey) {
     EXPECT_FALSE(generation.GeneratePageFromImage(f.Picture(), "p", "", "item"));
     EXPECT_TRUE(f.LogTexts().last().startsWith("例外: HTTP: ")) << f.LogTexts().last().toStdString();
     EXPECT_FALSE(f.memo->toPlainText().contains("sk-test-key-0123"));
+}
+
+TEST(PageGeneration, TheRequestPaintsTheWindowsUnderTheBusyCursorWhileItWaits) {
+    GeneratorFixture f;
+    testsupport::HttpReply slow = ChatReply::Content(Answer("<p>x</p>", ""));
+    slow.delayMs = 300;
+    f.chat.Answer(slow);
+    const QString picture = f.Picture();
+    testsupport::PaintProbe probe;
+    // Each log line lets the message loop run; the post follows the line that announces it.
+    QObject::connect(f.memo.get(), &QPlainTextEdit::textChanged, &probe, [&] {
+        if (f.memo->toPlainText().endsWith(QString::fromUtf8("API送信開始")))
+            probe.Dirty();
+    });
+    ASSERT_TRUE(Generate(f, picture));
+    EXPECT_GE(probe.busyPaints, 1) << probe.paints << " paints";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(PageGeneration, ReplyContentPath) {

@@ -3,6 +3,8 @@
 #include "shell/ProgramOwners.h"
 #include "core/Log.h"
 #include "platform/json/Json.h"
+#include "tests/support/FakeChatServer.h"
+#include "tests/support/PaintProbe.h"
 #include "tests/support/core/OwnersFixture.h"
 
 #include <gtest/gtest.h>
@@ -51,4 +53,25 @@ TEST(ProgramOwners, WithoutWidgetsTheOwnersStillRun) {
     EXPECT_NO_THROW(owners.network.HandleNetworkRequestWillBeSent(*plat::json::Parse(
         uR"({"params":{"requestId":"R1","request":{"url":"https://a.example/","method":"GET"}}})")));
     EXPECT_EQ(owners.network.NetRequests.count("R1"), 1u);
+}
+
+TEST(ProgramOwners, TheChatPostPaintsTheWindowsUnderTheBusyCursorWhileItWaits) {
+    // The review and the SQL scripts' chat call post through the owners' client.
+    testsupport::ProgramFolderFixture f;
+    testsupport::TestWindow side;
+    testsupport::FakeChatServer chat(testsupport::FakeChatServer::Https);
+    testsupport::HttpReply slow = testsupport::ChatReply::Content(QStringLiteral("答え"));
+    slow.delayMs = 300;
+    chat.Answer(slow);
+    ChatSettings chatSettings;
+    chatSettings.baseUrl = chat.baseUrl();
+    chatSettings.caFile = chat.caFile();
+    ProgramOwners owners(ProgramHosts{side, side, side}, ProgramFoldersOf(f.dir.path()), ProgramSettings(),
+                         chatSettings);
+    testsupport::PaintProbe probe;
+    probe.Dirty();
+    owners.chat.InitChatHeadersOnce();
+    EXPECT_EQ(owners.chat.PostChatCompletion(QStringLiteral("{}")), QString::fromUtf8(slow.body));
+    EXPECT_GE(probe.busyPaints, 1) << probe.paints << " paints";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

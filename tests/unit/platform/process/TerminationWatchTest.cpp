@@ -1,7 +1,7 @@
 // The termination watch: a thread of its own is told of the request while the main thread
 // may be blocked. The request is process-wide and never withdrawn, so each case runs in its
 // own process (ctest starts one per case).
-#include "platform/ui/Application.h"
+#include "platform/process/Termination.h"
 
 #include <atomic>
 #include <chrono>
