@@ -16,62 +16,26 @@
 
 namespace testsupport {
 
-namespace {
-
-QString todayStamp() {
-    return plat::FormatDateTime(QStringLiteral("yyyymmdd"), QDateTime::currentDateTime());
-}
-
-// A step of the construction: its failure is logged as the window logs it.
-void runStep(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const plat::Exception& e) {
-        WriteLog(QStringLiteral("TForm1 - Error ") + e.message());
-    }
-}
-
-} // namespace
-
 TestWindow::TestWindow()
-    : mainWindow(new QWidget), Memo1(new QPlainTextEdit(mainWindow)), Memo2(new QPlainTextEdit(mainWindow)),
-      Memo10(new QPlainTextEdit(mainWindow)), StringDBGrid1(new QTableWidget(mainWindow)),
-      ProgressBar1(new QProgressBar(mainWindow)), BtnRecv1(new QPushButton(mainWindow)) {
-    Memo1->setMaximumBlockCount(kMemoMaxLines);
-    Memo1Lines = new plat::QueuedMemo(Memo1);
-    plat::MessageTarget::Set(this);
-}
-
-TestWindow::~TestWindow() {
-    plat::MessageTarget::Clear(this);
-    delete mainWindow;
-}
-
-bool TestWindow::event(QEvent* e) {
-    if (e->type() != plat::WindowMessageEvent::eventType())
-        return QObject::event(e);
-    auto& message = *static_cast<plat::WindowMessageEvent*>(e);
-    if (message.msg == WM_CLOSE) {
-        closeAsked = true;
-        if (onClose)
-            onClose();
-    } else if (owners) {
-        owners->OnWindowMessage(message);
-    }
-    return true;
+    : Memo10(new QPlainTextEdit(mainWindow)), ProgressBar1(new QProgressBar(mainWindow)),
+      BtnRecv1(new QPushButton(mainWindow)) {
+    onMessage = [this](plat::WindowMessageEvent& message) {
+        if (owners)
+            owners->OnWindowMessage(message);
+    };
 }
 
 void TestWindow::ConsoleLine(const QString& line) {
-    Memo1Lines->Append(MemoLine(line));
+    ShowConsoleLine(line);
 }
 void TestWindow::ConsoleLine(QStringView label, const QString& text) {
-    Memo1Lines->Append(MemoLine({label, text}));
+    ShowConsoleLine(label, text);
 }
 void TestWindow::PageTextRead(const QString& text) {
-    Memo2->setPlainText(text);
+    ShowPageText(text);
 }
 void TestWindow::ConnectionLost() {
-    Memo1Lines->Append(QStringLiteral("[CDP] disconnected"));
+    ShowConnectionLost();
 }
 void TestWindow::WriteLogLine(const QString& text) {
     WriteLog(text);
@@ -124,24 +88,18 @@ OwnersFixture::~OwnersFixture() {
 ProgramOwners* OwnersFixture::build(bool setUpGrid) {
     destroy();
     const ProgramFolders folders = ProgramFoldersOf(dir.path());
-    plat::CreateDir(folders.log);
-    plat::CreateDir(folders.chatLog);
-    plat::CreateDir(folders.include);
-    g_SaveLog = 1;
-    OpenLogStream(folders.log + todayStamp() + QStringLiteral(".txt"));
-    plat::ProfileFile ini(folders.exe + QStringLiteral("config.ini"));
-    ProgramSettings settings;
-    runStep([&] { ReadProgramSettings(ini, folders, settings, runStep); });
+    const ProgramSettings settings = StartProgramFolder(folders);
+    const plat::ProfileFile ini(folders.exe + QStringLiteral("config.ini"));
     TestWindow& w = *window;
     owners_ = std::make_unique<ProgramOwners>(
         ProgramHosts{w, w, w, &w, w.StringDBGrid1, w.Memo1Lines, w.mainWindow}, folders, settings,
         ReadChatSettings(ini));
     w.owners = owners_.get();
     w.chatLogFolder = folders.chatLog;
-    runStep([&] { owners_->LoadTokenFile(); });
-    runStep([&] { owners_->LoadCommandScript(); });
-    runStep([&] { OpenDataLogStream(folders.log + todayStamp() + QStringLiteral("_data.txt")); });
-    runStep([&] { owners_->OpenDatabase(ReadDatabaseSettings(ini)); });
+    RunConstructionStep([&] { owners_->LoadTokenFile(); });
+    RunConstructionStep([&] { owners_->LoadCommandScript(); });
+    OpenDataLog(folders);
+    RunConstructionStep([&] { owners_->OpenDatabase(ReadDatabaseSettings(ini)); });
     if (setUpGrid) {
         owners_->network.SetupNetworkGrid();
         owners_->network.ResetNetworkGrid();

@@ -3,41 +3,29 @@
 // construction builds them from its config.ini, token.txt and cmd.txt, with a small stand-in
 // for the window's side: real widgets for the memos, the grid, the progress bar and the review
 // button, and a receiver of the posted window messages.
-#include "platform/ui/QueuedMemo.h"
 #include "review/ReviewWindow.h"
 #include "scripts/SqlScriptHost.h"
 #include "shell/ProgramOwners.h"
+#include "tests/support/browser/BrowserOwnersFixture.h"
 #include "tests/support/core/ProgramFolderFixture.h"
 
-#include <QObject>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QWidget>
 #include <memory>
 
 namespace testsupport {
 
-class TestWindow : public QObject, public BrowserView, public ReviewWindow, public SqlScriptHost {
+class TestWindow : public BrowserWindow, public BrowserView, public ReviewWindow, public SqlScriptHost {
   public:
     TestWindow();
-    ~TestWindow() override;
 
-    QWidget* mainWindow; // what the native commands bring to the front
-    QPlainTextEdit* Memo1;
-    plat::QueuedMemo* Memo1Lines; // read through Text(), which holds every line appended so far
-    QPlainTextEdit* Memo2;
     QPlainTextEdit* Memo10;
-    QTableWidget* StringDBGrid1;
     QProgressBar* ProgressBar1;
     QPushButton* BtnRecv1;
 
     ProgramOwners* owners = nullptr;
     QString chatLogFolder;
-    // A posted WM_CLOSE arrived (what closes the window); onClose runs then.
-    bool closeAsked = false;
-    std::function<void()> onClose;
 
     // BrowserView
     void ConsoleLine(const QString& line) override;
@@ -62,9 +50,6 @@ class TestWindow : public QObject, public BrowserView, public ReviewWindow, publ
     void SetMemo1Text(const QString& text) override;
     bool Released() const override { return released; }
     bool released = false;
-
-  protected:
-    bool event(QEvent* e) override;
 };
 
 class OwnersFixture : public ProgramFolderFixture {
