@@ -74,6 +74,10 @@ class FakeChatServer {
     bool WaitForReplyEnds(int count, int timeoutMs = 10000) {
         return http_->WaitForReplyEnds(count, timeoutMs);
     }
+    qsizetype BodyBytesSent() const { return http_->BodyBytesSent(); }
+    bool WaitForBodyBytes(qsizetype count, int timeoutMs = 10000) {
+        return http_->WaitForBodyBytes(count, timeoutMs);
+    }
 
   private:
     std::unique_ptr<TestCertificates> certificates_;

@@ -1,6 +1,8 @@
 // The newest line of the log in the window's status bar.
 #include "core/Log.h"
 #include "core/MemoLines.h"
+#include "platform/ui/FrameTime.h"
+#include "platform/ui/WindowMessages.h"
 #include "shell/MainWindow.h"
 #include "tests/support/core/FormFixture.h"
 
@@ -67,9 +69,15 @@ TEST(Log, AStatusBarOfManyLinesRepaintsAtMostOnceAFrame) {
     TForm1* form = buildLogging(f);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-    QTest::qWait(100);
+    const int frameMs = plat::FrameMs(form->StatusBar1);
     PaintCounter counter;
     form->StatusBar1->installEventFilter(&counter);
+    // The showing's paints are over: two frames passed without a paint.
+    for (int seen = -1; seen != counter.paints;) {
+        seen = counter.paints;
+        plat::ProcessEventsUntil([&] { return counter.paints != seen; }, 2 * frameMs);
+    }
+    counter.paints = 0;
     QElapsedTimer clock;
     clock.start();
     // A burst of lines with the event loop run after each, as a run of script steps has it.
@@ -79,12 +87,11 @@ TEST(Log, AStatusBarOfManyLinesRepaintsAtMostOnceAFrame) {
         QCoreApplication::processEvents();
     }
     const qint64 elapsed = clock.elapsed();
-    // One repaint for each frame begun (16 ms at the offscreen screen's 60 Hz), and the last.
-    EXPECT_LE(counter.paints, elapsed / 16 + 2) << elapsed << " ms";
+    // One repaint for each frame begun, and the last.
+    EXPECT_LE(counter.paints, elapsed / frameMs + 2) << elapsed << " ms";
     // The held repaint comes at the frame's end: the bar is painted with the newest line.
     const int paintsBefore = counter.paints;
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsBefore; }, 5000));
     EXPECT_TRUE(form->StatusBar1->updatesEnabled());
-    EXPECT_GT(counter.paints, paintsBefore);
     form->StatusBar1->removeEventFilter(&counter);
 }
