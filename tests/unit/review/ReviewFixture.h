@@ -4,12 +4,12 @@
 #include "platform/text/Exception.h"
 #include "review/ComplianceReview.h"
 #include "review/ReviewWindow.h"
+#include "tests/support/TempDir.h"
 #include "tests/unit/chat/ChatFixture.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
@@ -107,7 +107,7 @@ class ReviewFixture : public ChatFixture {
   protected:
     explicit ReviewFixture(
         testsupport::FakeChatServer::TransportKind transport = testsupport::FakeChatServer::Https)
-        : ChatFixture(transport), folder(dir.path() + QStringLiteral("/")), window(folder) {
+        : ChatFixture(transport), folder(dir.path()), window(folder) {
         QDir(folder).mkpath(QStringLiteral("output"));
         QDir(folder).mkpath(QStringLiteral("log_chatgpt"));
         WriteFile(QStringLiteral("prompt1.txt"), QStringLiteral("あなたは法務確認の補助者です。\r\n"));
@@ -144,7 +144,7 @@ class ReviewFixture : public ChatFixture {
         return all;
     }
 
-    QTemporaryDir dir;
+    testsupport::TempDir dir;
     QString folder;
     RecordingReviewWindow window;
     QString model = QStringLiteral("gpt-4o");

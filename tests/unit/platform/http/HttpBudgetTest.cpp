@@ -5,9 +5,9 @@
 #include "platform/http/HttpClient.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/HttpRequest.h"
+#include "tests/support/TempDir.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using plat::http::Error;
@@ -111,8 +111,8 @@ TEST_P(SecretUrlTest, ASecretGoesOnlyOverHttpsOrToALoopbackHost) {
             << response.errorText.toStdString();
         EXPECT_EQ(response.status, 0);
     }
-    QTemporaryDir dir;
-    const auto download = plat::http::Download(request, dir.filePath(QStringLiteral("f")));
+    testsupport::TempDir dir;
+    const auto download = plat::http::Download(request, dir.file(QStringLiteral("f")));
     EXPECT_EQ(download.error, plat::http::DownloadError::Request);
     EXPECT_LT(clock.elapsed(), kLongMs / 2); // far less than one connect time-out
 }
