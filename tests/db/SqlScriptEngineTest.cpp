@@ -3,7 +3,7 @@
 #include "platform/json/Json.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "tests/support/ScopedLocale.h"
-#include "tests/support/core/SqlEngineFixture.h"
+#include "tests/support/scripts/SqlEngineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/core/BrowserFixture.h"
-#include "tests/support/core/SqlEngineFixture.h"
 #include "tests/support/core/TestDatabase.h"
+#include "tests/support/scripts/SqlEngineFixture.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

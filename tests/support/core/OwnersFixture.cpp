@@ -16,13 +16,37 @@
 
 namespace testsupport {
 
-TestWindow::TestWindow()
-    : Memo10(new QPlainTextEdit(mainWindow)), ProgressBar1(new QProgressBar(mainWindow)),
-      BtnRecv1(new QPushButton(mainWindow)) {
+TestWindow::TestWindow() {
     onMessage = [this](plat::WindowMessageEvent& message) {
         if (owners)
             owners->OnWindowMessage(message);
     };
+    const auto log = [](const QString& text) { WriteLog(text); };
+    const auto saveChatLog = [this](const QString& prefix, const QString& text) {
+        SaveChatLogFile(chatLogFolder, prefix, text);
+    };
+    reviewWindow.onLogLine = log;
+    reviewWindow.onToken = [this](const QString& name, const QString& value) {
+        if (owners)
+            owners->tokens.SetToken(name, value);
+    };
+    reviewWindow.saveChatLog = saveChatLog;
+    reviewWindow.onPump = [] { plat::ProcessMessages(); };
+    reviewWindow.showDialog = [this](const QString& text, plat::DialogButtons buttons) {
+        return plat::ShowMessageDialog(mainWindow, QApplication::applicationName(), text, buttons);
+    };
+    reviewWindow.onStepWaiting = [this](bool waiting) {
+        if (!owners)
+            return;
+        if (waiting)
+            owners->steps.FStepWaiting = true;
+        else
+            owners->steps.ReleaseStep();
+    };
+    sqlHost.onLogLine = log;
+    sqlHost.onMemo = [this](const QString& text) { Memo1Lines->SetText(text); };
+    sqlHost.onPump = [] { plat::ProcessMessages(); };
+    sqlHost.saveChatLog = saveChatLog;
 }
 
 void TestWindow::ConsoleLine(const QString& line) {
@@ -37,49 +61,6 @@ void TestWindow::PageTextRead(const QString& text) {
 void TestWindow::ConnectionLost() {
     ShowConnectionLost();
 }
-void TestWindow::WriteLogLine(const QString& text) {
-    WriteLog(text);
-}
-void TestWindow::SetToken(const QString& name, const QString& value) {
-    owners->tokens.SetToken(name, value);
-}
-void TestWindow::SaveChatGPTLog(const QString& prefix, const QString& text) {
-    SaveChatLogFile(chatLogFolder, prefix, text);
-}
-void TestWindow::SetMemo2Text(const QString& text) {
-    Memo2->setPlainText(text);
-}
-void TestWindow::ClearMemo10() {
-    Memo10->clear();
-}
-void TestWindow::AddMemo10Line(const QString& line) {
-    Memo10->appendPlainText(line);
-}
-void TestWindow::SetProgressRange(int minimum, int maximum) {
-    ProgressBar1->setRange(minimum, maximum);
-}
-void TestWindow::SetProgressPosition(int position) {
-    ProgressBar1->setValue(position);
-}
-void TestWindow::SetReviewButtonEnabled(bool enabled) {
-    BtnRecv1->setEnabled(enabled);
-}
-void TestWindow::SetBusyCursor(bool) {}
-void TestWindow::ProcessMessages() {
-    plat::ProcessMessages();
-}
-plat::DialogResult TestWindow::ShowDialog(const QString& text, plat::DialogButtons buttons) {
-    return plat::ShowMessageDialog(mainWindow, QApplication::applicationName(), text, buttons);
-}
-void TestWindow::SetStepWaiting() {
-    owners->steps.FStepWaiting = true;
-}
-void TestWindow::ReleaseStep() {
-    owners->steps.ReleaseStep();
-}
-void TestWindow::SetMemo1Text(const QString& text) {
-    Memo1Lines->SetText(text);
-}
 
 OwnersFixture::~OwnersFixture() {
     destroy();
@@ -92,8 +73,8 @@ ProgramOwners* OwnersFixture::build(bool setUpGrid) {
     const plat::ProfileFile ini(folders.exe + QStringLiteral("config.ini"));
     TestWindow& w = *window;
     owners_ = std::make_unique<ProgramOwners>(
-        ProgramHosts{w, w, w, &w, w.StringDBGrid1, w.Memo1Lines, w.mainWindow}, folders, settings,
-        ReadChatSettings(ini));
+        ProgramHosts{w, w.reviewWindow, w.sqlHost, &w, w.StringDBGrid1, w.Memo1Lines, w.mainWindow}, folders,
+        settings, ReadChatSettings(ini));
     w.owners = owners_.get();
     w.chatLogFolder = folders.chatLog;
     RunConstructionStep([&] { owners_->LoadTokenFile(); });
@@ -119,10 +100,10 @@ void OwnersFixture::destroy() {
         owners_->cdp.StopReaderThread();
         owners_->cdp.CloseDevToolsSocket();
     }
-    window->released = true;
+    window->sqlHost.released = true;
     owners_.reset();
     window->owners = nullptr;
-    window->released = false;
+    window->sqlHost.released = false;
     CloseLogStream();
     CloseDataLogStream();
 }

@@ -3,53 +3,32 @@
 // construction builds them from its config.ini, token.txt and cmd.txt, with a small stand-in
 // for the window's side: real widgets for the memos, the grid, the progress bar and the review
 // button, and a receiver of the posted window messages.
-#include "review/ReviewWindow.h"
-#include "scripts/SqlScriptHost.h"
 #include "shell/ProgramOwners.h"
 #include "tests/support/browser/BrowserOwnersFixture.h"
 #include "tests/support/core/ProgramFolderFixture.h"
+#include "tests/support/review/RecordingReviewWindow.h"
+#include "tests/support/scripts/RecordingSqlHost.h"
 
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <memory>
 
 namespace testsupport {
 
-class TestWindow : public BrowserWindow, public BrowserView, public ReviewWindow, public SqlScriptHost {
+class TestWindow : public BrowserWindow, public BrowserView {
   public:
     TestWindow();
 
-    QPlainTextEdit* Memo10;
-    QProgressBar* ProgressBar1;
-    QPushButton* BtnRecv1;
-
     ProgramOwners* owners = nullptr;
     QString chatLogFolder;
+    // The review's and the SQL engine's side of the window, handed on to the program's log,
+    // the owners' tokens and step runner, the chat log files, the message box and the memo.
+    RecordingReviewWindow reviewWindow{QString()};
+    RecordingHost sqlHost;
 
     // BrowserView
     void ConsoleLine(const QString& line) override;
     void ConsoleLine(QStringView label, const QString& text) override;
     void PageTextRead(const QString& text) override;
     void ConnectionLost() override;
-    // ReviewWindow and SqlScriptHost
-    void WriteLogLine(const QString& text) override;
-    void SetToken(const QString& name, const QString& value) override;
-    void SaveChatGPTLog(const QString& prefix, const QString& text) override;
-    void SetMemo2Text(const QString& text) override;
-    void ClearMemo10() override;
-    void AddMemo10Line(const QString& line) override;
-    void SetProgressRange(int minimum, int maximum) override;
-    void SetProgressPosition(int position) override;
-    void SetReviewButtonEnabled(bool enabled) override;
-    void SetBusyCursor(bool busy) override;
-    void ProcessMessages() override;
-    plat::DialogResult ShowDialog(const QString& text, plat::DialogButtons buttons) override;
-    void SetStepWaiting() override;
-    void ReleaseStep() override;
-    void SetMemo1Text(const QString& text) override;
-    bool Released() const override { return released; }
-    bool released = false;
 };
 
 class OwnersFixture : public ProgramFolderFixture {

@@ -21,7 +21,8 @@ TEST(ProgramOwners, EachOwnerIsHandedItsOwnSettings) {
     settings.loadEndJS = "end.js";
     settings.bridgeOrigins = "https://trusted.example";
     const ProgramFolders folders = ProgramFoldersOf(f.dir.path());
-    ProgramOwners owners(ProgramHosts{side, side, side}, folders, settings, ChatSettings());
+    ProgramOwners owners(ProgramHosts{side, side.reviewWindow, side.sqlHost}, folders, settings,
+                         ChatSettings());
     EXPECT_EQ(owners.browser.FChromeExe, "/opt/browser");
     EXPECT_EQ(owners.browser.FProfileDir, "/tmp/profile");
     EXPECT_EQ(owners.browser.FCdpPort, 4321);
@@ -40,8 +41,8 @@ TEST(ProgramOwners, EachOwnerIsHandedItsOwnSettings) {
 TEST(ProgramOwners, WithoutWidgetsTheOwnersStillRun) {
     testsupport::ProgramFolderFixture f;
     testsupport::TestWindow side;
-    ProgramOwners owners(ProgramHosts{side, side, side}, ProgramFoldersOf(f.dir.path()), ProgramSettings(),
-                         ChatSettings());
+    ProgramOwners owners(ProgramHosts{side, side.reviewWindow, side.sqlHost}, ProgramFoldersOf(f.dir.path()),
+                         ProgramSettings(), ChatSettings());
     side.owners = &owners;
     owners.LoadTokenFile();
     // The echo of a command and its failure have no memo to go to.
