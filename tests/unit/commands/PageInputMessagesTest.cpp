@@ -35,6 +35,11 @@ class PageInputMessages : public testsupport::FakeDevToolsTest {
         FakeDevToolsTest::TearDown();
     }
     std::optional<QString> run(const QString& text) { return natives->ExecuteNative(text); }
+    // Every text sent so far has reached the peer: a marker sent after them has.
+    void allSent() {
+        owners->cdp.SendCDP(QStringLiteral("{\"marker\":1}"));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return sent.count("{\"marker\":1}") == 1; }, 10000));
+    }
     // The messages the program sent that carry the part.
     QStringList sentWith(const char* part) const {
         QStringList texts;
@@ -92,7 +97,7 @@ TEST_F(PageInputMessages, ARefusedPressSendsNoReleaseAndFailsWithTheAnswer) {
         << failure->toStdString();
     EXPECT_TRUE(failure->contains("Invalid parameters"));
     EXPECT_EQ(f.window->Memo1Lines->Text(), "err\n\n");
-    testsupport::PumpUntil([] { return false; }, 200);
+    allSent();
     EXPECT_EQ(sentWith("mouseReleased").size(), 0);
     EXPECT_EQ(sentWith("mousePressed").size(), 1);
     EXPECT_TRUE(sentWith("mousePressed")[0].contains(R"("x":16,"y":16)"));
@@ -114,7 +119,7 @@ TEST_F(PageInputMessages, AFieldThatIsNoWholeNumberSendsNothing) {
         EXPECT_EQ(run(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason)) << c.text;
         EXPECT_EQ(f.window->Memo1Lines->Text(), "err\n\n");
     }
-    testsupport::PumpUntil([] { return false; }, 200);
+    allSent();
     EXPECT_TRUE(sentWith("\"Input.").isEmpty());
     // The command's line was written before the failure.
     EXPECT_TRUE(f.logText().contains("ExecuteNative - CDP_KeyEvent=keyDown|a|KeyA|sixty|0"));
