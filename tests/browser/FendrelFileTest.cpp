@@ -107,8 +107,9 @@ TEST_F(FendrelFile, APageCallIsAnsweredByTheReviewsOutcome) {
     const QStringList results = outputFiles(QStringLiteral("result_*.txt"));
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(f.dir.read("output/" + results[0]), "\xEF\xBB\xBF" + kAnswer.toUtf8());
-    EXPECT_EQ(f.window->Memo2->toPlainText(), kAnswer);
-    EXPECT_EQ(f.window->Memo10->toPlainText(),
+    // The memo is handed the answer with CR LF line ends.
+    EXPECT_EQ(f.window->reviewWindow.memo2, QString(kAnswer).replace(u'\n', QStringLiteral("\r\n")));
+    EXPECT_EQ(f.window->reviewWindow.memo10.join(u'\n'),
               QStringLiteral("ChatGPT準備\nフェンドレルを実行中\nフェンドレル完了"));
     EXPECT_EQ(f.owners->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")), kAnswer);
     EXPECT_TRUE(f.owners->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response")).contains("\"choices\""));
@@ -124,7 +125,7 @@ TEST_F(FendrelFile, APageCallIsAnsweredByTheReviewsOutcome) {
               "err:\"ChatGPT API 処理でエラーが発生しました。 HTTP/1.1 500 Internal Server Error\"");
     EXPECT_TRUE(inputExists());
     EXPECT_EQ(
-        f.window->Memo10->toPlainText().split('\n').last(),
+        f.window->reviewWindow.memo10.last(),
         QStringLiteral("フェンドレル失敗: ChatGPT API 処理でエラーが発生しました。 HTTP/1.1 500 Internal "
                        "Server Error"));
 
@@ -151,7 +152,7 @@ TEST_F(FendrelFile, APageCallIsAnsweredByTheReviewsOutcome) {
     for (const auto& request : requests)
         EXPECT_EQ(request.head.count("\r\nAuthorization: Bearer "), 1);
     EXPECT_EQ(f.owners->chat.FChatHeadersSet, 1);
-    EXPECT_TRUE(f.window->BtnRecv1->isEnabled());
+    EXPECT_TRUE(f.window->reviewWindow.buttonEnabled);
     expectKeyNowhere();
 }
 

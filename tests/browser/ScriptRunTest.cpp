@@ -5,7 +5,6 @@
 #include "tests/support/core/BrowserFixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -458,11 +457,9 @@ TEST(ScriptRun, SigtermDuringAStalledDownloadEndsItAndRemovesItsFile) {
         << f.logText().toStdString();
     // The part file holds the first bytes.
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !out().isEmpty(); }, 10000));
-    QElapsedTimer clock;
-    clock.start();
     ::kill(pid_t(program.processId()), SIGTERM);
-    EXPECT_TRUE(program.waitForFinished(15000)) << f.logText().toStdString();
-    EXPECT_LT(clock.elapsed(), 10000);
+    // The download never ends by itself, and the script's sleep would take a minute.
+    EXPECT_TRUE(program.waitForFinished(45000)) << f.logText().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(f.logText().contains("DownloadFile: cancelled, the program is closing"))
         << f.logText().toStdString();

@@ -9,10 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -125,14 +123,15 @@ TEST(UnattendedReview, SigtermDuringATricklingReplyEndsTheCallAndTheProgramAtOnc
     QProcess program;
     ASSERT_TRUE(startProgram(program, dir, exe));
     ASSERT_TRUE(chat.WaitForRequests(1, 60000));
-    QThread::msleep(2000); // the reply trickles
-    QElapsedTimer clock;
-    clock.start();
+    ASSERT_TRUE(chat.WaitForBodyBytes(2, 60000)); // the reply trickles
     ::kill(pid_t(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(20000); // the reply alone would take minutes
+    const bool ended = program.waitForFinished(60000); // the reply alone would take minutes
     const QString log = testsupport::DayLogText(dir.path());
     ASSERT_TRUE(ended) << log.toStdString();
-    EXPECT_LT(clock.elapsed(), 15000);
+    // The call ended long before the reply could have: most of its body was never sent.
+    ASSERT_TRUE(chat.WaitForReplyEnds(1, 60000));
+    EXPECT_EQ(chat.RepliesSentWhole(), std::vector<bool>{false});
+    EXPECT_LT(chat.BodyBytesSent(), trickle.body.size() / 2);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("CallChatGPTForFendrel:Error cancelled, the program is closing")))

@@ -4,7 +4,7 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/core/SqlEngineFixture.h"
+#include "tests/support/scripts/SqlEngineFixture.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

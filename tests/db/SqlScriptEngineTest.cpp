@@ -4,7 +4,7 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedLocale.h"
-#include "tests/support/core/SqlEngineFixture.h"
+#include "tests/support/scripts/SqlEngineFixture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/core/BrowserFixture.h"
-#include "tests/support/core/SqlEngineFixture.h"
 #include "tests/support/core/TestDatabase.h"
+#include "tests/support/scripts/SqlEngineFixture.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -119,22 +119,22 @@ class SqlTermination : public testsupport::SqlEngineFixture {
 TEST_F(SqlTermination, ARequestDuringASleepKillsItOnTheServerAndRunsNoLaterPiece) {
     // The request comes from another thread once the server runs the sleep, as the signal does.
     std::thread requester([this] {
-        WaitUntilRunning(observer, threadId, "SELECT SLEEP(40)");
+        WaitUntilRunning(observer, threadId, "SELECT SLEEP(300)");
         plat::RequestTermination();
     });
     QElapsedTimer clock;
     clock.start();
-    const int result = engine.ExecuteSQL("INSERT INTO mark VALUES ('before')" + kSep + "SELECT SLEEP(40)" +
+    const int result = engine.ExecuteSQL("INSERT INTO mark VALUES ('before')" + kSep + "SELECT SLEEP(300)" +
                                          kSep + "INSERT INTO mark VALUES ('after')");
     const qint64 took = clock.elapsed();
     requester.join();
     EXPECT_EQ(result, 1);
     // Ends well within the sleep, where it used to wait all of it and run the last piece.
-    EXPECT_LT(took, 15000);
+    EXPECT_LT(took, 60000);
     EXPECT_EQ(Marks(), QStringList{"before"});
     EXPECT_EQ(RunningStatement(observer, threadId), QString());
     // A select's text is not trimmed after its second expansion: the line break stays.
-    EXPECT_EQ(host.log.last(), kStopLine + "SELECT SLEEP(40)\r\n") << host.log.join('\n').toStdString();
+    EXPECT_EQ(host.log.last(), kStopLine + "SELECT SLEEP(300)\r\n") << host.log.join('\n').toStdString();
     EXPECT_FALSE(host.log.contains("MySQL1->ExecuteSQL:End"));
 }
 
@@ -182,13 +182,13 @@ TEST(MySqlCancel, WhenTheServerCannotBeAskedTheSocketIsShutAndTheWaitingCallRetu
     ASSERT_TRUE(id.Next());
     const unsigned long threadId = id.Value(0).toULong();
     std::thread canceller([&] {
-        WaitUntilRunning(observer, threadId, "SELECT SLEEP(40)");
+        WaitUntilRunning(observer, threadId, "SELECT SLEEP(300)");
         db.CancelRunningQuery();
     });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_THROW(db.Query("SELECT SLEEP(40)"), plat::Exception);
-    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_THROW(db.Query("SELECT SLEEP(300)"), plat::Exception);
+    EXPECT_LT(clock.elapsed(), 60000);
     canceller.join();
     // The server has not heard of it: end its sleep here.
     observer.Execute(QStringLiteral("KILL QUERY %1").arg(threadId));
@@ -218,26 +218,26 @@ TEST(SqlTerminationProgram, SigtermDuringASleepingPieceEndsTheProgramInOrderWith
     ASSERT_TRUE(db);
     f.dir.write("config.ini", f.dir.read("config.ini") + testsupport::DatabaseSection(*db));
     f.dir.write("include/slow.sql",
-                ("INSERT INTO " + table + " VALUES ('before')" + kSep + "SELECT SLEEP(40) FROM " + table +
+                ("INSERT INTO " + table + " VALUES ('before')" + kSep + "SELECT SLEEP(300) FROM " + table +
                  kSep + "INSERT INTO " + table + " VALUES ('after')")
                     .toUtf8());
     f.dir.write("cmd.txt", (pages.Url("/page.html") + "\r\nsleep 60000\r\n").toUtf8());
     QProcess program;
     f.startProgram(program);
     ASSERT_TRUE(testsupport::BrowserFixture::pumpUntil(
-        [&] { return StatementsNaming(observer, "SLEEP(40) FROM " + table) == 1; }, 60000))
+        [&] { return StatementsNaming(observer, "SLEEP(300) FROM " + table) == 1; }, 60000))
         << f.logText().toStdString();
     QElapsedTimer clock;
     clock.start();
     ::kill(pid_t(program.processId()), SIGTERM);
-    EXPECT_TRUE(program.waitForFinished(30000)) << f.logText().toStdString();
+    EXPECT_TRUE(program.waitForFinished(120000)) << f.logText().toStdString();
     // Well within the sleep, where the program used to wait for all of it.
-    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(marks(), QStringList{"before"});
-    EXPECT_EQ(StatementsNaming(observer, "SLEEP(40) FROM " + table), 0);
+    EXPECT_EQ(StatementsNaming(observer, "SLEEP(300) FROM " + table), 0);
     const QString log = f.logText();
-    EXPECT_TRUE(log.contains(kStopLine + "SELECT SLEEP(40) FROM " + table)) << log.toStdString();
+    EXPECT_TRUE(log.contains(kStopLine + "SELECT SLEEP(300) FROM " + table)) << log.toStdString();
     EXPECT_FALSE(log.contains("INSERT INTO " + table + " VALUES ('after')")) << log.toStdString();
     EXPECT_TRUE(f.dir.read("config.ini").contains("[Position]")); // the close ran in order
     EXPECT_FALSE(f.browserOfProfileRuns());

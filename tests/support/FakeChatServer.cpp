@@ -87,7 +87,7 @@ FakeChatServer::FakeChatServer(TransportKind transport) {
         certificates_ = std::make_unique<TestCertificates>("IP:127.0.0.1,DNS:localhost");
         if (!certificates_->ok() || !dir_.isValid())
             throw std::runtime_error("FakeChatServer: cannot make the test certificates");
-        caFile_ = dir_.filePath(QStringLiteral("chat-test-ca.pem"));
+        caFile_ = dir_.file(QStringLiteral("chat-test-ca.pem"));
         QFile file(caFile_);
         if (!file.open(QIODevice::WriteOnly) || file.write(certificates_->authorityPem()) < 0)
             throw std::runtime_error("FakeChatServer: cannot write the CA file");

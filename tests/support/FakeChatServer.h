@@ -15,11 +15,11 @@
 // order, then the one of AnswerAlways() (a normal reply until changed). Every other path gets
 // 404. Each request is recorded with its exact head and body bytes.
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
@@ -76,10 +76,14 @@ class FakeChatServer {
     bool WaitForReplyEnds(int count, int timeoutMs = 10000) {
         return http_->WaitForReplyEnds(count, timeoutMs);
     }
+    qsizetype BodyBytesSent() const { return http_->BodyBytesSent(); }
+    bool WaitForBodyBytes(qsizetype count, int timeoutMs = 10000) {
+        return http_->WaitForBodyBytes(count, timeoutMs);
+    }
 
   private:
     std::unique_ptr<TestCertificates> certificates_;
-    QTemporaryDir dir_;
+    testsupport::TempDir dir_;
     QString caFile_;
     std::unique_ptr<FakeHttpServer> http_;
 };

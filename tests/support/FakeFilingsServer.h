@@ -41,6 +41,7 @@ class FakeFilingsServer {
     bool WaitForReplyEnds(int count, int timeoutMs = 10000) {
         return http_.WaitForReplyEnds(count, timeoutMs);
     }
+    qsizetype BodyBytesSent() const { return http_.BodyBytesSent(); }
     // The targets of the requests, in order.
     QList<QByteArray> Targets() const;
 

@@ -1,8 +1,11 @@
 #include "tests/support/FakeHttpServer.h"
 
+#include <functional>
+
 #include "tests/support/LoopbackSocket.h"
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -43,8 +46,10 @@ QByteArray ReplyHead(const HttpReply& reply) {
     return bytes;
 }
 
-// Writes the reply; false when the client left before all of it was written.
-bool WriteReply(ServerStream& stream, int fd, const HttpReply& reply) {
+// Writes the reply, telling bodySent of each part of the body written; false when the client
+// left before all of it was written.
+bool WriteReply(ServerStream& stream, int fd, const HttpReply& reply,
+                const std::function<void(qsizetype)>& bodySent) {
     if (!reply.raw.isEmpty())
         return stream.WriteAll(reply.raw);
     if (reply.trickleMs <= 0 && reply.bodyRepeats != 1) {
@@ -53,16 +58,22 @@ bool WriteReply(ServerStream& stream, int fd, const HttpReply& reply) {
         for (int i = 0; i < reply.bodyRepeats; ++i) {
             if (!stream.WriteAll(reply.body))
                 return false;
+            bodySent(reply.body.size());
         }
         return true;
     }
-    if (reply.trickleMs <= 0)
-        return stream.WriteAll(ReplyHead(reply) + reply.body);
+    if (reply.trickleMs <= 0) {
+        if (!stream.WriteAll(ReplyHead(reply) + reply.body))
+            return false;
+        bodySent(reply.body.size());
+        return true;
+    }
     if (!stream.WriteAll(ReplyHead(reply)))
         return false;
     for (qsizetype i = 0; i < reply.body.size(); ++i) {
         if (ClientLeftWithin(fd, reply.trickleMs) || !stream.WriteAll(reply.body.mid(i, 1)))
             return false;
+        bodySent(1);
     }
     return true;
 }
@@ -118,6 +129,17 @@ bool FakeHttpServer::WaitForRequests(int count, int timeoutMs) {
 std::vector<bool> FakeHttpServer::RepliesSentWhole() const {
     const std::lock_guard lock(mutex_);
     return repliesSentWhole_;
+}
+
+qsizetype FakeHttpServer::BodyBytesSent() const {
+    const std::lock_guard lock(mutex_);
+    return bodyBytesSent_;
+}
+
+bool FakeHttpServer::WaitForBodyBytes(qsizetype count, int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return bodyBytesSent_ >= count; });
 }
 
 bool FakeHttpServer::WaitForReplyEnds(int count, int timeoutMs) {
@@ -215,7 +237,14 @@ void FakeHttpServer::Serve(int fd) {
         } else if (reply.delayMs > 0) {
             left = ClientLeftWithin(fd, reply.delayMs);
         }
-        const bool whole = !left && WriteReply(*stream, fd, reply);
+        const auto bodySent = [this](qsizetype n) {
+            {
+                const std::lock_guard lock(mutex_);
+                bodyBytesSent_ += n;
+            }
+            changed_.notify_all();
+        };
+        const bool whole = !left && WriteReply(*stream, fd, reply, bodySent);
         {
             const std::lock_guard lock(mutex_);
             repliesSentWhole_.push_back(whole);

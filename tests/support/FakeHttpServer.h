@@ -71,6 +71,10 @@ class FakeHttpServer {
     std::vector<bool> RepliesSentWhole() const;
     // Waits until that many replies have ended.
     bool WaitForReplyEnds(int count, int timeoutMs = 10000);
+    // The bytes of reply bodies written so far (a raw reply's are not counted), and a wait until
+    // that many have been written: a trickling reply is under way once its first have.
+    qsizetype BodyBytesSent() const;
+    bool WaitForBodyBytes(qsizetype count, int timeoutMs = 10000);
 
   private:
     void AcceptLoop();
@@ -87,6 +91,7 @@ class FakeHttpServer {
     QMap<QByteArray, QList<HttpReply>> queued_;
     std::vector<HttpRequestRecord> requests_;
     std::vector<bool> repliesSentWhole_;
+    qsizetype bodyBytesSent_ = 0;
     std::set<int> openFds_;                // connections being served; closed under mutex_
     std::vector<std::thread> connections_; // joined by the destructor
     std::thread acceptThread_;

@@ -1,9 +1,10 @@
 #pragma once
 // Switches the process to a generated locale with a non-UTF-8 codeset for one test,
 // so that the system code page is something other than UTF-8.
+#include "tests/support/TempDir.h"
+
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 #include <clocale>
 #include <cstdlib>
 #include <langinfo.h>
@@ -28,7 +29,7 @@ class ScopedLocale {
         const QString name = source + u'.' + charmap;
         QProcess localedef;
         localedef.start(QStringLiteral("localedef"),
-                        {QStringLiteral("-i"), source, QStringLiteral("-f"), charmap, dir_.filePath(name)});
+                        {QStringLiteral("-i"), source, QStringLiteral("-f"), charmap, dir_.file(name)});
         if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit)
             return false;
         ::setenv("LOCPATH", dir_.path().toLocal8Bit().constData(), 1);
@@ -39,6 +40,6 @@ class ScopedLocale {
     }
 
   private:
-    QTemporaryDir dir_;
+    testsupport::TempDir dir_;
     bool active_ = false;
 };

@@ -9,6 +9,7 @@ namespace testsupport {
 class TempDir {
   public:
     TempDir() { dir_.setAutoRemove(true); }
+    bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path() + QLatin1Char('/'); }
     QString file(const QString& name) const { return path() + name; }
     void write(const QString& name, const QByteArray& bytes) const;

@@ -5,21 +5,9 @@
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 namespace testsupport {
-
-void WriteBrowserConfig(const TempDir& dir, const QByteArray& extraConfig) {
-    // The first of two equal keys counts, so extra lines come first. With Port=0 the browser
-    // takes a free port itself and announces it: no other test can take it in between.
-    const QByteArray config = "[Browser]\r\n" + extraConfig +
-                              "ChromeExe=" MORVEXA_SOURCE_DIR "/tests/support/chromium-test\r\n"
-                              "ShowBrowserWindow=0\r\nSaveLog=1\r\nUserAgent=\r\nPort=0\r\nProfileDir=" +
-                              dir.file("profile").toUtf8() + "\r\n";
-    dir.write("config.ini", config);
-    dir.write("prompt1.txt", "p");
-}
 
 BrowserFixture::BrowserFixture(const QByteArray& extraConfig) {
     // A posted close (a run's end) closes as the window's close does.
@@ -65,19 +53,7 @@ bool BrowserFixture::start() {
 }
 
 bool BrowserFixture::pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    // A test's condition may change with no event to wake the wait (a fake server's thread,
-    // a file the browser writes): it is looked at again every 10 ms as well.
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (condition())
-            return true;
-        const qint64 left = timeoutMs - clock.elapsed();
-        if (left <= 0)
-            return false;
-        if (plat::ProcessEventsUntil(condition, int(qMin<qint64>(10, left))))
-            return true;
-    }
+    return PumpUntil(condition, timeoutMs);
 }
 
 QString BrowserFixture::eval(const QString& script) {

@@ -9,10 +9,6 @@
 
 namespace testsupport {
 
-// config.ini for a headless test browser on a port it picks itself (extraConfig: more lines for
-// the section Browser), and prompt1.txt.
-void WriteBrowserConfig(const TempDir& dir, const QByteArray& extraConfig = {});
-
 class BrowserFixture : public OwnersFixture {
   public:
     // extraConfig: more lines for the section Browser.

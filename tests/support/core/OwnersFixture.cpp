@@ -16,107 +16,58 @@
 
 namespace testsupport {
 
-namespace {
-
-QString todayStamp() {
-    return plat::FormatDateTime(QStringLiteral("yyyymmdd"), QDateTime::currentDateTime());
-}
-
-// A step of the construction: its failure is logged as the window logs it.
-void runStep(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const plat::Exception& e) {
-        WriteLog(QStringLiteral("TForm1 - Error ") + e.message());
-    }
-}
-
-} // namespace
-
 TestWindow::TestWindow()
-    : mainWindow(new QWidget), Memo1(new QPlainTextEdit(mainWindow)), Memo2(new QPlainTextEdit(mainWindow)),
-      Memo10(new QPlainTextEdit(mainWindow)), StringDBGrid1(new QTableWidget(mainWindow)),
-      ProgressBar1(new QProgressBar(mainWindow)), BtnRecv1(new QPushButton(mainWindow)) {
-    Memo1->setMaximumBlockCount(kMemoMaxLines);
-    Memo1Lines = new plat::QueuedMemo(Memo1);
-    requestGrid = std::make_unique<RequestGridTable>(StringDBGrid1);
-    plat::MessageTarget::Set(this);
+    : StringDBGrid1(new QTableWidget(mainWindow)),
+      requestGrid(std::make_unique<RequestGridTable>(StringDBGrid1)) {
+    grid = requestGrid.get();
+    onMessage = [this](plat::WindowMessageEvent& message) {
+        if (owners)
+            owners->OnWindowMessage(message);
+    };
+    const auto log = [](const QString& text) { WriteLog(text); };
+    const auto saveChatLog = [this](const QString& prefix, const QString& text) {
+        SaveChatLogFile(chatLogFolder, prefix, text);
+    };
+    reviewWindow.onLogLine = log;
+    reviewWindow.onToken = [this](const QString& name, const QString& value) {
+        if (owners)
+            owners->tokens.SetToken(name, value);
+    };
+    reviewWindow.saveChatLog = saveChatLog;
+    reviewWindow.onPump = [] { plat::ProcessMessages(); };
+    reviewWindow.showDialog = [this](const QString& text, plat::DialogButtons buttons) {
+        return plat::ShowMessageDialog(mainWindow, QApplication::applicationName(), text, buttons);
+    };
+    reviewWindow.onStepWaiting = [this](bool waiting) {
+        if (!owners)
+            return;
+        if (waiting)
+            owners->steps.FStepWaiting = true;
+        else
+            owners->steps.ReleaseStep();
+    };
+    sqlHost.onLogLine = log;
+    sqlHost.onMemo = [this](const QString& text) { Memo1Lines->SetText(text); };
+    sqlHost.onPump = [] { plat::ProcessMessages(); };
+    sqlHost.saveChatLog = saveChatLog;
 }
 
 TestWindow::~TestWindow() {
-    plat::MessageTarget::Clear(this);
+    grid = &fakeGrid;
     requestGrid.reset();
-    delete mainWindow;
-}
-
-bool TestWindow::event(QEvent* e) {
-    if (e->type() != plat::WindowMessageEvent::eventType())
-        return QObject::event(e);
-    auto& message = *static_cast<plat::WindowMessageEvent*>(e);
-    if (message.msg == WM_CLOSE) {
-        closeAsked = true;
-        if (onClose)
-            onClose();
-    } else if (owners) {
-        owners->OnWindowMessage(message);
-    }
-    return true;
 }
 
 void TestWindow::ConsoleLine(const QString& line) {
-    Memo1Lines->Append(MemoLine(line));
+    ShowConsoleLine(line);
 }
 void TestWindow::ConsoleLine(QStringView label, const QString& text) {
-    Memo1Lines->Append(MemoLine({label, text}));
+    ShowConsoleLine(label, text);
 }
 void TestWindow::PageTextRead(const QString& text) {
-    Memo2->setPlainText(text);
+    ShowPageText(text);
 }
 void TestWindow::ConnectionLost() {
-    Memo1Lines->Append(QStringLiteral("[CDP] disconnected"));
-}
-void TestWindow::WriteLogLine(const QString& text) {
-    WriteLog(text);
-}
-void TestWindow::SetToken(const QString& name, const QString& value) {
-    owners->tokens.SetToken(name, value);
-}
-void TestWindow::SaveChatGPTLog(const QString& prefix, const QString& text) {
-    SaveChatLogFile(chatLogFolder, prefix, text);
-}
-void TestWindow::SetMemo2Text(const QString& text) {
-    Memo2->setPlainText(text);
-}
-void TestWindow::ClearMemo10() {
-    Memo10->clear();
-}
-void TestWindow::AddMemo10Line(const QString& line) {
-    Memo10->appendPlainText(line);
-}
-void TestWindow::SetProgressRange(int minimum, int maximum) {
-    ProgressBar1->setRange(minimum, maximum);
-}
-void TestWindow::SetProgressPosition(int position) {
-    ProgressBar1->setValue(position);
-}
-void TestWindow::SetReviewButtonEnabled(bool enabled) {
-    BtnRecv1->setEnabled(enabled);
-}
-void TestWindow::SetBusyCursor(bool) {}
-void TestWindow::ProcessMessages() {
-    plat::ProcessMessages();
-}
-plat::DialogResult TestWindow::ShowDialog(const QString& text, plat::DialogButtons buttons) {
-    return plat::ShowMessageDialog(mainWindow, QApplication::applicationName(), text, buttons);
-}
-void TestWindow::SetStepWaiting() {
-    owners->steps.FStepWaiting = true;
-}
-void TestWindow::ReleaseStep() {
-    owners->steps.ReleaseStep();
-}
-void TestWindow::SetMemo1Text(const QString& text) {
-    Memo1Lines->SetText(text);
+    ShowConnectionLost();
 }
 
 OwnersFixture::~OwnersFixture() {
@@ -126,28 +77,18 @@ OwnersFixture::~OwnersFixture() {
 ProgramOwners* OwnersFixture::build(bool setUpGrid) {
     destroy();
     const ProgramFolders folders = ProgramFoldersOf(dir.path());
-    plat::CreateDir(folders.log);
-    plat::CreateDir(folders.chatLog);
-    plat::CreateDir(folders.include);
-    g_SaveLog = 1;
-    OpenLogStream(folders.log + todayStamp() + QStringLiteral(".txt"));
-    plat::ProfileFile ini(folders.exe + QStringLiteral("config.ini"));
-    ProgramSettings settings;
-    runStep([&] {
-        ReadProgramSettings(ini, folders, settings);
-        g_SaveLog = settings.saveLog;
-        runStep([&] { WriteMissingUserAgent(ini, settings); });
-    });
+    const ProgramSettings settings = StartProgramFolder(folders);
+    const plat::ProfileFile ini(folders.exe + QStringLiteral("config.ini"));
     TestWindow& w = *window;
     owners_ = std::make_unique<ProgramOwners>(
-        ProgramHosts{w, w, w, &w, w.requestGrid.get(), w.Memo1Lines, w.mainWindow}, folders, settings,
+        ProgramHosts{w, w.reviewWindow, w.sqlHost, &w, w.grid, w.Memo1Lines, w.mainWindow}, folders, settings,
         ReadChatSettings(ini));
     w.owners = owners_.get();
     w.chatLogFolder = folders.chatLog;
-    runStep([&] { owners_->LoadTokenFile(); });
-    runStep([&] { owners_->LoadCommandScript(); });
-    runStep([&] { OpenDataLogStream(folders.log + todayStamp() + QStringLiteral("_data.txt")); });
-    runStep([&] { owners_->OpenDatabase(ReadDatabaseSettings(ini)); });
+    RunConstructionStep([&] { owners_->LoadTokenFile(); });
+    RunConstructionStep([&] { owners_->LoadCommandScript(); });
+    OpenDataLog(folders);
+    RunConstructionStep([&] { owners_->OpenDatabase(ReadDatabaseSettings(ini)); });
     if (setUpGrid) {
         owners_->network.SetupNetworkGrid();
         owners_->network.ResetNetworkGrid();
@@ -167,10 +108,10 @@ void OwnersFixture::destroy() {
         owners_->cdp.StopReaderThread();
         owners_->cdp.CloseDevToolsSocket();
     }
-    window->released = true;
+    window->sqlHost.released = true;
     owners_.reset();
     window->owners = nullptr;
-    window->released = false;
+    window->sqlHost.released = false;
     CloseLogStream();
     CloseDataLogStream();
 }

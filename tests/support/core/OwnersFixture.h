@@ -3,43 +3,33 @@
 // construction builds them from its config.ini, token.txt and cmd.txt, with a small stand-in
 // for the window's side: real widgets for the memos, the grid, the progress bar and the review
 // button, and a receiver of the posted window messages.
-#include "platform/ui/QueuedMemo.h"
-#include "review/ReviewWindow.h"
-#include "scripts/SqlScriptHost.h"
 #include "shell/ProgramOwners.h"
 #include "shell/RequestGridTable.h"
+#include "tests/support/browser/BrowserOwnersFixture.h"
 #include "tests/support/core/ProgramFolderFixture.h"
+#include "tests/support/review/RecordingReviewWindow.h"
+#include "tests/support/scripts/RecordingSqlHost.h"
 
-#include <QObject>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTableWidget>
-#include <QWidget>
 #include <memory>
 
 namespace testsupport {
 
-class TestWindow : public QObject, public BrowserView, public ReviewWindow, public SqlScriptHost {
+class TestWindow : public BrowserWindow, public BrowserView {
   public:
     TestWindow();
     ~TestWindow() override;
 
-    QWidget* mainWindow; // what the native commands bring to the front
-    QPlainTextEdit* Memo1;
-    plat::QueuedMemo* Memo1Lines; // read through Text(), which holds every line appended so far
-    QPlainTextEdit* Memo2;
-    QPlainTextEdit* Memo10;
+    // The grid as the window has it: its table, written through the window's view of it.
     QTableWidget* StringDBGrid1;
-    std::unique_ptr<RequestGridTable> requestGrid; // StringDBGrid1 as the owners write it
-    QProgressBar* ProgressBar1;
-    QPushButton* BtnRecv1;
+    std::unique_ptr<RequestGridTable> requestGrid;
 
     ProgramOwners* owners = nullptr;
     QString chatLogFolder;
-    // A posted WM_CLOSE arrived (what closes the window); onClose runs then.
-    bool closeAsked = false;
-    std::function<void()> onClose;
+    // The review's and the SQL engine's side of the window, handed on to the program's log,
+    // the owners' tokens and step runner, the chat log files, the message box and the memo.
+    RecordingReviewWindow reviewWindow{QString()};
+    RecordingHost sqlHost;
 
     // BrowserView
     void ConsoleLine(const QString& line) override;
@@ -48,27 +38,6 @@ class TestWindow : public QObject, public BrowserView, public ReviewWindow, publ
     void ConnectionLost() override;
     void NavigationFailed(const QString& line) override { navigationFailures << line; }
     QStringList navigationFailures; // what the window would show, in order
-    // ReviewWindow and SqlScriptHost
-    void WriteLogLine(const QString& text) override;
-    void SetToken(const QString& name, const QString& value) override;
-    void SaveChatGPTLog(const QString& prefix, const QString& text) override;
-    void SetMemo2Text(const QString& text) override;
-    void ClearMemo10() override;
-    void AddMemo10Line(const QString& line) override;
-    void SetProgressRange(int minimum, int maximum) override;
-    void SetProgressPosition(int position) override;
-    void SetReviewButtonEnabled(bool enabled) override;
-    void SetBusyCursor(bool busy) override;
-    void ProcessMessages() override;
-    plat::DialogResult ShowDialog(const QString& text, plat::DialogButtons buttons) override;
-    void SetStepWaiting() override;
-    void ReleaseStep() override;
-    void SetMemo1Text(const QString& text) override;
-    bool Released() const override { return released; }
-    bool released = false;
-
-  protected:
-    bool event(QEvent* e) override;
 };
 
 class OwnersFixture : public ProgramFolderFixture {

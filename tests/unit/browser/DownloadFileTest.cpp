@@ -3,7 +3,6 @@
 
 #include "browser/Download.h"
 #include "platform/http/Download.h"
-#include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/LoopbackSocket.h"
 

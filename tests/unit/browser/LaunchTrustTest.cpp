@@ -2,19 +2,16 @@
 // port, or one that answers /json/version with an address the launched browser did not
 // announce, gets no connection and nothing it sends is carried out.
 #include "browser/BrowserLaunch.h"
-#include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeWebSocketServer.h"
-#include "tests/support/core/BrowserFixture.h"
-#include "tests/support/core/OwnersFixture.h"
-#include "tests/support/core/StandInBrowserFixture.h"
+#include "tests/support/browser/StandInBrowserFixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+using testsupport::BrowserOwnersFixture;
 using testsupport::FakeHttpServer;
 using testsupport::FakeWebSocketServer;
-using testsupport::OwnersFixture;
 using testsupport::WsPeer;
 
 namespace {
@@ -51,7 +48,7 @@ struct StandIn {
     FakeHttpServer http;
 };
 
-void writeConfig(OwnersFixture& f, const QByteArray& chromeExe, int port) {
+void writeConfig(BrowserOwnersFixture& f, const QByteArray& chromeExe, int port) {
     f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\nShowBrowserWindow=0\r\nChromeExe=" +
                                   chromeExe + "\r\nPort=" + QByteArray::number(port) +
                                   "\r\nProfileDir=" + f.dir.file("profile").toUtf8() + "\r\n");
@@ -61,11 +58,11 @@ void writeConfig(OwnersFixture& f, const QByteArray& chromeExe, int port) {
 } // namespace
 
 TEST(LaunchTrust, AStandInSquattingThePortIsNeverConnectedTo) {
-    OwnersFixture f;
+    BrowserOwnersFixture f;
     StandIn standIn(f.dir.file("marker"));
     // The stand-in's program would be started if the browser were launched: it must not be.
     writeConfig(f, "/usr/bin/false", standIn.http.port());
-    ProgramOwners* owners = f.build();
+    testsupport::BrowserOwners* owners = f.build();
 
     EXPECT_FALSE(owners->browserSession.InitCDPOnce());
     EXPECT_TRUE(
@@ -76,12 +73,12 @@ TEST(LaunchTrust, AStandInSquattingThePortIsNeverConnectedTo) {
     EXPECT_TRUE(standIn.ws.RequestHeads().isEmpty());
     EXPECT_FALSE(owners->browser.FChromeProcess);
     EXPECT_FALSE(owners->browserSession.FCdpReady());
-    testsupport::BrowserFixture::pumpUntil([] { return false; }, 300);
+    testsupport::PumpUntil([] { return false; }, 300);
     EXPECT_FALSE(QFile::exists(standIn.marker));
 }
 
 TEST(LaunchTrust, AnEndpointAnsweringAnotherAddressThanTheAnnouncedOneIsRefused) {
-    OwnersFixture f;
+    BrowserOwnersFixture f;
     StandIn standIn(f.dir.file("marker"));
     // The launched "browser" announces its address on its standard error, as Chromium
     // does, on the port where the stand-in answers /json/version with its own address.
@@ -91,7 +88,7 @@ TEST(LaunchTrust, AnEndpointAnsweringAnotherAddressThanTheAnnouncedOneIsRefused)
                 "#!/bin/sh\necho 'DevTools listening on " + announced.toUtf8() + "' >&2\nexec sleep 60\n");
     QFile::setPermissions(f.dir.file("browser.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeConfig(f, f.dir.file("browser.sh").toUtf8(), 0);
-    ProgramOwners* owners = f.build();
+    testsupport::BrowserOwners* owners = f.build();
 
     EXPECT_FALSE(owners->browserSession.InitCDPOnce());
     EXPECT_TRUE(
@@ -103,14 +100,14 @@ TEST(LaunchTrust, AnEndpointAnsweringAnotherAddressThanTheAnnouncedOneIsRefused)
     EXPECT_FALSE(standIn.http.Requests().empty()); // it was asked, and not believed
     EXPECT_TRUE(standIn.ws.RequestHeads().isEmpty());
     EXPECT_FALSE(owners->browser.FChromeProcess); // the launched process was ended
-    testsupport::BrowserFixture::pumpUntil([] { return false; }, 300);
+    testsupport::PumpUntil([] { return false; }, 300);
     EXPECT_FALSE(QFile::exists(standIn.marker));
 }
 
 TEST(LaunchTrust, ABrowserThatEndsWithoutAnnouncingIsNotWaitedFor) {
-    OwnersFixture f;
+    BrowserOwnersFixture f;
     writeConfig(f, "/bin/true", 0);
-    ProgramOwners* owners = f.build();
+    testsupport::BrowserOwners* owners = f.build();
     EXPECT_FALSE(owners->browserSession.InitCDPOnce());
     EXPECT_TRUE(f.logText().contains("InitCDPOnce: the launched browser announced no DevTools address"));
     EXPECT_TRUE(f.logText().contains("CDP待機タイムアウト（/json/versionに応答なし）"));

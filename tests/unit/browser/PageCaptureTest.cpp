@@ -2,7 +2,6 @@
 #include "ActionFixture.h"
 
 #include "platform/json/Json.h"
-#include "shell/ProgramOwners.h"
 
 #include <QDir>
 
@@ -191,6 +190,6 @@ TEST_F(ActionTest, ACaptureWhoseReplyNeverComesIsDroppedAndTheNextGoesOut) {
     // Its reply, when it comes in time, is written as usual and drops nothing.
     EXPECT_TRUE(Write(owners->captures, DataReply(id, kPdfBytes)));
     EXPECT_TRUE(f.dir.read("out/next.pdf").startsWith("%PDF"));
-    testsupport::BrowserFixture::pumpUntil([] { return false; }, 500);
+    testsupport::PumpUntil([] { return false; }, 500);
     EXPECT_EQ(f.logText().count("capture dropped"), 1);
 }

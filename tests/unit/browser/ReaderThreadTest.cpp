@@ -1,16 +1,13 @@
 // The reader thread's lines and posts, with the DevTools connection going to a loopback
 // WebSocket server that sends what each case gives and then ends the connection its way.
-#include "shell/ProgramOwners.h"
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/support/core/BrowserFixture.h"
-#include "tests/support/core/OwnersFixture.h"
+#include "tests/support/browser/BrowserOwnersFixture.h"
 
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 
-using testsupport::BrowserFixture;
 using testsupport::WsPeer;
 
 namespace {
@@ -70,17 +67,17 @@ TEST(ReaderThread, LogsEachMessageAndHowItsLoopEnded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::OwnersFixture f;
+        testsupport::BrowserOwnersFixture f;
         f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\nUserAgent=\r\n");
         f.dir.write("prompt1.txt", "p");
-        ProgramOwners* owners = f.build();
+        testsupport::BrowserOwners* owners = f.build();
         testsupport::FakeWebSocketServer server([&](WsPeer& peer) {
             c.peer(peer);
             peer.WaitForEnd(30000);
         });
         owners->cdp.Connect(server.Url());
         owners->cdp.StartReaderThread();
-        ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains(end); }, 10000))
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return f.logText().contains(end); }, 10000))
             << f.logText().toStdString();
         // What the reader posted before its last line is handled now.
         plat::ProcessMessages();

@@ -2,20 +2,15 @@
 // connection going to a loopback WebSocket server instead of a browser.
 #include "core/MemoLines.h"
 #include "core/WindowMessageIds.h"
-#include "shell/ProgramOwners.h"
 #include "tests/support/FakeWebSocketServer.h"
-#include "tests/support/core/BrowserFixture.h"
-#include "tests/support/core/FakeDevToolsFixture.h"
-#include "tests/support/core/OwnersFixture.h"
+#include "tests/support/browser/FakeDevToolsFixture.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <mutex>
 
-using testsupport::BrowserFixture;
 using testsupport::FakeWebSocketServer;
-using testsupport::OwnersFixture;
 using testsupport::WsPeer;
 
 namespace {
@@ -42,7 +37,7 @@ TEST_F(Routing, SendAndWaitTakesTheReplyWithItsOwnId) {
 TEST_F(Routing, ATimeOutOfZeroEndsAtOnceAndALateReplyIsDropped) {
     EXPECT_EQ(owners->cdp.SendAndWait(502, R"({"id":502})", 0), "{\"error\":\"timeout\"}");
     deliver(R"({"id":502,"result":{}})");
-    BrowserFixture::pumpUntil([&] { return f.logText().contains("response id=502"); }, 2000);
+    testsupport::PumpUntil([&] { return f.logText().contains("response id=502"); }, 2000);
     EXPECT_FALSE(f.logText().contains("matched id=502"));
 }
 
@@ -73,8 +68,7 @@ TEST_F(Routing, EventsGoToTheirBranches) {
     deliver(R"({"method":"Runtime.consoleAPICalled","params":{"type":"log"}})");
     deliver("not json at all");
     plat::PostWindowMessage(f.window.get(), WM_CDPMSG, 1, 0);
-    BrowserFixture::pumpUntil([&] { return f.window->Memo1Lines->Text().contains("[CDP] disconnected"); },
-                              2000);
+    testsupport::PumpUntil([&] { return f.window->Memo1Lines->Text().contains("[CDP] disconnected"); }, 2000);
     const QString memo = f.window->Memo1Lines->Text();
     EXPECT_FALSE(memo.contains("p1"));
     EXPECT_TRUE(
@@ -92,14 +86,13 @@ TEST_F(Routing, TheMemoKeepsABoundedTail) {
         deliver(QStringLiteral(R"({"method":"Log.entryAdded","params":{"n":%1}})").arg(i));
     const QString last =
         QStringLiteral(R"({"method":"Log.entryAdded","params":{"n":%1}})").arg(kMemoMaxLines);
-    ASSERT_TRUE(
-        BrowserFixture::pumpUntil([&] { return f.window->Memo1Lines->Text().endsWith(last); }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return f.window->Memo1Lines->Text().endsWith(last); }, 10000));
     EXPECT_LE(f.window->Memo1->blockCount(), kMemoMaxLines);
     // The long line was shortened, with its length, before the oldest lines went.
     f.window->Memo1Lines->SetText(QString());
     deliver(bigEvent);
-    ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return f.window->Memo1Lines->Text().contains("characters)"); }, 10000));
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return f.window->Memo1Lines->Text().contains("characters)"); }, 10000));
     const QString memo = f.window->Memo1Lines->Text();
     EXPECT_LT(memo.size(), kMemoLineChars + 100);
     EXPECT_TRUE(memo.endsWith(QStringLiteral("... (%1 characters)").arg(bigEvent.size() + 14)))
@@ -118,9 +111,8 @@ TEST_F(Routing, TheMainFramesDefaultContextGetsTheBridgeOnce) {
         R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":7,"auxData":{"isDefault":1,"frameId":"F1"}}}})");
     deliver(
         R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":8,"auxData":{"isDefault":false,"frameId":"F1"}}}})");
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return sent.count("\"contextId\":7") == 1; }, 5000));
-    BrowserFixture::pumpUntil([&] { return f.logText().contains("InstallBridgeForContext:installed"); },
-                              2000);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return sent.count("\"contextId\":7") == 1; }, 5000));
+    testsupport::PumpUntil([&] { return f.logText().contains("InstallBridgeForContext:installed"); }, 2000);
     EXPECT_EQ(owners->frames.MainFrameId(), "F1");
     EXPECT_EQ(owners->frames.mainContextId(), 7);
     EXPECT_EQ(sent.count("\"contextId\":5"), 0); // no main frame was known yet
@@ -128,7 +120,7 @@ TEST_F(Routing, TheMainFramesDefaultContextGetsTheBridgeOnce) {
     EXPECT_EQ(sent.count("Runtime.evaluate"), 1);
     EXPECT_TRUE(f.logText().contains("Main context adopted: 7"));
     deliver(R"({"method":"Runtime.executionContextDestroyed","params":{"executionContextId":7}})");
-    BrowserFixture::pumpUntil([&] { return f.logText().contains("Main context destroyed"); }, 2000);
+    testsupport::PumpUntil([&] { return f.logText().contains("Main context destroyed"); }, 2000);
     EXPECT_EQ(owners->frames.mainContextId(), 0);
 }
 
@@ -136,7 +128,7 @@ TEST_F(Routing, ACaptureReplyIsWrittenToItsFile) {
     owners->captures.PendingPdfId = 1201;
     owners->captures.PendingPdfPath = f.dir.file("cap.pdf");
     deliver(R"({"id":1201,"result":{"data":"JVBERi0xLjQK"}})");
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("PDF saved: "); }, 2000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return f.logText().contains("PDF saved: "); }, 2000));
     EXPECT_EQ(f.dir.read("cap.pdf"), QByteArray("%PDF-1.4\n"));
     EXPECT_EQ(owners->captures.PendingPdfId, 0);
     EXPECT_TRUE(owners->captures.PendingPdfPath.isEmpty());
@@ -144,40 +136,7 @@ TEST_F(Routing, ACaptureReplyIsWrittenToItsFile) {
     owners->captures.PendingPdfId = 1202;
     owners->captures.PendingPdfPath = f.dir.file("missing/cap.pdf");
     deliver(R"({"id":1202,"result":{"data":"JVBERi0xLjQK"}})");
-    ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return f.logText().contains("printBackground save failed: "); }, 2000));
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return f.logText().contains("printBackground save failed: "); }, 2000));
     EXPECT_EQ(owners->captures.PendingPdfId, 0); // its one reply has come: the capture is over
-}
-
-TEST_F(Routing, ABindingCallIsJudgedByItsOwnContext) {
-    deliver(
-        R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":21,"origin":"file://"}}})");
-    ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return f.logText().contains("Runtime.executionContextCreated: id=21"); }, 3000));
-    ASSERT_TRUE(owners->frames.OnBindingCalled(21)); // a trusted caller came before
-    deliver(
-        R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost",)"
-        R"("payload":"{\"id\":\"a\",\"method\":\"SetGlobalVar\",\"params\":{\"key\":\"k\",\"value\":\"v1\"}}"}})");
-    ASSERT_TRUE(
-        BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled refused"); }, 3000));
-    EXPECT_FALSE(f.logText().contains("OnBindingCalled payload = "));
-    deliver(
-        R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost","executionContextId":21,)"
-        R"("payload":"{\"id\":\"b\",\"method\":\"SetGlobalVar\",\"params\":{\"key\":\"k\",\"value\":\"v2\"}}"}})");
-    ASSERT_TRUE(
-        BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled payload = "); }, 3000));
-}
-
-TEST_F(Routing, ARefusedCallerDoesNotBecomeTheContextScriptsRunIn) {
-    deliver(R"({"method":"Runtime.executionContextCreated","params":{"context":{"id":31,)"
-            R"("origin":"http://untrusted.example:1"}}})");
-    deliver(
-        R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"nativeHost","executionContextId":31,)"
-        R"("payload":"{\"id\":\"c\",\"method\":\"GetGlobalVar\",\"params\":{\"key\":\"k\"}}"}})");
-    ASSERT_TRUE(
-        BrowserFixture::pumpUntil([&] { return f.logText().contains("OnBindingCalled refused"); }, 3000));
-    EXPECT_EQ(owners->frames.ExecContextId(), 0);
-    // The refusal is answered in the caller's own context.
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return sent.count("origin not allowed") == 1; }, 3000));
-    EXPECT_EQ(sent.count("\"contextId\":31"), 1);
 }

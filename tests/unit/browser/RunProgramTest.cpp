@@ -4,7 +4,6 @@
 
 #include "browser/Programs.h"
 #include "platform/text/Exception.h"
-#include "shell/ProgramOwners.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -14,7 +13,6 @@
 #include <string>
 
 using actiontest::ActionTest;
-using testsupport::BrowserFixture;
 using testsupport::TempDir;
 
 namespace {
@@ -33,7 +31,7 @@ void WriteReportingScript(const QString& path, const QString& report) {
 }
 
 std::optional<QString> WaitForReport(const QString& report) {
-    if (!BrowserFixture::pumpUntil([&] { return QFile::exists(report); }, 10000))
+    if (!testsupport::PumpUntil([&] { return QFile::exists(report); }, 10000))
         return std::nullopt;
     QFile file(report);
     if (!file.open(QIODevice::ReadOnly))

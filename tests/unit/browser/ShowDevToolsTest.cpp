@@ -1,8 +1,6 @@
 // The developer-tools action where it cannot press a key: no browser, or no X11 display.
 #include "ActionFixture.h"
 
-#include "shell/ProgramOwners.h"
-
 #include <unistd.h>
 
 using actiontest::ActionTest;

@@ -1,8 +1,8 @@
 #include "chat/ChatSettings.h"
 #include "platform/ini/ProfileFile.h"
+#include "tests/support/TempDir.h"
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,8 +16,8 @@ class ChatSettingsTest : public testing::Test {
         file.close();
         return ReadChatSettings(plat::ProfileFile(path()));
     }
-    QString path() const { return dir_.filePath(QStringLiteral("config.ini")); }
-    QTemporaryDir dir_;
+    QString path() const { return dir_.file(QStringLiteral("config.ini")); }
+    testsupport::TempDir dir_;
 };
 
 TEST_F(ChatSettingsTest, MissingSectionGivesTheDefaults) {
@@ -54,7 +54,7 @@ TEST_F(ChatSettingsTest, BrokenTimeOutsKeepTheirDefaults) {
 
 TEST_F(ChatSettingsTest, RelativeCaFileIsBesideTheSettingsFile) {
     const ChatSettings s = Read("[ChatGPT]\r\nCAFile=certs/test-ca.pem\r\n");
-    EXPECT_EQ(s.caFile, QDir(dir_.path()).filePath(QStringLiteral("certs/test-ca.pem")));
+    EXPECT_EQ(s.caFile, dir_.file(QStringLiteral("certs/test-ca.pem")));
 }
 
 TEST(ChatCompletionsUrlTest, TrailingSlashesGoBeforeThePath) {

@@ -1,13 +1,12 @@
 // The page input commands' DevTools messages as the browser receives them, on a loopback
 // DevTools server that answers the mouse press with success or with an error.
 #include "tests/support/QtPrinters.h"
-#include "tests/support/core/FakeDevToolsFixture.h"
+#include "tests/support/browser/FakeDevToolsFixture.h"
+#include "tests/support/commands/NativesOnBrowser.h"
 
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <atomic>
-
-using testsupport::BrowserFixture;
 
 namespace {
 
@@ -26,6 +25,8 @@ class PageInputMessages : public testsupport::FakeDevToolsTest {
     }
     void SetUp() override {
         FakeDevToolsTest::SetUp();
+        natives = std::make_unique<NativeCommandInterpreter>(
+            testsupport::NativeOwnersOn(*owners, *f.window, desktop));
         owners->cdp.StartReaderThread();
         *owners->tokens.FTokens = QStringList{"tok_name=Taro \"T\""};
     }
@@ -33,7 +34,12 @@ class PageInputMessages : public testsupport::FakeDevToolsTest {
         owners->cdp.StopReaderThread();
         FakeDevToolsTest::TearDown();
     }
-    std::optional<QString> run(const QString& text) { return owners->natives.ExecuteNative(text); }
+    std::optional<QString> run(const QString& text) { return natives->ExecuteNative(text); }
+    // Every text sent so far has reached the peer: a marker sent after them has.
+    void allSent() {
+        owners->cdp.SendCDP(QStringLiteral("{\"marker\":1}"));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return sent.count("{\"marker\":1}") == 1; }, 10000));
+    }
     // The messages the program sent that carry the part.
     QStringList sentWith(const char* part) const {
         QStringList texts;
@@ -44,6 +50,8 @@ class PageInputMessages : public testsupport::FakeDevToolsTest {
     }
 
     std::atomic<bool> pressFails{false};
+    plat::desktop::Desktop desktop;
+    std::unique_ptr<NativeCommandInterpreter> natives;
 };
 
 } // namespace
@@ -89,7 +97,7 @@ TEST_F(PageInputMessages, ARefusedPressSendsNoReleaseAndFailsWithTheAnswer) {
         << failure->toStdString();
     EXPECT_TRUE(failure->contains("Invalid parameters"));
     EXPECT_EQ(f.window->Memo1Lines->Text(), "err\n\n");
-    BrowserFixture::pumpUntil([] { return false; }, 200);
+    allSent();
     EXPECT_EQ(sentWith("mouseReleased").size(), 0);
     EXPECT_EQ(sentWith("mousePressed").size(), 1);
     EXPECT_TRUE(sentWith("mousePressed")[0].contains(R"("x":16,"y":16)"));
@@ -111,7 +119,7 @@ TEST_F(PageInputMessages, AFieldThatIsNoWholeNumberSendsNothing) {
         EXPECT_EQ(run(QString::fromUtf8(c.text)), QString::fromUtf8(c.reason)) << c.text;
         EXPECT_EQ(f.window->Memo1Lines->Text(), "err\n\n");
     }
-    BrowserFixture::pumpUntil([] { return false; }, 200);
+    allSent();
     EXPECT_TRUE(sentWith("\"Input.").isEmpty());
     // The command's line was written before the failure.
     EXPECT_TRUE(f.logText().contains("ExecuteNative - CDP_KeyEvent=keyDown|a|KeyA|sixty|0"));

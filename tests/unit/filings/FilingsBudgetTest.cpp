@@ -58,29 +58,28 @@ HttpReply TricklingList() {
 TEST(FilingsBudgetTest, AnEndRequestEndsATricklingListAtOnce) {
     FilingsFixture f(plat::zip::Limits{}, 60000);
     f.filings.SetList(kDate, TricklingList());
-    QElapsedTimer clock;
-    clock.start();
-    ReportWindowProbe::cancelled(*f.window) = [&clock] { return clock.elapsed() > 2000; };
+    // The end is asked once the list has begun to trickle.
+    ReportWindowProbe::cancelled(*f.window) = [&f] { return f.filings.BodyBytesSent() >= 2; };
     EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("テスト"), kDate), QString());
-    EXPECT_LT(clock.elapsed(), 20000); // the list alone would take minutes
     EXPECT_EQ(f.window->memoLog->toPlainText(),
               QStringLiteral("EDINET err: cancelled, the program is closing"));
     EXPECT_TRUE(f.outputFiles(QStringLiteral("*")).isEmpty());
     ASSERT_TRUE(f.filings.WaitForReplyEnds(1));
     EXPECT_FALSE(f.filings.RepliesSentWhole()[0]);
+    // The call ended soon after: the list alone would take minutes, most of it was never sent.
+    EXPECT_LT(f.filings.BodyBytesSent(), TricklingList().body.size() / 2);
 }
 
 TEST(FilingsBudgetTest, AnEndRequestEndsTheReportRunAfterItsRequest) {
     FilingsFixture f(plat::zip::Limits{}, 60000);
     f.filings.SetList(QueryDateToday(), TricklingList());
-    QElapsedTimer clock;
-    clock.start();
-    ReportWindowProbe::cancelled(*f.window) = [&clock] { return clock.elapsed() > 2000; };
+    ReportWindowProbe::cancelled(*f.window) = [&f] { return f.filings.BodyBytesSent() >= 2; };
     f.window->Edit1->setText(QStringLiteral("テスト"));
     f.window->btnRunClick();
-    EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(f.memoLines().last(), QStringLiteral("EDINET err: cancelled, the program is closing"));
     EXPECT_EQ(f.filings.Requests().size(), 1u); // no later date is asked for
+    ASSERT_TRUE(f.filings.WaitForReplyEnds(1));
+    EXPECT_LT(f.filings.BodyBytesSent(), TricklingList().body.size() / 2);
     EXPECT_TRUE(f.chat.Requests().empty());
 }
 
@@ -112,7 +111,8 @@ TEST(FilingsBudgetTest, ADownloadHoldsLittleMemoryWhateverItsSize) {
 }
 
 TEST(FilingsBudgetTest, TheKeyIsNotSentOverPlainHttpToAnotherHost) {
-    FilingsFixture f;
+    // A connection tried would wait out a time-out of a minute.
+    FilingsFixture f(plat::zip::Limits{}, 60000);
     f.window->FFilings.listRoot = QStringLiteral("http://192.0.2.1:9/api/v2");
     f.window->FFilings.downloadRoot = QStringLiteral("http://192.0.2.1:9/api/v2");
     const QString refused = QStringLiteral("refused to send a key over plain http to 192.0.2.1: use https "
@@ -121,7 +121,7 @@ TEST(FilingsBudgetTest, TheKeyIsNotSentOverPlainHttpToAnotherHost) {
     clock.start();
     EXPECT_EQ(f.window->FindFilerDocument(QStringLiteral("テスト"), kDate), QString());
     EXPECT_EQ(f.window->DownloadAndMergeDocument(QStringLiteral("S1")), QString());
-    EXPECT_LT(clock.elapsed(), 1500); // no connection was tried (it would take the connect time-out)
+    EXPECT_LT(clock.elapsed(), 30000); // no connection was tried
     EXPECT_EQ(f.memoLines(),
               (QStringList{QStringLiteral("EDINET err: ") + refused, QStringLiteral("ZIP err: ") + refused}));
     f.ExpectNoKeyLogged();

@@ -165,11 +165,9 @@ TEST_F(ComplianceReviewTest, AnEndRequestEndsATricklingReplyAtOnce) {
     testsupport::HttpReply trickle = ChatReply::Content(QStringLiteral("遅い"));
     trickle.trickleMs = 1000; // one byte a second
     chat.Answer(trickle);
-    QElapsedTimer clock;
-    clock.start();
-    cancelled = [&clock] { return clock.elapsed() > 2000; };
+    // The end is asked once the reply has begun to trickle.
+    cancelled = [this] { return chat.BodyBytesSent() >= 2; };
     const QString failure = BridgeFailure();
-    EXPECT_LT(clock.elapsed(), 20000); // the reply alone would take minutes
     EXPECT_EQ(failure,
               QStringLiteral("ChatGPT API 処理でエラーが発生しました。 cancelled, the program is closing"));
     EXPECT_EQ(window.memo10.last(), QStringLiteral("フェンドレル失敗: ") + failure);
@@ -178,6 +176,8 @@ TEST_F(ComplianceReviewTest, AnEndRequestEndsATricklingReplyAtOnce) {
     EXPECT_TRUE(QFile::exists(InputPath()));
     ASSERT_TRUE(chat.WaitForReplyEnds(1));
     EXPECT_FALSE(chat.RepliesSentWhole()[0]);
+    // The call ended soon after: the reply alone would take minutes, most of it was never sent.
+    EXPECT_LT(chat.BodyBytesSent(), trickle.body.size() / 2);
     ExpectResetOnce();
 }
 
@@ -202,12 +202,15 @@ TEST_F(ComplianceReviewTest, AReplyOverTheCapIsRefusedBeforeItIsHeld) {
 
 TEST_F(ComplianceReviewTest, TheKeyIsNotSentOverPlainHttpToAnotherHost) {
     settings.baseUrl = QStringLiteral("http://192.0.2.1:9");
+    // A connection tried would wait out a connect time-out of a minute.
+    settings.connectTimeoutMs = 60000;
+    settings.responseTimeoutMs = 120000;
     const QString refused = QStringLiteral("refused to send a key over plain http to 192.0.2.1: use https "
                                            "(plain http only to a loopback address)");
     QElapsedTimer clock;
     clock.start();
     const QString failure = BridgeFailure();
-    EXPECT_LT(clock.elapsed(), 1500); // no connection was tried (it would take the connect time-out)
+    EXPECT_LT(clock.elapsed(), 30000); // no connection was tried
     EXPECT_EQ(failure, QStringLiteral("ChatGPT API 処理でエラーが発生しました。 ") + refused);
     EXPECT_EQ(window.memo10.last(), QStringLiteral("フェンドレル失敗: ") + failure);
     EXPECT_TRUE(window.log.contains(QStringLiteral("CallChatGPTForFendrel:Error ") + refused));

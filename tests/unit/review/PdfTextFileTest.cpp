@@ -1,9 +1,9 @@
 #include "review/PdfTextFile.h"
 #include "platform/text/Exception.h"
+#include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,8 +33,8 @@ TEST(PdfTextFileContentTest, LinesEndWithCrLf) {
 }
 
 TEST(WritePdfTextFileTest, Utf8WithoutMarkAndTheCountOfWhatWasWritten) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("out #1 %.txt"));
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("out #1 %.txt"));
     const QString text = QStringLiteral("日本語のテキスト\nline with # and %");
     const qsizetype count = WritePdfTextFile(path, text);
     const QByteArray expected = QStringLiteral("日本語のテキスト\r\nline with # and %\r\n").toUtf8();
@@ -49,15 +49,15 @@ TEST(WritePdfTextFileTest, Utf8WithoutMarkAndTheCountOfWhatWasWritten) {
 }
 
 TEST(WritePdfTextFileTest, BackslashesAreFolderSeparators) {
-    QTemporaryDir dir;
+    testsupport::TempDir dir;
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     WritePdfTextFile(dir.path() + QStringLiteral("\\sub\\t.txt"), QStringLiteral("A"));
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("sub/t.txt"))), QByteArray("A\r\n"));
+    EXPECT_EQ(readAll(dir.file(QStringLiteral("sub/t.txt"))), QByteArray("A\r\n"));
 }
 
 TEST(WritePdfTextFileTest, AMissingFolderFailsAndAnEarlierFileStays) {
-    QTemporaryDir dir;
-    const QString missing = dir.filePath(QStringLiteral("no/such/t.txt"));
+    testsupport::TempDir dir;
+    const QString missing = dir.file(QStringLiteral("no/such/t.txt"));
     try {
         WritePdfTextFile(missing, QStringLiteral("A"));
         FAIL() << "no exception";
@@ -65,10 +65,9 @@ TEST(WritePdfTextFileTest, AMissingFolderFailsAndAnEarlierFileStays) {
         EXPECT_TRUE(e.message().contains(missing)) << e.message().toStdString();
     }
     // A folder in the way of the file.
-    const QString existing = dir.filePath(QStringLiteral("keep.txt"));
+    const QString existing = dir.file(QStringLiteral("keep.txt"));
     WritePdfTextFile(existing, QStringLiteral("old"));
     QDir(dir.path()).mkdir(QStringLiteral("isdir"));
-    EXPECT_THROW(WritePdfTextFile(dir.filePath(QStringLiteral("isdir")), QStringLiteral("new")),
-                 plat::Exception);
+    EXPECT_THROW(WritePdfTextFile(dir.file(QStringLiteral("isdir")), QStringLiteral("new")), plat::Exception);
     EXPECT_EQ(readAll(existing), QByteArray("old\r\n"));
 }

@@ -2,8 +2,9 @@
 // browser reports a target, and keeps target discovery on only while it waits.
 #include "core/JsonText.h"
 #include "platform/json/Json.h"
+#include "review/PdfCommands.h"
 #include "review/PdfViewer.h"
-#include "tests/support/core/FakeDevToolsFixture.h"
+#include "tests/support/browser/FakeDevToolsFixture.h"
 
 #include <QTimer>
 #include <atomic>
@@ -21,11 +22,14 @@ class PdfViewerWait : public testsupport::FakeDevToolsTest {
   protected:
     void SetUp() override {
         FakeDevToolsTest::SetUp();
+        pdf = std::make_unique<PdfCommands>(owners->cdp, owners->page);
+        owners->WatchTargets(&pdf->viewer);
         owners->cdp.StartReaderThread();
     }
     void TearDown() override {
         owners->cdp.StopReaderThread();
         FakeDevToolsTest::TearDown();
+        owners->WatchTargets(nullptr);
     }
 
     void Answer(testsupport::WsPeer& peer, const QByteArray& text) override {
@@ -47,6 +51,9 @@ class PdfViewerWait : public testsupport::FakeDevToolsTest {
         }
     }
 
+    // The PDF commands on the owners, their viewer told of the target events as the composition
+    // has it.
+    std::unique_ptr<PdfCommands> pdf;
     std::atomic<bool> announce{false};
     bool announced = false; // the peer's thread alone
 };
@@ -57,7 +64,7 @@ TEST_F(PdfViewerWait, ATargetEventStartsTheNextSearch) {
     announce = true;
     // The event is handled while the wait sleeps; a wait that slept on regardless would run
     // out of its time first.
-    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 5000), QStringLiteral("V"));
+    EXPECT_EQ(pdf->viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 5000), QStringLiteral("V"));
     EXPECT_EQ(sent.count("\"Target.getTargets\""), 2);
     // Discovery was on for the wait only.
     ASSERT_TRUE(sent.waitFor(4));
@@ -68,7 +75,7 @@ TEST_F(PdfViewerWait, ATargetEventStartsTheNextSearch) {
 }
 
 TEST_F(PdfViewerWait, WithoutTargetEventsItSearchesOnceAndTimesOut) {
-    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
+    EXPECT_EQ(pdf->viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
     EXPECT_EQ(sent.count("\"Target.getTargets\""), 1);
     EXPECT_TRUE(f.logText().contains("WaitForPdfViewerTarget timeout"));
     ASSERT_TRUE(sent.waitFor(3));
@@ -76,7 +83,7 @@ TEST_F(PdfViewerWait, WithoutTargetEventsItSearchesOnceAndTimesOut) {
 }
 
 TEST_F(PdfViewerWait, NoTimeMeansNoSearch) {
-    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 0), QString());
+    EXPECT_EQ(pdf->viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 0), QString());
     EXPECT_TRUE(f.logText().contains("WaitForPdfViewerTarget timeout"));
     // A later request is the first text the peer sees.
     owners->cdp.SendCDP(QStringLiteral("{\"id\":1,\"method\":\"Browser.getVersion\"}"));
@@ -87,8 +94,8 @@ TEST_F(PdfViewerWait, NoTimeMeansNoSearch) {
 TEST_F(PdfViewerWait, ANestedWaitLeavesDiscoveryOnForTheOuterOne) {
     QString inner = QStringLiteral("not run");
     QTimer::singleShot(0, f.window.get(),
-                       [&] { inner = owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 300); });
-    EXPECT_EQ(owners->pdf.viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
+                       [&] { inner = pdf->viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 300); });
+    EXPECT_EQ(pdf->viewer.WaitForPdfViewerTarget(QStringLiteral("P"), 1500), QString());
     EXPECT_EQ(inner, QString());
     ASSERT_TRUE(sent.waitFor(4));
     EXPECT_EQ(sent.count("\"Target.getTargets\""), 2);

@@ -1,7 +1,7 @@
 // The SQL engine's chat call against the fake chat-completion service.
 #include "platform/json/Json.h"
 #include "tests/support/LoopbackSocket.h"
-#include "tests/support/core/SqlEngineFixture.h"
+#include "tests/support/scripts/SqlEngineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -58,7 +58,10 @@ struct FilingsOnScreen {
     void showMainWindow() {
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-        QTest::qWait(50); // what the first showing posted has run
+        // What the first showing posted has run: a post of ours after it has.
+        bool ran = false;
+        QTimer::singleShot(0, form, [&ran] { ran = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 5000));
     }
 };
 

@@ -23,7 +23,8 @@ TEST(ProgramOwners, EachOwnerIsHandedItsOwnSettings) {
     settings.loadEndJS = "end.js";
     settings.bridgeOrigins = "https://trusted.example";
     const ProgramFolders folders = ProgramFoldersOf(f.dir.path());
-    ProgramOwners owners(ProgramHosts{side, side, side}, folders, settings, ChatSettings());
+    ProgramOwners owners(ProgramHosts{side, side.reviewWindow, side.sqlHost}, folders, settings,
+                         ChatSettings());
     EXPECT_EQ(owners.browser.FChromeExe, "/opt/browser");
     EXPECT_EQ(owners.browser.FProfileDir, "/tmp/profile");
     EXPECT_EQ(owners.browser.FCdpPort, 4321);
@@ -42,8 +43,8 @@ TEST(ProgramOwners, EachOwnerIsHandedItsOwnSettings) {
 TEST(ProgramOwners, WithoutWidgetsTheOwnersStillRun) {
     testsupport::ProgramFolderFixture f;
     testsupport::TestWindow side;
-    ProgramOwners owners(ProgramHosts{side, side, side}, ProgramFoldersOf(f.dir.path()), ProgramSettings(),
-                         ChatSettings());
+    ProgramOwners owners(ProgramHosts{side, side.reviewWindow, side.sqlHost}, ProgramFoldersOf(f.dir.path()),
+                         ProgramSettings(), ChatSettings());
     side.owners = &owners;
     owners.LoadTokenFile();
     // The echo of a command and its failure have no memo to go to.
@@ -66,8 +67,8 @@ TEST(ProgramOwners, TheChatPostPaintsTheWindowsUnderTheBusyCursorWhileItWaits) {
     ChatSettings chatSettings;
     chatSettings.baseUrl = chat.baseUrl();
     chatSettings.caFile = chat.caFile();
-    ProgramOwners owners(ProgramHosts{side, side, side}, ProgramFoldersOf(f.dir.path()), ProgramSettings(),
-                         chatSettings);
+    ProgramOwners owners(ProgramHosts{side, side.reviewWindow, side.sqlHost}, ProgramFoldersOf(f.dir.path()),
+                         ProgramSettings(), chatSettings);
     testsupport::PaintProbe probe;
     probe.Dirty();
     owners.chat.InitChatHeadersOnce();

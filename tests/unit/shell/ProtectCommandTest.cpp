@@ -1,11 +1,11 @@
 // The morvexa-protect command: what it prints opens with the same key file and entropy.
 #include "platform/protect/Protect.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Utf16Le.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -53,7 +53,7 @@ class ProtectCommandTest : public testing::Test {
         return run(input, args, config_.path());
     }
 
-    QString keyFile() const { return config_.filePath(QStringLiteral("morvexa/protect.key")); }
+    QString keyFile() const { return config_.file(QStringLiteral("morvexa/protect.key")); }
 
     // The printed value opened with the key file and the entropy text.
     std::optional<QString> open(const CommandResult& r, const QString& entropy) const {
@@ -70,7 +70,7 @@ class ProtectCommandTest : public testing::Test {
         return QString(reinterpret_cast<const QChar*>(plain->constData()), plain->size() / 2);
     }
 
-    QTemporaryDir config_;
+    testsupport::TempDir config_;
 };
 
 struct CommandCase {
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProtectCommandTest, KeyFolderThatCannotBeMadeFails) {
     // The configuration folder is a plain file, so no key can be created under it.
-    const QString blocker = config_.filePath(QStringLiteral("blocker"));
+    const QString blocker = config_.file(QStringLiteral("blocker"));
     QFile f(blocker);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();

@@ -1,9 +1,9 @@
 #include "platform/files/Files.h"
+#include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 
 class FilesTest : public ::testing::Test {
   protected:
-    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString Path(const QString& name) const { return dir_.file(name); }
 
     void Put(const QString& name, const QByteArray& bytes) const {
         QFile file(Path(name));
@@ -32,7 +32,7 @@ class FilesTest : public ::testing::Test {
         return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir dir_;
+    testsupport::TempDir dir_;
 };
 
 TEST(ProgramFolder, IsTheExecutablesFolderUnlessATestSetsOne) {

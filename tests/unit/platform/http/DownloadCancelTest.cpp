@@ -1,9 +1,9 @@
 #include "platform/http/Download.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/HttpRequest.h"
+#include "tests/support/TempDir.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using testsupport::FakeHttpServer;
@@ -15,13 +15,13 @@ TEST(DownloadCancel, AStalledTransferEndsWhenTheCallerCancelsAndLeavesNoFile) {
     never.neverAnswer = true;
     server.SetReply("/never", never);
 
-    QTemporaryDir dir;
+    testsupport::TempDir dir;
     ASSERT_TRUE(dir.isValid());
     // Far beyond the test: only the cancel can end it.
     const plat::http::Request request = testsupport::RequestFor(server.Url(QStringLiteral("/never")), 600000);
     int asked = 0;
-    const auto result = plat::http::Download(request, dir.filePath(QStringLiteral("out.bin")),
-                                             [&asked] { return ++asked > 2; });
+    const auto result =
+        plat::http::Download(request, dir.file(QStringLiteral("out.bin")), [&asked] { return ++asked > 2; });
     EXPECT_EQ(result.error, plat::http::DownloadError::Cancelled);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

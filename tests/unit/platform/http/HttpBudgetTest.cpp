@@ -5,11 +5,11 @@
 #include "platform/http/HttpClient.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/HttpRequest.h"
+#include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using plat::http::Error;
@@ -36,17 +36,17 @@ TEST_P(MethodTest, ATricklingTransferEndsWhenTheCallerCancels) {
     trickle.trickleMs = 1000;
     server.SetReply("/slow", trickle);
 
-    QElapsedTimer clock;
-    clock.start();
-    const auto afterTwoSeconds = [&clock] { return clock.elapsed() > 2000; };
+    // Cancelled once the body has begun to trickle.
+    const auto trickling = [&server] { return server.BodyBytesSent() >= 2; };
     const plat::http::Response response =
-        Send(GetParam(), RequestFor(server.Url(QStringLiteral("/slow")), kLongMs), afterTwoSeconds);
-    EXPECT_LT(clock.elapsed(), 20000);
+        Send(GetParam(), RequestFor(server.Url(QStringLiteral("/slow")), kLongMs), trickling);
     EXPECT_EQ(response.error, Error::Cancelled);
     EXPECT_EQ(response.errorText, QStringLiteral("cancelled"));
     EXPECT_TRUE(response.body.isEmpty());
     ASSERT_TRUE(server.WaitForReplyEnds(1));
     EXPECT_FALSE(server.RepliesSentWhole()[0]);
+    // The transfer ended soon after the cancel: most of the body was never sent.
+    EXPECT_LT(server.BodyBytesSent(), trickle.body.size() / 2);
 }
 
 TEST_P(MethodTest, ABodyOverTheCapIsRefusedBeforeItIsAllSent) {
@@ -96,8 +96,10 @@ TEST_P(SecretUrlTest, ASecretGoesOnlyOverHttpsOrToALoopbackHost) {
     EXPECT_EQ(plat::http::MaySendSecretTo(url), GetParam().allowed);
     if (GetParam().allowed)
         return;
-    // Refused before any connection: none of these hosts would answer within the time-outs.
+    // Refused before any connection: none of these hosts would answer, and a connection tried
+    // would wait out its time-out of a minute.
     plat::http::Request request = RequestFor(url, kLongMs);
+    request.connectTimeoutMs = kLongMs;
     request.carriesSecret = true;
     QElapsedTimer clock;
     clock.start();
@@ -111,10 +113,10 @@ TEST_P(SecretUrlTest, ASecretGoesOnlyOverHttpsOrToALoopbackHost) {
             << response.errorText.toStdString();
         EXPECT_EQ(response.status, 0);
     }
-    QTemporaryDir dir;
-    const auto download = plat::http::Download(request, dir.filePath(QStringLiteral("f")));
+    testsupport::TempDir dir;
+    const auto download = plat::http::Download(request, dir.file(QStringLiteral("f")));
     EXPECT_EQ(download.error, plat::http::DownloadError::Request);
-    EXPECT_LT(clock.elapsed(), 1500); // less than one connect time-out
+    EXPECT_LT(clock.elapsed(), kLongMs / 2); // far less than one connect time-out
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,13 +159,14 @@ TEST(HttpSecretTest, ASecretsRedirectsAreCheckedBeforeEachHop) {
     request.carriesSecret = true;
     request.followRedirects = true;
     request.headers = {{"Authorization", "Bearer K"}, {"X-Kept", "1"}};
+    request.connectTimeoutMs = kLongMs; // what a connection to the refused hop would wait out
     QElapsedTimer clock;
     clock.start();
     const plat::http::Response refused = plat::http::Get(request);
     EXPECT_EQ(refused.error, Error::Insecure) << refused.errorText.toStdString();
     EXPECT_EQ(refused.errorText, QStringLiteral("refused to send a key over plain http to 192.0.2.1: use "
                                                 "https (plain http only to a loopback address)"));
-    EXPECT_LT(clock.elapsed(), 1500); // no connection was tried
+    EXPECT_LT(clock.elapsed(), kLongMs / 2); // no connection was tried
 
     request.url = server.Url(QStringLiteral("/to-same"));
     const plat::http::Response same = plat::http::Get(request);
@@ -222,8 +225,8 @@ TEST(HttpBudgetTest, ADownloadKeepsItsCapAndTheStatusAskedFor) {
         SCOPED_TRACE(c.what);
         FakeHttpServer server;
         server.SetReply("/f", c.reply);
-        QTemporaryDir dir;
-        const QString target = dir.filePath(QStringLiteral("f.zip"));
+        testsupport::TempDir dir;
+        const QString target = dir.file(QStringLiteral("f.zip"));
         QFile earlier(target);
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
         earlier.close();
@@ -241,7 +244,7 @@ TEST(HttpBudgetTest, ADownloadKeepsItsCapAndTheStatusAskedFor) {
 }
 
 TEST(HttpBudgetTest, LeftoverPartFilesOfOneTargetAreRemoved) {
-    QTemporaryDir dir;
+    testsupport::TempDir dir;
     const QStringList names = {QStringLiteral("f.zip.part1a2b"),
                                QStringLiteral("f.zip.partffffffff"),
                                QStringLiteral("f.zip.part123456789"),
@@ -250,10 +253,10 @@ TEST(HttpBudgetTest, LeftoverPartFilesOfOneTargetAreRemoved) {
                                QStringLiteral("g.zip.part12"),
                                QStringLiteral("f.zip")};
     for (const QString& name : names) {
-        QFile file(dir.filePath(name));
+        QFile file(dir.file(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    plat::http::RemoveLeftoverPartFiles(dir.filePath(QStringLiteral("f.zip")));
+    plat::http::RemoveLeftoverPartFiles(dir.file(QStringLiteral("f.zip")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("f.zip"), QStringLiteral("f.zip.part"),
                            QStringLiteral("f.zip.part123456789"), QStringLiteral("f.zip.partZZ"),

@@ -1,9 +1,9 @@
 #include "platform/http/HttpClient.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/HttpRequest.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
@@ -18,7 +18,7 @@ namespace {
 // The authority's certificate written to a file a request can name as its CA file.
 class CaFile {
   public:
-    explicit CaFile(const QByteArray& pem) : path_(dir_.filePath(QStringLiteral("ca.pem"))) {
+    explicit CaFile(const QByteArray& pem) : path_(dir_.file(QStringLiteral("ca.pem"))) {
         QFile file(path_);
         if (file.open(QIODevice::WriteOnly))
             file.write(pem);
@@ -26,7 +26,7 @@ class CaFile {
     const QString& path() const { return path_; }
 
   private:
-    QTemporaryDir dir_;
+    testsupport::TempDir dir_;
     QString path_;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // A temporary folder holding one settings file, written and read as raw bytes.
+#include "tests/support/TempDir.h"
+
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // A text written in the source as UTF-8.
@@ -12,7 +13,7 @@ inline QString U(const char* utf8) {
 
 class IniFileTest : public ::testing::Test {
   protected:
-    QString IniPath() const { return dir_.filePath(QStringLiteral("config.ini")); }
+    QString IniPath() const { return dir_.file(QStringLiteral("config.ini")); }
 
     void PutBytes(const QByteArray& bytes) const {
         QFile file(IniPath());
@@ -26,5 +27,5 @@ class IniFileTest : public ::testing::Test {
         return file.readAll();
     }
 
-    QTemporaryDir dir_;
+    testsupport::TempDir dir_;
 };

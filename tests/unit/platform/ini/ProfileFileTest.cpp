@@ -1,6 +1,7 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/text/Exception.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Utf16Le.h"
 #include "tests/unit/platform/ini/IniTestFiles.h"
 
@@ -238,7 +239,7 @@ TEST_F(ProfileFileTest, WriteStringThrowsWhenTheFileCannotBeWritten) {
     EXPECT_TRUE(QFileInfo(IniPath()).isDir());
 
     // A regular file where its folder should be.
-    const QString blocker = dir_.filePath(QStringLiteral("notafolder"));
+    const QString blocker = dir_.file(QStringLiteral("notafolder"));
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();

@@ -54,8 +54,8 @@ TEST(ChildProcess, WaitingForALineEndsWhenTheStreamEnds) {
                             {QStringLiteral("-c"), QStringLiteral("echo other >&2")}, nullptr, true));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(child.WaitForErrorLine("listening", 20000, nullptr));
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(child.WaitForErrorLine("listening", 120000, nullptr));
+    EXPECT_LT(clock.elapsed(), 60000); // the stream's end, not the deadline, ended it
 }
 
 TEST(ChildProcess, WithoutCaptureThereIsNoLineToWaitFor) {

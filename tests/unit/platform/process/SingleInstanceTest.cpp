@@ -1,11 +1,11 @@
 #include "platform/process/SingleInstance.h"
+#include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -14,6 +14,11 @@
 #include <unistd.h>
 
 namespace {
+
+// The folder's path as the environment names it: no closing slash.
+QString folderOf(const testsupport::TempDir& dir) {
+    return QDir::cleanPath(dir.path());
+}
 
 constexpr char kNameVar[] = "MORVEXA_TEST_LOCK_NAME";
 
@@ -98,7 +103,7 @@ class SingleInstanceTest : public testing::Test {
         ASSERT_TRUE(runtime_.isValid());
         hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         oldRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folderOf(runtime_)));
     }
     void TearDown() override {
         if (hadRuntime_)
@@ -110,7 +115,7 @@ class SingleInstanceTest : public testing::Test {
         return QStringLiteral("morvexa-test-%1-%2").arg(::getpid()).arg(QLatin1String(tag));
     }
 
-    QTemporaryDir runtime_;
+    testsupport::TempDir runtime_;
     bool hadRuntime_ = false;
     QByteArray oldRuntime_;
 };
@@ -119,7 +124,7 @@ TEST_F(SingleInstanceTest, SecondProcessIsRefusedUntilTheFirstReleases) {
     const QString name = uniqueName("pair");
     plat::SingleInstanceLock mine;
 
-    Holder first(name, runtime_.path());
+    Holder first(name, folderOf(runtime_));
     ASSERT_EQ(first.next(), QStringLiteral("held"));
     EXPECT_FALSE(mine.TryAcquire(name));
     EXPECT_FALSE(mine.held());
@@ -127,19 +132,19 @@ TEST_F(SingleInstanceTest, SecondProcessIsRefusedUntilTheFirstReleases) {
     ASSERT_EQ(first.next(), QStringLiteral("released"));
     EXPECT_TRUE(mine.TryAcquire(name));
     EXPECT_TRUE(mine.held());
-    EXPECT_TRUE(QFile::exists(runtime_.filePath(name + QStringLiteral(".lock"))));
+    EXPECT_TRUE(QFile::exists(runtime_.file(name + QStringLiteral(".lock"))));
 
-    Holder second(name, runtime_.path());
+    Holder second(name, folderOf(runtime_));
     EXPECT_EQ(second.next(), QStringLiteral("refused"));
     mine.Release();
     EXPECT_FALSE(mine.held());
-    Holder third(name, runtime_.path());
+    Holder third(name, folderOf(runtime_));
     EXPECT_EQ(third.next(), QStringLiteral("held"));
 }
 
 TEST_F(SingleInstanceTest, LockDiesWithItsProcess) {
     const QString name = uniqueName("dies");
-    Holder holder(name, runtime_.path());
+    Holder holder(name, folderOf(runtime_));
     ASSERT_EQ(holder.next(), QStringLiteral("held"));
     plat::SingleInstanceLock mine;
     EXPECT_FALSE(mine.TryAcquire(name));
@@ -149,7 +154,7 @@ TEST_F(SingleInstanceTest, LockDiesWithItsProcess) {
 }
 
 TEST_F(SingleInstanceTest, DifferentNamesDoNotCollide) {
-    Holder holder(uniqueName("one"), runtime_.path());
+    Holder holder(uniqueName("one"), folderOf(runtime_));
     ASSERT_EQ(holder.next(), QStringLiteral("held"));
     plat::SingleInstanceLock mine;
     EXPECT_TRUE(mine.TryAcquire(uniqueName("two")));
@@ -179,16 +184,16 @@ TEST_F(SingleInstanceTest, UnopenableLockFileIsRefused) {
 }
 
 TEST_F(SingleInstanceTest, LockFolderIsTheRuntimeFolderElseAFolderOfTheUsersOwn) {
-    QTemporaryDir temp;
+    testsupport::TempDir temp;
     ASSERT_TRUE(temp.isValid());
     const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
-    const QString perUser = temp.path() + QStringLiteral("/runtime-%1").arg(::getuid());
+    qputenv("TMPDIR", QFile::encodeName(folderOf(temp)));
+    const QString perUser = folderOf(temp) + QStringLiteral("/runtime-%1").arg(::getuid());
 
-    EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), runtime_.path());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.filePath(QStringLiteral("missing"))));
+    EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), folderOf(runtime_));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.file(QStringLiteral("missing"))));
     EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), perUser);
-    QFile file(runtime_.filePath(QStringLiteral("file")));
+    QFile file(runtime_.file(QStringLiteral("file")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(file.fileName()));
     EXPECT_EQ(plat::SingleInstanceLock::LockFolder(), perUser);

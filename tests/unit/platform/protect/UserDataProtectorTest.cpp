@@ -1,9 +1,9 @@
 #include "platform/protect/Protect.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Utf16Le.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -23,9 +23,9 @@ mode_t ModeOf(const QString& path) {
 class UserDataProtectorTest : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString path(const QString& rel) const { return dir_.filePath(rel); }
+    QString path(const QString& rel) const { return dir_.file(rel); }
 
-    QTemporaryDir dir_;
+    testsupport::TempDir dir_;
     const QByteArray secret_ = Utf16Le(QStringLiteral("sk-秘密-key"));
     const QByteArray entropy_ = Utf16Le(QStringLiteral("PinLeaf_71539860_4"));
 };

@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -33,11 +32,9 @@ struct SocketPair {
     int fds[2] = {-1, -1};
 };
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
+// More wake-ups of a wait than an idle one takes: the readable descriptor's spin of at most
+// kSpinLimitUs, the post and the deadline come to a few dozen at most.
+constexpr int kIdleWakes = 1000;
 
 } // namespace
 
@@ -72,16 +69,17 @@ TEST(ReadinessWake, AReadableDescriptorWithNothingPostedLeavesTheThreadIdle) {
     plat::ReadinessWake wake(pair.fds[0]);
     // Readable from now on, and nobody reads it: a large message still on its way looks so.
     ASSERT_EQ(::write(pair.fds[1], "x", 1), 1);
-    const double before = threadCpuMs();
-    plat::ProcessEventsUntil([] { return false; }, 300);
-    EXPECT_LT(threadCpuMs() - before, 100.0);
+    // An idle wait wakes a few times; one kept busy by the descriptor, thousands of times.
+    int wakes = 0;
+    plat::ProcessEventsUntil([&] { return ++wakes, false; }, 300);
+    EXPECT_LT(wakes, kIdleWakes);
 
     // A post makes the thread watch again; the descriptor is still readable, and one more
     // short wait gives it up again.
     std::thread poster([&] { plat::PostWindowMessage(&receiver, 1, 0, 0, QStringLiteral("late")); });
     poster.join();
-    const double again = threadCpuMs();
-    plat::ProcessEventsUntil([] { return false; }, 300);
-    EXPECT_LT(threadCpuMs() - again, 100.0);
+    wakes = 0;
+    plat::ProcessEventsUntil([&] { return ++wakes, false; }, 300);
+    EXPECT_LT(wakes, kIdleWakes);
     EXPECT_EQ(receiver.texts, QStringList{QStringLiteral("late")});
 }

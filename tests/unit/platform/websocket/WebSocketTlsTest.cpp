@@ -1,10 +1,10 @@
 #include "platform/websocket/WsConnection.h"
 #include "tests/support/FakeWebSocketServer.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/ThreadState.h"
 #include "tests/unit/platform/websocket/WsTestHelpers.h"
 #include <QFile>
-#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -22,7 +22,7 @@ namespace {
 class TrustedRoots {
   public:
     explicit TrustedRoots(const QByteArray& pem) {
-        const QString path = dir_.filePath(QStringLiteral("roots.pem"));
+        const QString path = dir_.file(QStringLiteral("roots.pem"));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(pem);
@@ -41,7 +41,7 @@ class TrustedRoots {
     }
 
   private:
-    QTemporaryDir dir_;
+    testsupport::TempDir dir_;
     bool hadOld_ = false;
     std::string old_;
 };

@@ -8,8 +8,8 @@
 #include "scripts/SqlChatCall.h"
 #include "scripts/SqlScriptEngine.h"
 #include "tests/support/FakeChatServer.h"
-#include "tests/support/core/RecordingSqlHost.h"
 #include "tests/support/core/TestDatabase.h"
+#include "tests/support/scripts/RecordingSqlHost.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,12 +1,11 @@
 #pragma once
-// The program's owners with their browser session started against a stand-in browser: a
+// The browser's owners with their session started against a stand-in browser: a
 // launched script that announces the loopback WebSocket server as its DevTools address and ends
 // when the program's connection to it closes, as a browser that was asked to close does. The
 // server answers /json/version with that address and every request with an empty result (the
 // page target "T" and its session "S" at the start-up), and records the texts the program sends.
 #include "tests/support/FakeWebSocketServer.h"
-#include "tests/support/core/FakeDevToolsFixture.h"
-#include "tests/support/core/OwnersFixture.h"
+#include "tests/support/browser/FakeDevToolsFixture.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -21,9 +20,10 @@ int AnswerAsStandIn(WsPeer& peer, const QByteArray& request);
 
 class StandInBrowserTest : public ::testing::Test {
   protected:
-    // Lines for the section Browser, and the command script, before the owners are built.
+    // Lines for the section Browser, before the owners are built.
     virtual QByteArray extraConfig() const { return {}; }
-    virtual QByteArray commandScript() const { return {}; }
+    // What a level above builds on the owners before the session starts.
+    virtual void BuildOnOwners() {}
 
     void SetUp() override;
     void TearDown() override;
@@ -35,8 +35,8 @@ class StandInBrowserTest : public ::testing::Test {
 
     SentTexts sent;
     FakeWebSocketServer server{[this](WsPeer& peer) { serve(peer); }, versionAnswering()};
-    OwnersFixture f;
-    ProgramOwners* owners = nullptr;
+    BrowserOwnersFixture f;
+    BrowserOwners* owners = nullptr;
 
   private:
     static WsHandshake versionAnswering();

@@ -9,7 +9,7 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/core/FakeRequestGrid.h"
+#include "tests/support/core/GridKinds.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,10 +1,9 @@
 #pragma once
-// The program's owners in a temporary program folder, with the DevTools connection going to a
+// The browser's owners in a temporary program folder, with the DevTools connection going to a
 // loopback WebSocket server that records every text the program sends and answers what a derived
 // fixture answers.
 #include "tests/support/FakeWebSocketServer.h"
-#include "tests/support/core/BrowserFixture.h"
-#include "tests/support/core/OwnersFixture.h"
+#include "tests/support/browser/BrowserOwnersFixture.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -32,7 +31,7 @@ class SentTexts {
     }
     // Waits until that many texts have arrived.
     bool waitFor(std::size_t count, int timeoutMs = 5000) const {
-        return testsupport::BrowserFixture::pumpUntil([&] { return texts().size() >= count; }, timeoutMs);
+        return PumpUntil([&] { return texts().size() >= count; }, timeoutMs);
     }
 
   private:
@@ -67,8 +66,8 @@ class FakeDevToolsTest : public ::testing::Test {
             Answer(peer, frame->payload);
         }
     }};
-    testsupport::OwnersFixture f;
-    ProgramOwners* owners = nullptr;
+    testsupport::BrowserOwnersFixture f;
+    BrowserOwners* owners = nullptr;
 };
 
 } // namespace testsupport

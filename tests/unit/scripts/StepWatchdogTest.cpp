@@ -1,17 +1,17 @@
 // The page-load watchdog of the step runner: a step or navigation that arms it while it runs
 // keeps its countdown.
-#include "tests/support/core/FormFixture.h"
-#include "tests/support/core/WindowProbe.h"
+#include "tests/unit/scripts/StepsFixture.h"
 
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(StepWatchdog, ASecondArmingKeepsTheRunningCountdown) {
-    testsupport::FormFixture f;
+    testsupport::BrowserOwnersFixture f;
     f.dir.write("config.ini", "[Browser]\r\nSaveLog=1\r\n");
-    TForm1* form = f.build();
-    StepRunner& steps = WindowProbe::owners(*form).steps;
+    scriptstest::StepsOnBrowser onOwners(*f.build());
+    StepRunner& steps = onOwners.steps;
+    QObject* form = f.window.get();
     steps.FTimeout = 600;
     // Armed at 0 and again at 300: the watchdog still fires at 600, before the look at 750.
     // Timers fire in the order of their deadlines, also on a busy machine.

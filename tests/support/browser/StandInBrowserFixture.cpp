@@ -1,6 +1,4 @@
-#include "tests/support/core/StandInBrowserFixture.h"
-
-#include "tests/support/core/BrowserFixture.h"
+#include "tests/support/browser/StandInBrowserFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -45,8 +43,8 @@ void StandInBrowserTest::SetUp() {
                                   "' >&2\nexec sleep 60\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     WriteBrowserConfig(f.dir, extraConfig() + "ChromeExe=" + script.toUtf8() + "\r\n");
-    f.dir.write("cmd.txt", commandScript());
     owners = f.build();
+    BuildOnOwners();
     ASSERT_TRUE(owners->browserSession.InitCDPOnce()) << f.logText().toStdString();
     // The binding's reply, the start-up's last, is sent once its request is recorded.
     startTexts_ = sent.texts().size();
