@@ -1,5 +1,6 @@
 // Whether Qt's platform plugin could start, judged before Qt starts, on the test's display.
 #include "platform/desktop/DisplayCheck.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -7,32 +8,7 @@
 using plat::desktop::DisplayAvailable;
 using plat::desktop::QtPlatformCandidates;
 
-namespace {
-
-// Sets (or, with null, removes) an environment variable while it lives.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
-        old_ = qgetenv(name);
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
-} // namespace
+using testsupport::ScopedEnv;
 
 TEST(DisplayCheck, TheCommandLineThenTheEnvironmentNameThePlugins) {
     const ScopedEnv session("XDG_SESSION_TYPE", nullptr);

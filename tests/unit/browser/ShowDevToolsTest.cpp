@@ -1,36 +1,12 @@
 // The developer-tools action where it cannot press a key: no browser, or no X11 display.
 #include "ActionFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <unistd.h>
 
 using actiontest::ActionTest;
 
-namespace {
-
-// Sets or removes environment variables for the scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
-        old_ = qgetenv(name);
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
-} // namespace
+using testsupport::ScopedEnv;
 
 TEST_F(ActionTest, WithoutABrowserOnlyTheFirstLineIsLogged) {
     owners->browser.ChromePid = 0;
