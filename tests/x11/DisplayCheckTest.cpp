@@ -25,6 +25,11 @@ TEST(DisplayCheck, TheCommandLineThenTheEnvironmentNameThePlugins) {
 TEST(DisplayCheck, APluginThatNeedsADisplayNeedsOneThatOpens) {
     const QByteArray display = qgetenv("DISPLAY");
     ASSERT_FALSE(display.isEmpty()) << "the x11 tests run on a display";
+    // The test's own connection for its whole length: a server that resets when its last client
+    // leaves would otherwise reset after each check, and refuse the next one while it does.
+    const plat::desktop::DisplayProbe held(
+        QStringList{QStringLiteral("morvexa"), QStringLiteral("-platform"), QStringLiteral("xcb")});
+    ASSERT_TRUE(held.available());
     const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     const ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent");
     const struct {
