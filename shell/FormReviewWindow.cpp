@@ -17,7 +17,7 @@ void FormReviewWindow::WriteLogLine(const QString& text) {
 }
 
 void FormReviewWindow::SetToken(const QString& name, const QString& value) {
-    form_.owners_->tokens.SetToken(name, value);
+    form_.owners_->SetToken(name, value);
 }
 
 void FormReviewWindow::SaveChatGPTLog(const QString& prefix, const QString& text) {
@@ -64,9 +64,9 @@ plat::DialogResult FormReviewWindow::ShowDialog(const QString& text, plat::Dialo
 }
 
 void FormReviewWindow::SetStepWaiting() {
-    form_.owners_->steps.FStepWaiting = true;
+    form_.owners_->SetStepWaiting();
 }
 
 void FormReviewWindow::ReleaseStep() {
-    form_.owners_->steps.ReleaseStep();
+    form_.owners_->ReleaseStep();
 }

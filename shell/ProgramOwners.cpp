@@ -83,10 +83,11 @@ void ProgramOwners::BuildGenerator(const GeneratorControls& controls, const Chat
     generator = std::make_unique<GeneratorRun>(controls, std::move(generatorSettings));
 }
 
-ClosingBrowser ProgramOwners::CloseBrowser() {
+ClosingBrowser ProgramOwners::CloseBrowser(PendingCaptures pending) {
     // Captures asked for before the close (a signal's close too) are written first.
     try {
-        browserSession.WaitForCaptures(QStringLiteral("FormClose"));
+        if (pending == PendingCaptures::Write)
+            browserSession.WaitForCaptures(QStringLiteral("FormClose"));
     } catch (...) {
     }
     try {
@@ -94,8 +95,7 @@ ClosingBrowser ProgramOwners::CloseBrowser() {
     } catch (...) {
     }
     try {
-        cdp.StopReaderThread();
-        cdp.CloseDevToolsSocket();
+        StopReader();
     } catch (...) {
     }
     // The browser ends with the program: it was asked to close, and whoever holds it ends
@@ -106,6 +106,63 @@ ClosingBrowser ProgramOwners::CloseBrowser() {
 void ProgramOwners::OpenAddress(const QString& url) {
     WriteLog(QStringLiteral("Go - URL=") + url);
     steps.OpenUrlStep(url);
+}
+
+void ProgramOwners::SetUpNetworkGrid() {
+    network.SetupNetworkGrid();
+    network.ResetNetworkGrid();
+}
+
+void ProgramOwners::StartSession() {
+    // The program is ending: no browser is started for it.
+    if (browserSession.FCdpReady() || plat::TerminationRequested())
+        return;
+    // A start that the termination request stopped is no failed run: the close follows.
+    if (!browserSession.InitCDPOnce() && !plat::TerminationRequested()) {
+        WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
+        steps.RunFailed(QStringLiteral("the browser session did not start"));
+    }
+}
+
+void ProgramOwners::RunReview() {
+    review.BtnRecv1Click();
+}
+
+void ProgramOwners::SetReportWindow(TChatGPT* window) {
+    if (generator)
+        generator->SetReportWindow(window);
+}
+
+bool ProgramOwners::RunEndsFailed() const {
+    return steps.RunEndsFailed();
+}
+
+bool ProgramOwners::AbandonWaits() {
+    if (cdp.ActiveWaits() == 0)
+        return false;
+    cdp.AbandonWaits();
+    return true;
+}
+
+void ProgramOwners::ReleaseTokens() {
+    tokens.FTokens.reset();
+}
+
+void ProgramOwners::SetToken(const QString& name, const QString& value) {
+    tokens.SetToken(name, value);
+}
+
+void ProgramOwners::SetStepWaiting() {
+    steps.FStepWaiting = true;
+}
+
+void ProgramOwners::ReleaseStep() {
+    steps.ReleaseStep();
+}
+
+void ProgramOwners::StopReader() {
+    cdp.StopReaderThread();
+    cdp.CloseDevToolsSocket();
 }
 
 void ProgramOwners::OnWindowMessage(plat::WindowMessageEvent& message) {

@@ -31,7 +31,7 @@ TestWindow::TestWindow()
     reviewWindow.onLogLine = log;
     reviewWindow.onToken = [this](const QString& name, const QString& value) {
         if (owners)
-            owners->tokens.SetToken(name, value);
+            owners->SetToken(name, value);
     };
     reviewWindow.saveChatLog = saveChatLog;
     reviewWindow.onPump = [] { plat::ProcessMessages(); };
@@ -42,9 +42,9 @@ TestWindow::TestWindow()
         if (!owners)
             return;
         if (waiting)
-            owners->steps.FStepWaiting = true;
+            owners->SetStepWaiting();
         else
-            owners->steps.ReleaseStep();
+            owners->ReleaseStep();
     };
     sqlHost.onLogLine = log;
     sqlHost.onMemo = [this](const QString& text) { Memo1Lines->SetText(text); };
@@ -90,8 +90,7 @@ ProgramOwners* OwnersFixture::build(bool setUpGrid) {
     OpenDataLog(folders);
     RunConstructionStep([&] { owners_->OpenDatabase(ReadDatabaseSettings(ini)); });
     if (setUpGrid) {
-        owners_->network.SetupNetworkGrid();
-        owners_->network.ResetNetworkGrid();
+        owners_->SetUpNetworkGrid();
     }
     return owners_.get();
 }
@@ -104,10 +103,8 @@ void OwnersFixture::close() {
 }
 
 void OwnersFixture::destroy() {
-    if (owners_) {
-        owners_->cdp.StopReaderThread();
-        owners_->cdp.CloseDevToolsSocket();
-    }
+    if (owners_)
+        owners_->StopReader();
     window->sqlHost.released = true;
     owners_.reset();
     window->owners = nullptr;
