@@ -31,7 +31,7 @@ ProgramOwners::ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& pr
       chat(
           chatSettings, settings.apiKey, [](const QString& line) { WriteLog(line); },
           plat::TerminationRequested, kChatUserAgent, plat::RunBlockingCall),
-      review(hosts.reviewWindow, chat, folders.exe, settings.model),
+      review(hosts.reviewWindow, chat, tokens, *this, folders.exe, folders.chatLog, settings.model),
       sqlChat(chat, tokens, hosts.sqlHost, settings.model),
       sql(SQLConnection, tokens, hosts.sqlHost, sqlChat),
       natives(NativeCommandOwners{&page, &cdp, &tokens, hosts.memo, &desktop, hosts.mainWindow,
@@ -148,18 +148,6 @@ void ProgramOwners::ReleaseTokens() {
     tokens.FTokens.reset();
 }
 
-void ProgramOwners::SetToken(const QString& name, const QString& value) {
-    tokens.SetToken(name, value);
-}
-
-void ProgramOwners::SetStepWaiting() {
-    steps.FStepWaiting = true;
-}
-
-void ProgramOwners::ReleaseStep() {
-    steps.ReleaseStep();
-}
-
 void ProgramOwners::StopReader() {
     cdp.StopReaderThread();
     cdp.CloseDevToolsSocket();
@@ -228,4 +216,12 @@ void ProgramOwners::NavigationFailed(const QString& url, const QString& reason, 
         failedLoaderId_ = loaderId;
     }
     view_.NavigationFailed(steps.NavigationFailed(url, reason));
+}
+
+void ProgramOwners::SetStepWaiting() {
+    steps.FStepWaiting = true;
+}
+
+void ProgramOwners::ReleaseStep() {
+    steps.ReleaseStep();
 }

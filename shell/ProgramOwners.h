@@ -6,6 +6,7 @@
 // engine's chat call on it, the SQL script engine, the native commands, the bridge, the step runner, and
 // the page generator once it is handed its controls. It needs no window: it is handed the window's side
 // through small interfaces, the program folders and the settings, so tests build it with fakes.
+// The owners are private: the window asks for what it does with them by name.
 #include "bridge/PageBridge.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserProcess.h"
@@ -22,6 +23,7 @@
 #include "core/ProgramFolders.h"
 #include "core/ProgramSettings.h"
 #include "core/TokenList.h"
+#include "core/WaitingStep.h"
 #include "generator/GeneratorRun.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -68,7 +70,7 @@ struct ProgramHosts {
     QWidget* mainWindow = nullptr;    // the window the native commands bring to the front
 };
 
-class ProgramOwners : private BrowserEvents {
+class ProgramOwners : private BrowserEvents, private WaitingStep {
   public:
     // chat: the section ChatGPT (the defaults when the settings file could not be read).
     ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& folders, const ProgramSettings& settings,
@@ -110,11 +112,6 @@ class ProgramOwners : private BrowserEvents {
     bool AbandonWaits();
     // The token list goes with the window's close.
     void ReleaseTokens();
-    // The review's side of the window: the token list's SetToken, the script step's wait and
-    // its release.
-    void SetToken(const QString& name, const QString& value);
-    void SetStepWaiting();
-    void ReleaseStep();
     // What becomes of the captures still due when the browser closes.
     enum class PendingCaptures { Write, Drop };
     // The browser's shutdown, for every end of the program: the captures still due are written
@@ -170,6 +167,9 @@ class ProgramOwners : private BrowserEvents {
     void StepReported() override;
     void ConnectionLost() override;
     void NavigationFailed(const QString& url, const QString& reason, const QString& loaderId) override;
+    // The script step a page's review holds: the step runner's.
+    void SetStepWaiting() override;
+    void ReleaseStep() override;
 
     BrowserView& view_;
     // The loader whose failure was told last: its navigation's reply and its document's

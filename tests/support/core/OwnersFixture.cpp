@@ -29,22 +29,9 @@ TestWindow::TestWindow()
         SaveChatLogFile(chatLogFolder, prefix, text);
     };
     reviewWindow.onLogLine = log;
-    reviewWindow.onToken = [this](const QString& name, const QString& value) {
-        if (owners)
-            owners->SetToken(name, value);
-    };
-    reviewWindow.saveChatLog = saveChatLog;
     reviewWindow.onPump = [] { plat::ProcessMessages(); };
     reviewWindow.showDialog = [this](const QString& text, plat::DialogButtons buttons) {
         return plat::ShowMessageDialog(mainWindow, QApplication::applicationName(), text, buttons);
-    };
-    reviewWindow.onStepWaiting = [this](bool waiting) {
-        if (!owners)
-            return;
-        if (waiting)
-            owners->SetStepWaiting();
-        else
-            owners->ReleaseStep();
     };
     sqlHost.onLogLine = log;
     sqlHost.onMemo = [this](const QString& text) { Memo1Lines->SetText(text); };
