@@ -91,11 +91,7 @@ ClosingBrowser ProgramOwners::CloseBrowser(PendingCaptures pending) {
     } catch (...) {
     }
     try {
-        browserSession.SendBrowserClose();
-    } catch (...) {
-    }
-    try {
-        StopReader();
+        browserSession.CloseBrowserConnection();
     } catch (...) {
     }
     // The browser ends with the program: it was asked to close, and whoever holds it ends
@@ -149,8 +145,7 @@ void ProgramOwners::ReleaseTokens() {
 }
 
 void ProgramOwners::StopReader() {
-    cdp.StopReaderThread();
-    cdp.CloseDevToolsSocket();
+    cdp.Disconnect();
 }
 
 void ProgramOwners::OnWindowMessage(plat::WindowMessageEvent& message) {
