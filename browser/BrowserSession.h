@@ -29,6 +29,9 @@ class BrowserSession {
     // Asks the browser to close when a page session exists and the connection is open;
     // catches its own failures.
     void SendBrowserClose();
+    // The browser's close and the connection's end, in this order: asked while the connection
+    // is still open, the browser ends by itself.
+    void CloseBrowserConnection();
     // Closes the page target, asks the browser to close, stops the reader, closes the
     // socket and posts WM_CLOSE.
     void CloseBrowserAndExit();

@@ -23,6 +23,11 @@ void BrowserSession::SendBrowserClose() {
     }
 }
 
+void BrowserSession::CloseBrowserConnection() {
+    SendBrowserClose();
+    cdp_.Disconnect();
+}
+
 void BrowserSession::WaitForCaptures(const QString& who) {
     // A capture asked for before the end is written before the connection closes.
     const auto capturesPending = [this] { return captures_.HasPendingCaptures(); };
@@ -47,11 +52,8 @@ void BrowserSession::CloseBrowserAndExit() {
             WriteLog(QStringLiteral("CloseBrowserAndExit - send: ") + request);
             cdp_.SendCDP(request);
         }
-        // Asked while the connection is still open, the browser ends by itself, and the
-        // window's close returns as soon as its process has ended.
-        SendBrowserClose();
-        cdp_.StopReaderThread();
-        cdp_.CloseDevToolsSocket();
+        // The window's close returns as soon as the browser's process has ended.
+        CloseBrowserConnection();
         WriteLog(QStringLiteral("CloseBrowserAndExit - WS closed"));
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("CloseBrowserAndExit EX: ") + e.message());

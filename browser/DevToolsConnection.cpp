@@ -14,8 +14,7 @@
 DevToolsConnection::DevToolsConnection(const void* window) : window_(window) {}
 
 DevToolsConnection::~DevToolsConnection() {
-    StopReaderThread();
-    CloseDevToolsSocket();
+    Disconnect();
 }
 
 NestedWait::NestedWait(DevToolsConnection& connection) : connection_(connection) {
@@ -126,6 +125,11 @@ void DevToolsConnection::StopReaderThread() {
     if (CDPSocket_.IsOpen())
         plat::ShutdownWebSocket(CDPSocket_);
     reader_.reset();
+}
+
+void DevToolsConnection::Disconnect() {
+    StopReaderThread();
+    CloseDevToolsSocket();
 }
 
 void DevToolsConnection::CloseDevToolsSocket() {

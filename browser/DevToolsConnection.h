@@ -69,6 +69,9 @@ class DevToolsConnection {
     bool ReaderThreadRunning() const { return reader_ != nullptr; }
     // Closes the WebSocket, when it is open.
     void CloseDevToolsSocket();
+    // The connection's end: the reader thread is stopped before the socket closes, so it never
+    // receives on a closed socket.
+    void Disconnect();
 
   private:
     friend class NestedWait;

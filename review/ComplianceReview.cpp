@@ -38,16 +38,19 @@ void CopyReplacing(const QString& from, const QString& to) {
 
 } // namespace
 
-ComplianceReview::ComplianceReview(ReviewWindow& window, ChatCompletionClient& client, QString programFolder,
+ComplianceReview::ComplianceReview(ReviewWindow& window, ChatCompletionClient& client, TokenList& tokens,
+                                   WaitingStep& step, QString programFolder, QString chatLogFolder,
                                    QString model)
-    : window_(window), client_(client), programFolder_(std::move(programFolder)), model_(std::move(model)) {}
+    : window_(window), client_(client), tokens_(tokens), step_(step),
+      programFolder_(std::move(programFolder)), chatLogFolder_(std::move(chatLogFolder)),
+      model_(std::move(model)) {}
 
 void ComplianceReview::BtnRecv1Click() {
     RunReview(false);
 }
 
 void ComplianceReview::FendrelFile() {
-    window_.SetStepWaiting();
+    step_.SetStepWaiting();
     const QString failure = RunReview(true);
     if (!failure.isEmpty())
         throw plat::Exception(failure);
@@ -66,18 +69,18 @@ QString ComplianceReview::RunReview(bool releaseWithoutInput) {
         // A script whose page asked for the review must not wait for ever; a click leaves a
         // waiting step (a page still loading) as it is.
         if (releaseWithoutInput)
-            window_.ReleaseStep();
+            step_.ReleaseStep();
         return QStringLiteral("review input not found: ") + inputPath;
     }
     if (window_.ShowDialog(QStringLiteral("フェンドレルを実行します。\nよろしいですか？"),
                            plat::DialogButtons::YesNo) != plat::DialogResult::Yes) {
         window_.ProcessMessages();
-        window_.ReleaseStep();
+        step_.ReleaseStep();
         return QString();
     }
 
     const auto reset = [this] {
-        window_.ReleaseStep();
+        step_.ReleaseStep();
         window_.SetBusyCursor(false);
         window_.SetProgressPosition(0);
         window_.SetReviewButtonEnabled(true);

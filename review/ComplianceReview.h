@@ -1,9 +1,11 @@
 #pragma once
 // The compliance review: the review button (and the page bridge's FendrelFile), the review of
 // one text file into a result file, and the review request to the chat-completion service. The
-// program's composition (ProgramOwners) builds it on the window's ReviewWindow and the shared chat
-// client.
+// program's composition (ProgramOwners) builds it on the window's ReviewWindow, the shared chat
+// client, the token list and the script's waiting step.
 #include "chat/ChatCompletionClient.h"
+#include "core/TokenList.h"
+#include "core/WaitingStep.h"
 #include "review/ReviewWindow.h"
 
 #include <QString>
@@ -18,9 +20,11 @@ struct FendrelOutcome {
 
 class ComplianceReview {
   public:
-    // programFolder ends with "/"; model is the ChatGPT model setting (blank: the default).
-    ComplianceReview(ReviewWindow& window, ChatCompletionClient& client, QString programFolder,
-                     QString model);
+    // The answer's tokens go to tokens and its reply to the chat log folder (chatLogFolder);
+    // step is the script step a page's review holds. programFolder and chatLogFolder end with
+    // "/"; model is the ChatGPT model setting (blank: the default).
+    ComplianceReview(ReviewWindow& window, ChatCompletionClient& client, TokenList& tokens, WaitingStep& step,
+                     QString programFolder, QString chatLogFolder, QString model);
 
     // The review button's click: reviews output/text.txt after the user confirms. Lets a file
     // error of the copy or the deletion escape once the window is reset (the caller shows it).
@@ -46,6 +50,9 @@ class ComplianceReview {
 
     ReviewWindow& window_;
     ChatCompletionClient& client_;
+    TokenList& tokens_;
+    WaitingStep& step_;
     QString programFolder_;
+    QString chatLogFolder_;
     QString model_;
 };

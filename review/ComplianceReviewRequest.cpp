@@ -1,4 +1,5 @@
 // The review request: one text and the review prompt sent to the chat-completion service.
+#include "core/ChatLogFile.h"
 #include "platform/text/Exception.h"
 #include "review/ComplianceReview.h"
 #include "review/FendrelRequest.h"
@@ -29,9 +30,9 @@ FendrelOutcome ComplianceReview::CallChatGPTForFendrel(const QString& promptText
             window_.WriteLogLine(answer.failure);
             return FendrelOutcome{reply, answer.failure};
         }
-        window_.SetToken(QStringLiteral("tok_ChatGPT_Response_content"), answer.answer);
-        window_.SetToken(QStringLiteral("tok_ChatGPT_Response"), reply);
-        window_.SaveChatGPTLog(QStringLiteral("Fendrel_ChatGPT"), reply);
+        tokens_.SetToken(QStringLiteral("tok_ChatGPT_Response_content"), answer.answer);
+        tokens_.SetToken(QStringLiteral("tok_ChatGPT_Response"), reply);
+        SaveChatLogFile(chatLogFolder_, QStringLiteral("Fendrel_ChatGPT"), reply);
         return FendrelOutcome{answer.answer, QString()};
     } catch (const plat::Exception& e) {
         window_.WriteLogLine(QStringLiteral("CallChatGPTForFendrel:Error Res=") + client_.WithoutKey(reply));

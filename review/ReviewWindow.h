@@ -1,6 +1,7 @@
 #pragma once
-// What the compliance review needs of the main window. The window implements it; tests use a
-// recording fake. Everything is called on the main thread.
+// What the compliance review needs of the main window: its log, memos, progress bar, review
+// button, cursor, message pump and dialogs. The window implements it; tests use a recording
+// fake. Everything is called on the main thread.
 #include "platform/ui/MessageDialog.h"
 
 #include <QString>
@@ -11,12 +12,6 @@ class ReviewWindow {
 
     // The program's log (status bar and, when on, the day's log file).
     virtual void WriteLogLine(const QString& text) = 0;
-    // The token list's SetToken: an empty value removes the token.
-    virtual void SetToken(const QString& name, const QString& value) = 0;
-    // Writes the text to log_chatgpt/<prefix>_<yyyymmddhhnnsszzz>.txt; throws plat::Exception
-    // when the file cannot be written.
-    virtual void SaveChatGPTLog(const QString& prefix, const QString& text) = 0;
-
     virtual void SetMemo2Text(const QString& text) = 0;
     virtual void ClearMemo10() = 0;
     virtual void AddMemo10Line(const QString& line) = 0;
@@ -29,9 +24,4 @@ class ReviewWindow {
     virtual void ProcessMessages() = 0;
     // A message box through the program's dialog layer (which tests and unattended runs answer).
     virtual plat::DialogResult ShowDialog(const QString& text, plat::DialogButtons buttons) = 0;
-
-    // The script step waits for the review (the page bridge's call).
-    virtual void SetStepWaiting() = 0;
-    // Clears the step's wait and posts WM_APP_ADVANCE, so the script runner goes on.
-    virtual void ReleaseStep() = 0;
 };

@@ -16,14 +16,6 @@ void FormReviewWindow::WriteLogLine(const QString& text) {
     form_.WriteLogLine(text);
 }
 
-void FormReviewWindow::SetToken(const QString& name, const QString& value) {
-    form_.owners_->tokens.SetToken(name, value);
-}
-
-void FormReviewWindow::SaveChatGPTLog(const QString& prefix, const QString& text) {
-    form_.SaveChatGPTLog(prefix, text);
-}
-
 void FormReviewWindow::SetMemo2Text(const QString& text) {
     form_.Memo2->setPlainText(text);
 }
@@ -61,12 +53,4 @@ void FormReviewWindow::ProcessMessages() {
 
 plat::DialogResult FormReviewWindow::ShowDialog(const QString& text, plat::DialogButtons buttons) {
     return plat::ShowMessageDialog(&form_, QApplication::applicationName(), text, buttons);
-}
-
-void FormReviewWindow::SetStepWaiting() {
-    form_.owners_->steps.FStepWaiting = true;
-}
-
-void FormReviewWindow::ReleaseStep() {
-    form_.owners_->steps.ReleaseStep();
 }

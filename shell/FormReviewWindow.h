@@ -1,6 +1,6 @@
 #pragma once
-// The main window's side of the compliance review: its log, tokens, chat log, memos, progress
-// bar, review button, cursor, message pump, dialogs and the script step's wait.
+// The main window's side of the compliance review: its log, memos, progress bar, review button,
+// cursor, message pump and dialogs.
 #include "platform/ui/BusyCursor.h"
 #include "review/ReviewWindow.h"
 
@@ -17,8 +17,6 @@ class FormReviewWindow : public ReviewWindow {
     FormReviewWindow& operator=(const FormReviewWindow&) = delete;
 
     void WriteLogLine(const QString& text) override;
-    void SetToken(const QString& name, const QString& value) override;
-    void SaveChatGPTLog(const QString& prefix, const QString& text) override;
     void SetMemo2Text(const QString& text) override;
     void ClearMemo10() override;
     void AddMemo10Line(const QString& line) override;
@@ -29,8 +27,6 @@ class FormReviewWindow : public ReviewWindow {
     void SetBusyCursor(bool busy) override;
     void ProcessMessages() override;
     plat::DialogResult ShowDialog(const QString& text, plat::DialogButtons buttons) override;
-    void SetStepWaiting() override;
-    void ReleaseStep() override;
 
   private:
     TForm1& form_;

@@ -63,14 +63,11 @@ TForm1::TForm1(ClosingBrowser& closingBrowser, QWidget* owner)
 
 TForm1::~TForm1() {
     // Nothing is left running when the window goes without its close handler.
-    if (owners_) {
-        owners_->cdp.StopReaderThread();
-        owners_->cdp.CloseDevToolsSocket();
-    }
+    if (owners_)
+        owners_->StopReader();
     plat::MessageTarget::Clear(this);
     SetLogSink({});
-    if (owners_)
-        owners_->steps.FCommands.clear();
+    owners_.reset();
 }
 
 void TForm1::bindComponents() {
@@ -156,7 +153,7 @@ void TForm1::buildGenerator() {
         sqlBudget.timeLimitMs = ReadGeneratorSqlTimeLimit(*FIni);
     }
     owners_->BuildGenerator(controls, chat, PromptText, sqlBudget);
-    owners_->generator->SetReportWindow(FReportWindow);
+    owners_->SetReportWindow(FReportWindow);
     if (FIni && FIni->ReadBool(QStringLiteral("Generator"), QStringLiteral("ShowControls"), false))
         ShowGeneratorControls(true);
 }
@@ -206,8 +203,7 @@ void TForm1::applyGeneratorControls(bool shown) {
 
 void TForm1::SetReportWindow(TChatGPT* window) {
     FReportWindow = window;
-    if (owners_->generator)
-        owners_->generator->SetReportWindow(window);
+    owners_->SetReportWindow(window);
 }
 
 std::unique_ptr<TChatGPT> TForm1::BuildReportWindow() {
@@ -224,7 +220,7 @@ std::unique_ptr<TChatGPT> TForm1::BuildReportWindow() {
 }
 
 bool TForm1::RunFailed() const {
-    return owners_->steps.RunEndsFailed();
+    return owners_->RunEndsFailed();
 }
 
 void TForm1::layoutPanel1() {
@@ -280,10 +276,9 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
-    if (owners_->cdp.ActiveWaits() > 0) {
-        // A handler waits for a reply further up the stack: end its waits now and close
-        // once they have returned, so no handler runs on released state.
-        owners_->cdp.AbandonWaits();
+    if (owners_->AbandonWaits()) {
+        // A handler waited for a reply further up the stack: its waits are ended; close once
+        // they have returned, so no handler runs on released state.
         e->ignore();
         plat::MessageTarget::Post(WM_CLOSE);
         return;

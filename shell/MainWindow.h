@@ -153,9 +153,6 @@ class TForm1 : public QMainWindow, private BrowserView {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
-    // The window's own sides of the review and of the SQL engine reach its owners.
-    friend class FormReviewWindow;
-    friend class FormSqlHost;
     // The one way in for the tests of the window.
     friend class WindowProbe;
 

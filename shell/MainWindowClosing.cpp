@@ -11,10 +11,9 @@ void TForm1::DisplayLost(const QString& why) {
     WriteLog(line);
     WriteStandardError(line);
     try {
-        owners_->browserSession.SendBrowserClose();
-        owners_->cdp.StopReaderThread();
-        owners_->cdp.CloseDevToolsSocket();
-        owners_->browser.EndBrowserProcess();
+        // Nothing can be painted or waited for on a lost display: the captures still due are
+        // dropped and the browser is ended at once.
+        owners_->CloseBrowser(ProgramOwners::PendingCaptures::Drop).End();
         closingBrowser_.End();
     } catch (...) {
     }
@@ -25,7 +24,7 @@ void TForm1::FormClose() {
     // The tokens, the position and the settings object. A settings file that cannot be
     // written is logged; the browser, the reader and the log are still closed below.
     try {
-        owners_->tokens.FTokens.reset();
+        owners_->ReleaseTokens();
         saveWindowPosition();
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("FormClose - Error ") + e.message());

@@ -17,8 +17,7 @@
 #include <QStatusBar>
 
 void TForm1::FormCreate() {
-    owners_->network.SetupNetworkGrid();
-    owners_->network.ResetNetworkGrid();
+    owners_->SetUpNetworkGrid();
     EditHost->setText(FMailHost);
     bool ok = false;
     const int port = FMailPort.trimmed().toInt(&ok);
@@ -35,14 +34,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormShow() {
     try {
-        // The program is ending: no browser is started for it.
-        if (owners_->browserSession.FCdpReady() || plat::TerminationRequested())
-            return;
-        // A start that the termination request stopped is no failed run: the close follows.
-        if (!owners_->browserSession.InitCDPOnce() && !plat::TerminationRequested()) {
-            WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
-            owners_->steps.RunFailed(QStringLiteral("the browser session did not start"));
-        }
+        owners_->StartSession();
     } catch (const plat::Exception& e) {
         WriteLog(QStringLiteral("FormShow - Error ") + e.message());
     }
@@ -85,7 +77,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::BtnRecv1Click() {
-    owners_->review.BtnRecv1Click();
+    owners_->RunReview();
 }
 
 // DevTools messages and step reports first, everything else through the message map.

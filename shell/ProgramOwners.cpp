@@ -31,7 +31,7 @@ ProgramOwners::ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& pr
       chat(
           chatSettings, settings.apiKey, [](const QString& line) { WriteLog(line); },
           plat::TerminationRequested, kChatUserAgent, plat::RunBlockingCall),
-      review(hosts.reviewWindow, chat, folders.exe, settings.model),
+      review(hosts.reviewWindow, chat, tokens, *this, folders.exe, folders.chatLog, settings.model),
       sqlChat(chat, tokens, hosts.sqlHost, settings.model),
       sql(SQLConnection, tokens, hosts.sqlHost, sqlChat),
       natives(NativeCommandOwners{&page, &cdp, &tokens, hosts.memo, &desktop, hosts.mainWindow,
@@ -83,19 +83,15 @@ void ProgramOwners::BuildGenerator(const GeneratorControls& controls, const Chat
     generator = std::make_unique<GeneratorRun>(controls, std::move(generatorSettings));
 }
 
-ClosingBrowser ProgramOwners::CloseBrowser() {
+ClosingBrowser ProgramOwners::CloseBrowser(PendingCaptures pending) {
     // Captures asked for before the close (a signal's close too) are written first.
     try {
-        browserSession.WaitForCaptures(QStringLiteral("FormClose"));
+        if (pending == PendingCaptures::Write)
+            browserSession.WaitForCaptures(QStringLiteral("FormClose"));
     } catch (...) {
     }
     try {
-        browserSession.SendBrowserClose();
-    } catch (...) {
-    }
-    try {
-        cdp.StopReaderThread();
-        cdp.CloseDevToolsSocket();
+        browserSession.CloseBrowserConnection();
     } catch (...) {
     }
     // The browser ends with the program: it was asked to close, and whoever holds it ends
@@ -106,6 +102,50 @@ ClosingBrowser ProgramOwners::CloseBrowser() {
 void ProgramOwners::OpenAddress(const QString& url) {
     WriteLog(QStringLiteral("Go - URL=") + url);
     steps.OpenUrlStep(url);
+}
+
+void ProgramOwners::SetUpNetworkGrid() {
+    network.SetupNetworkGrid();
+    network.ResetNetworkGrid();
+}
+
+void ProgramOwners::StartSession() {
+    // The program is ending: no browser is started for it.
+    if (browserSession.FCdpReady() || plat::TerminationRequested())
+        return;
+    // A start that the termination request stopped is no failed run: the close follows.
+    if (!browserSession.InitCDPOnce() && !plat::TerminationRequested()) {
+        WriteLog(QStringLiteral("CDP初期化に失敗しました。ログを確認してください。"));
+        steps.RunFailed(QStringLiteral("the browser session did not start"));
+    }
+}
+
+void ProgramOwners::RunReview() {
+    review.BtnRecv1Click();
+}
+
+void ProgramOwners::SetReportWindow(TChatGPT* window) {
+    if (generator)
+        generator->SetReportWindow(window);
+}
+
+bool ProgramOwners::RunEndsFailed() const {
+    return steps.RunEndsFailed();
+}
+
+bool ProgramOwners::AbandonWaits() {
+    if (cdp.ActiveWaits() == 0)
+        return false;
+    cdp.AbandonWaits();
+    return true;
+}
+
+void ProgramOwners::ReleaseTokens() {
+    tokens.FTokens.reset();
+}
+
+void ProgramOwners::StopReader() {
+    cdp.Disconnect();
 }
 
 void ProgramOwners::OnWindowMessage(plat::WindowMessageEvent& message) {
@@ -171,4 +211,12 @@ void ProgramOwners::NavigationFailed(const QString& url, const QString& reason, 
         failedLoaderId_ = loaderId;
     }
     view_.NavigationFailed(steps.NavigationFailed(url, reason));
+}
+
+void ProgramOwners::SetStepWaiting() {
+    steps.FStepWaiting = true;
+}
+
+void ProgramOwners::ReleaseStep() {
+    steps.ReleaseStep();
 }

@@ -6,6 +6,7 @@
 // engine's chat call on it, the SQL script engine, the native commands, the bridge, the step runner, and
 // the page generator once it is handed its controls. It needs no window: it is handed the window's side
 // through small interfaces, the program folders and the settings, so tests build it with fakes.
+// The owners are private: the window asks for what it does with them by name.
 #include "bridge/PageBridge.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserProcess.h"
@@ -22,6 +23,7 @@
 #include "core/ProgramFolders.h"
 #include "core/ProgramSettings.h"
 #include "core/TokenList.h"
+#include "core/WaitingStep.h"
 #include "generator/GeneratorRun.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -68,7 +70,7 @@ struct ProgramHosts {
     QWidget* mainWindow = nullptr;    // the window the native commands bring to the front
 };
 
-class ProgramOwners : private BrowserEvents {
+class ProgramOwners : private BrowserEvents, private WaitingStep {
   public:
     // chat: the section ChatGPT (the defaults when the settings file could not be read).
     ProgramOwners(const ProgramHosts& hosts, const ProgramFolders& folders, const ProgramSettings& settings,
@@ -93,16 +95,41 @@ class ProgramOwners : private BrowserEvents {
 
     // The navigation of the address field: logged, then opened as a URL step.
     void OpenAddress(const QString& url);
-    // The owners' part of the window's close: the captures still due are written, the browser
-    // is asked to close, the reader and the socket are stopped. Each failure is swallowed, so
-    // every step runs. The browser's process comes back closing, for the caller to end (it is
-    // ended when it does not end by itself).
-    [[nodiscard]] ClosingBrowser CloseBrowser();
+    // The network grid's columns and its empty rows, as the window's create handler sets them.
+    void SetUpNetworkGrid();
+    // The browser session's start when the window first shows: nothing when it runs already or
+    // the program is ending; a start that failed is logged and fails the run (a termination
+    // request that stopped it does not).
+    void StartSession();
+    // The compliance review of the last page's requests (the review button).
+    void RunReview();
+    // The filings report window (not owned; null when it goes) for the page generator.
+    void SetReportWindow(TChatGPT* window);
+    // A run with Quit 1 failed: the program ends with exit status 1.
+    bool RunEndsFailed() const;
+    // A handler waits for a DevTools reply further up the stack: its waits are ended and true is
+    // returned, so the caller closes once they have returned.
+    bool AbandonWaits();
+    // The token list goes with the window's close.
+    void ReleaseTokens();
+    // What becomes of the captures still due when the browser closes.
+    enum class PendingCaptures { Write, Drop };
+    // The browser's shutdown, for every end of the program: the captures still due are written
+    // (unless the display is gone), the browser is asked to close, the reader and the socket
+    // are stopped. Each failure is swallowed, so every step runs. The browser's process comes
+    // back closing, for the caller to end (it is ended when it does not end by itself).
+    [[nodiscard]] ClosingBrowser CloseBrowser(PendingCaptures pending = PendingCaptures::Write);
+    // The reader thread and the socket stop: nothing is left running when the owners go.
+    void StopReader();
     // The owners' window messages: a step report and a DevTools message, else Dispatch.
     // A DevTools message's text is handed on to the router.
     void OnWindowMessage(plat::WindowMessageEvent& message);
     // The session's start and the runner's next step; other messages are left alone.
     void Dispatch(const plat::WindowMessageEvent& message);
+
+  private:
+    // The tests reach the owners through this one friend.
+    friend class OwnersProbe;
 
     const ProgramFolders folders;
     const ProgramSettings settings;
@@ -131,7 +158,6 @@ class ProgramOwners : private BrowserEvents {
     // The page generator; built once it is handed the window's controls.
     std::unique_ptr<GeneratorRun> generator;
 
-  private:
     // What the browser layer reports: the window's part goes to the view.
     void ConsoleLine(const QString& line) override;
     void ConsoleLine(QStringView label, const QString& text) override;
@@ -141,6 +167,9 @@ class ProgramOwners : private BrowserEvents {
     void StepReported() override;
     void ConnectionLost() override;
     void NavigationFailed(const QString& url, const QString& reason, const QString& loaderId) override;
+    // The script step a page's review holds: the step runner's.
+    void SetStepWaiting() override;
+    void ReleaseStep() override;
 
     BrowserView& view_;
     // The loader whose failure was told last: its navigation's reply and its document's

@@ -5,6 +5,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,7 @@ class Bridge : public ::testing::Test {
         server.SetReply("/p.html", HtmlPage("<html><body>bridge</body></html>"));
         server.SetReply("/q.html", HtmlPage("<html><body>second</body></html>"));
         ASSERT_TRUE(f.start()) << f.logText().toStdString();
-        f.owners->frames.ExpectOperatorNavigation();
+        OwnersProbe::frames(*f.owners).ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/p.html"))) << f.logText().toStdString();
     }
 
@@ -85,9 +86,9 @@ TEST_F(Bridge, GlobalVariablesKeepTheirValuesAcrossDocuments) {
     EXPECT_EQ(settle("window.external.GetGlobalVar('a')"), "ok:\"\"");
     EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "0");
-    EXPECT_EQ(f.owners->bridge.globals.values.value("A"), "two \"2\"\n");
+    EXPECT_EQ(OwnersProbe::bridge(*f.owners).globals.values.value("A"), "two \"2\"\n");
 
-    f.owners->frames.ExpectOperatorNavigation();
+    OwnersProbe::frames(*f.owners).ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/q.html")));
     EXPECT_EQ(settle("window.external.GetGlobalVar('zero')"), "ok:\"0\"");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('zero')"), "");
@@ -110,7 +111,7 @@ TEST_F(Bridge, AValueOfEightMebibytesIsLoggedStoredAndAnsweredUnchanged) {
                          .arg(size)),
               QString::number(size));
     EXPECT_EQ(settle("window.external.SetGlobalVar('big', window.__big)"), "ok:true");
-    EXPECT_TRUE(f.owners->bridge.globals.values.value("big") == big);
+    EXPECT_TRUE(OwnersProbe::bridge(*f.owners).globals.values.value("big") == big);
     const QString sent = f.eval(QStringLiteral("window.__sent"));
     ASSERT_TRUE(sent.contains(QStringLiteral("\"method\":\"SetGlobalVar\"")));
 
@@ -129,7 +130,7 @@ TEST_F(Bridge, ACallOverThePayloadLimitIsRejectedWithItsReason) {
     EXPECT_EQ(
         settle(QStringLiteral("window.external.SetGlobalVar('big', 'x'.repeat(%1))").arg(kMaxBridgePayload)),
         "err:\"payload too large\"");
-    EXPECT_FALSE(f.owners->bridge.globals.values.contains("big"));
+    EXPECT_FALSE(OwnersProbe::bridge(*f.owners).globals.values.contains("big"));
     EXPECT_TRUE(f.logText().contains("OnBindingCalled refused: method = [SetGlobalVar] payload of "));
     // The next call is carried out as usual.
     EXPECT_EQ(settle("window.external.SetGlobalVar('small', 'v')"), "ok:true");
@@ -174,7 +175,7 @@ TEST_F(Bridge, RawDevToolsCommandsAreForwardedAndTheirRepliesNotLogged) {
     const QString onPage =
         f.eval("window.external.CDP('Runtime.evaluate', {expression: \"'sec' + 'ret' + "
                "'VALUE'\", returnByValue: true}, " +
-               JsonQuote(f.owners->page.SessionId()) + ").then(r => r.result.result.value)");
+               JsonQuote(OwnersProbe::page(*f.owners).SessionId()) + ").then(r => r.result.result.value)");
     EXPECT_EQ(onPage, "secretVALUE");
     // A page-level command without a session: the browser's error, answered true.
     EXPECT_EQ(
@@ -196,13 +197,13 @@ TEST_F(Bridge, NestedCallsAreAnsweredInTheOrderTheyFinish) {
         f.eval("(async () => { const order = [];"
                " const slow = window.external.CDP('Runtime.evaluate', {expression:"
                " 'new Promise(r => setTimeout(() => r(1), 1500))', awaitPromise: true}, " +
-               JsonQuote(f.owners->page.SessionId()) +
+               JsonQuote(OwnersProbe::page(*f.owners).SessionId()) +
                ").then(() => order.push('cdp'));"
                " await new Promise(r => setTimeout(r, 300));"
                " const quick = window.external.SetGlobalVar('n', '1').then(() => order.push('set'));"
                " await Promise.all([slow, quick]); return order.join(','); })()");
     EXPECT_EQ(order, "set,cdp");
-    EXPECT_EQ(f.owners->bridge.globals.values.value("n"), "1");
+    EXPECT_EQ(OwnersProbe::bridge(*f.owners).globals.values.value("n"), "1");
 }
 
 TEST_F(Bridge, StepsAndUnknownMethods) {
@@ -210,7 +211,7 @@ TEST_F(Bridge, StepsAndUnknownMethods) {
     EXPECT_TRUE(
         BrowserFixture::pumpUntil([&] { return f.logText().contains("WndProc:WM_APP_STEP_DONE"); }, 5000));
     EXPECT_EQ(settle("window.excmd.stepFail('why')"), "err:\"unknown method\"");
-    EXPECT_FALSE(f.owners->steps.FStepWaiting);
+    EXPECT_FALSE(OwnersProbe::steps(*f.owners).FStepWaiting);
 
     ASSERT_EQ(f.eval(kRecorder), "installed");
     const struct {
@@ -238,9 +239,9 @@ TEST_F(Bridge, StepsAndUnknownMethods) {
         send(QString::fromUtf8(c.request));
         EXPECT_EQ(answerOf(QString::fromUtf8(c.id)), QString::fromUtf8(c.answer)) << c.request;
     }
-    EXPECT_TRUE(f.owners->bridge.globals.values.contains(""));
-    EXPECT_EQ(f.owners->bridge.globals.values.value(""), "");
-    EXPECT_EQ(f.owners->bridge.globals.values.value("noid"), "x");
+    EXPECT_TRUE(OwnersProbe::bridge(*f.owners).globals.values.contains(""));
+    EXPECT_EQ(OwnersProbe::bridge(*f.owners).globals.values.value(""), "");
+    EXPECT_EQ(OwnersProbe::bridge(*f.owners).globals.values.value("noid"), "x");
     EXPECT_TRUE(f.logText().contains("OnBindingCalled method = []"));
 
     // Payloads that are no JSON object are never answered.
@@ -266,7 +267,7 @@ TEST_F(Bridge, FailuresRejectWithTheWholeMessage) {
 }
 
 TEST_F(Bridge, IncludeScriptsStayInTheirFolder) {
-    f.owners->tokens.SetToken("tok_where", "from a token");
+    OwnersProbe::tokens(*f.owners).SetToken("tok_where", "from a token");
     f.dir.write("include/sub/tagged.js", "window.__tagged = '<#tok_where>|<#tok_none>';\n");
     f.dir.write("outside.js", "window.__escaped = 1;\n");
     f.dir.write("include/empty.js", "");
@@ -305,16 +306,16 @@ TEST_F(Bridge, ALinkOutOfTheIncludeFolderIsRefusedWhoeverNamesIt) {
     EXPECT_EQ(settle("window.external.ExecuteNative('execScript=lout.js')"),
               "err:\"path not allowed: lout.js\"");
     // An include step (and the load-end script) runs nothing and says why.
-    f.owners->page.IncludeJS("lout.js");
+    OwnersProbe::page(*f.owners).IncludeJS("lout.js");
     EXPECT_TRUE(f.logText().contains("IncludeJS error: path not allowed: lout.js"))
         << f.logText().toStdString();
-    f.owners->page.IncludeJS("../outside.js");
+    OwnersProbe::page(*f.owners).IncludeJS("../outside.js");
     EXPECT_TRUE(f.logText().contains("IncludeJS error: path not allowed: ../outside.js"));
     EXPECT_EQ(f.eval("typeof window.__escaped"), "undefined");
     // A link that stays inside runs, by each way.
     EXPECT_EQ(settle("window.external.execScript('lin.js')"), "ok:\"ok\"");
     EXPECT_EQ(settle("window.external.ExecuteNative('execScript=lin.js')"), "ok:\"ok\"");
-    f.owners->page.IncludeJS("lin.js");
+    OwnersProbe::page(*f.owners).IncludeJS("lin.js");
     EXPECT_EQ(f.eval("window.__inside"), "3");
 }
 
@@ -350,7 +351,7 @@ TEST(BridgeOrigins, CallsFromUntrustedDocumentsAreRefused) {
 
     EXPECT_FALSE(exists(marker));
     EXPECT_FALSE(exists(target));
-    EXPECT_TRUE(f.owners->bridge.globals.values.isEmpty());
+    EXPECT_TRUE(OwnersProbe::bridge(*f.owners).globals.values.isEmpty());
     for (const auto& r : other.Requests())
         EXPECT_NE(r.target, "/payload.bin");
     const QString log = f.logText();
@@ -373,7 +374,7 @@ TEST(BridgeQuit, QuitClosesTheProgramWithoutAnAnswer) {
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     // The address field's navigation: the operator's.
     f.owners->OpenAddress(server.Url("/p.html"));
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000))
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !OwnersProbe::steps(*f.owners).FStepWaiting; }, 20000))
         << f.logText().toStdString();
     EXPECT_EQ(f.eval("setTimeout(() => window.external.Quit(), 100); 'later'"), "later");
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.window->closeAsked; }, 20000))
@@ -395,7 +396,7 @@ TEST_F(Bridge, ACallMadeWhileThePageLoadsIsAnswered) {
                  "window.external.GetGlobalVar('early').then(v => { window.__early = 'got:' + v; },"
                  " e => { window.__early = 'rejected:' + JSON.stringify(e); });</script>"
                  "<p>early</p></body></html>"));
-    f.owners->frames.ExpectOperatorNavigation();
+    OwnersProbe::frames(*f.owners).ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/early.html")));
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return f.eval("window.__early") == "got:v"; }, 5000))
         << f.eval("window.__early").toStdString();
@@ -422,7 +423,7 @@ TEST(BridgeOrigins, RefusalsOfAForeignFrameAreLoggedAtABoundedRateAndCounted) {
                                       other.Url("/frame.html").toUtf8() + "\"></iframe></body></html>"));
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    f.owners->frames.ExpectOperatorNavigation();
+    OwnersProbe::frames(*f.owners).ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(home.Url("/p.html")));
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.eval("String(window.__refused)") != QLatin1String("undefined"); }, 120000));

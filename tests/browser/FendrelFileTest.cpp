@@ -5,6 +5,7 @@
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 #include "tests/support/core/ReviewSetup.h"
 
 #include <QDir>
@@ -43,8 +44,9 @@ class FendrelFile : public ::testing::Test {
     void openPage(const QString& target) {
         QFile::remove(f.dir.file("output/text.txt"));
         f.owners->OpenAddress(server.Url(target));
-        ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return inputExists() && !f.owners->steps.FStepWaiting; }))
-            << f.logText().toStdString();
+        ASSERT_TRUE(BrowserFixture::pumpUntil([&] {
+            return inputExists() && !OwnersProbe::steps(*f.owners).FStepWaiting;
+        })) << f.logText().toStdString();
     }
     // Settles the page's call: "ok:" or "err:" and the JSON of the value.
     QString settle(const QString& call) {
@@ -71,7 +73,7 @@ TEST_F(FendrelFile, AScriptStepAsksForTheReviewAndTheRunnerGoesOnAfterIt) {
                  server.Url("/q.html") + "\r\n")
                     .toUtf8());
     bool waitingAtTheQuestion = false;
-    dialogs.onShow = [&] { waitingAtTheQuestion = f.owners->steps.FStepWaiting; };
+    dialogs.onShow = [&] { waitingAtTheQuestion = OwnersProbe::steps(*f.owners).FStepWaiting; };
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.window->Memo2->toPlainText().contains(QStringLiteral("second page")); }, 30000))
@@ -87,8 +89,9 @@ TEST_F(FendrelFile, AScriptStepAsksForTheReviewAndTheRunnerGoesOnAfterIt) {
     ASSERT_EQ(chat.Requests().size(), 1u);
     EXPECT_TRUE(chat.Requests()[0].body.contains("/p.html"));
     EXPECT_EQ(outputFiles(QStringLiteral("result_*.txt")).size(), 1);
-    EXPECT_EQ(f.owners->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")), kAnswer);
-    EXPECT_FALSE(f.owners->steps.FStepWaiting);
+    EXPECT_EQ(OwnersProbe::tokens(*f.owners).GetToken(QStringLiteral("tok_ChatGPT_Response_content")),
+              kAnswer);
+    EXPECT_FALSE(OwnersProbe::steps(*f.owners).FStepWaiting);
     expectKeyNowhere();
 }
 
@@ -111,11 +114,14 @@ TEST_F(FendrelFile, APageCallIsAnsweredByTheReviewsOutcome) {
     EXPECT_EQ(f.window->reviewWindow.memo2, QString(kAnswer).replace(u'\n', QStringLiteral("\r\n")));
     EXPECT_EQ(f.window->reviewWindow.memo10.join(u'\n'),
               QStringLiteral("ChatGPT準備\nフェンドレルを実行中\nフェンドレル完了"));
-    EXPECT_EQ(f.owners->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")), kAnswer);
-    EXPECT_TRUE(f.owners->tokens.GetToken(QStringLiteral("tok_ChatGPT_Response")).contains("\"choices\""));
+    EXPECT_EQ(OwnersProbe::tokens(*f.owners).GetToken(QStringLiteral("tok_ChatGPT_Response_content")),
+              kAnswer);
+    EXPECT_TRUE(OwnersProbe::tokens(*f.owners)
+                    .GetToken(QStringLiteral("tok_ChatGPT_Response"))
+                    .contains("\"choices\""));
     EXPECT_EQ(QDir(f.dir.file("log_chatgpt")).entryList({"Fendrel_ChatGPT_*.txt"}, QDir::Files).size(), 1);
     // The page copy of the tokens comes with the next load.
-    EXPECT_FALSE(f.owners->steps.FStepWaiting);
+    EXPECT_FALSE(OwnersProbe::steps(*f.owners).FStepWaiting);
 
     // A failed call: answered false with the reason, the input kept for another try.
     openPage("/p.html");
@@ -144,14 +150,14 @@ TEST_F(FendrelFile, APageCallIsAnsweredByTheReviewsOutcome) {
     EXPECT_EQ(settle("window.external.FendrelFile('a', 'b')"),
               "err:" + JsonQuote("review input not found: " + f.dir.file("output/text.txt")));
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("URLを入力しブラウザにページを表示してください。"));
-    EXPECT_FALSE(f.owners->steps.FStepWaiting);
+    EXPECT_FALSE(OwnersProbe::steps(*f.owners).FStepWaiting);
 
     // Four calls reached the service over the one client, with the headers of the first.
     const auto requests = chat.Requests();
     ASSERT_EQ(requests.size(), 4u);
     for (const auto& request : requests)
         EXPECT_EQ(request.head.count("\r\nAuthorization: Bearer "), 1);
-    EXPECT_EQ(f.owners->chat.FChatHeadersSet, 1);
+    EXPECT_EQ(OwnersProbe::chat(*f.owners).FChatHeadersSet, 1);
     EXPECT_TRUE(f.window->reviewWindow.buttonEnabled);
     expectKeyNowhere();
 }

@@ -6,6 +6,7 @@
 #include "tests/support/InputRecorderPage.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ class NativeCommands : public ::testing::Test {
         server.SetReply("/input.html", testsupport::HtmlPage(kInputRecorderPage));
         f.dir.write("token.txt", "tok_name=Taro\r\n");
         ASSERT_TRUE(f.start()) << f.logText().toStdString();
-        f.owners->frames.ExpectOperatorNavigation();
+        OwnersProbe::frames(*f.owners).ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/input.html"))) << f.logText().toStdString();
     }
     // The page's own call: "ok:" or "err:" and the JSON of what settled it.
@@ -110,12 +111,12 @@ TEST_F(NativeCommands, AFailedCommandIsAnsweredFalseWithItsReasonAndLeavesErr) {
 }
 
 TEST_F(NativeCommands, ABogusSessionFailsTheClickButNotTheCommandsThatReadNoAnswer) {
-    const QString target = f.owners->page.TargetId();
-    const QString session = f.owners->page.SessionId();
-    f.owners->page.Attach(target, QStringLiteral("BOGUS"));
-    const auto click = f.owners->natives.ExecuteNative("CDP_MouseClick=1|2");
-    const auto insert = f.owners->natives.ExecuteNative("CDP_InsertText=x");
-    f.owners->page.Attach(target, session);
+    const QString target = OwnersProbe::page(*f.owners).TargetId();
+    const QString session = OwnersProbe::page(*f.owners).SessionId();
+    OwnersProbe::page(*f.owners).Attach(target, QStringLiteral("BOGUS"));
+    const auto click = OwnersProbe::natives(*f.owners).ExecuteNative("CDP_MouseClick=1|2");
+    const auto insert = OwnersProbe::natives(*f.owners).ExecuteNative("CDP_InsertText=x");
+    OwnersProbe::page(*f.owners).Attach(target, session);
     ASSERT_TRUE(click);
     EXPECT_TRUE(click->startsWith("Input.dispatchMouseEvent (down) error: {")) << click->toStdString();
     EXPECT_EQ(insert, std::nullopt);
@@ -124,7 +125,7 @@ TEST_F(NativeCommands, ABogusSessionFailsTheClickButNotTheCommandsThatReadNoAnsw
 
 TEST_F(NativeCommands, TokensAndIncludeScriptsFromThePage) {
     EXPECT_EQ(native("SetToken=1&tok_a=x&tok_A=y&other=z"), "ok:\"ok\"");
-    EXPECT_EQ(f.owners->tokens.GetToken("tok_a"), "x");
+    EXPECT_EQ(OwnersProbe::tokens(*f.owners).GetToken("tok_a"), "x");
     f.dir.write("include/mark.js", "window.__mark = '<#tok_A>';");
     EXPECT_EQ(native("execScript=mark.js"), "ok:\"ok\"");
     EXPECT_EQ(f.eval("window.__mark"), "x");

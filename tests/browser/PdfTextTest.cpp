@@ -7,6 +7,7 @@
 #include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -47,15 +48,15 @@ class PdfText : public ::testing::Test {
 
     // The served page printed by the browser into a PDF file.
     void printPdf(const QString& page, const QString& path) {
-        f.owners->frames.ExpectOperatorNavigation();
+        OwnersProbe::frames(*f.owners).ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url(page)));
-        DevToolsConnection& cdp = f.owners->cdp;
+        DevToolsConnection& cdp = OwnersProbe::cdp(*f.owners);
         const int id = cdp.NextCDPId();
         const QString reply = cdp.SendAndWait(
             id,
             QStringLiteral("{\"id\":%1,\"sessionId\":%2,\"method\":\"Page.printToPDF\",\"params\":{}}")
                 .arg(id)
-                .arg(JsonQuote(f.owners->page.SessionId())),
+                .arg(JsonQuote(OwnersProbe::page(*f.owners).SessionId())),
             30000);
         const auto doc = plat::json::Parse(reply);
         ASSERT_TRUE(doc) << reply.toStdString();
@@ -67,7 +68,7 @@ class PdfText : public ::testing::Test {
     }
 
     void openStart() {
-        f.owners->frames.ExpectOperatorNavigation();
+        OwnersProbe::frames(*f.owners).ExpectOperatorNavigation();
         ASSERT_TRUE(f.navigate(server.Url("/start.html")));
     }
 
@@ -97,7 +98,7 @@ class PdfText : public ::testing::Test {
 
     // The viewer targets that have a session attached to them now.
     int attachedViewers() {
-        DevToolsConnection& cdp = f.owners->cdp;
+        DevToolsConnection& cdp = OwnersProbe::cdp(*f.owners);
         const int id = cdp.NextCDPId();
         const auto doc = plat::json::Parse(cdp.SendAndWait(
             id, QStringLiteral("{\"id\":%1,\"method\":\"Target.getTargets\"}").arg(id), 10000));
@@ -116,7 +117,7 @@ class PdfText : public ::testing::Test {
 
     // A new tab on about:blank with a flat session of its own; its session id.
     QString openSecondTab() {
-        DevToolsConnection& cdp = f.owners->cdp;
+        DevToolsConnection& cdp = OwnersProbe::cdp(*f.owners);
         int id = cdp.NextCDPId();
         const auto created = plat::json::Parse(cdp.SendAndWait(
             id,
@@ -138,7 +139,7 @@ class PdfText : public ::testing::Test {
                               QStringLiteral("sessionId"));
     }
 
-    QString session() const { return f.owners->page.SessionId(); }
+    QString session() const { return OwnersProbe::page(*f.owners).SessionId(); }
 
     FakeHttpServer server;
     BrowserFixture f;
@@ -204,7 +205,7 @@ TEST_F(PdfText, PageScriptsOpenReadAndSaveTheirPdfs) {
         [&] { return f.logText().contains("OpenPDF res = ") && f.eval("location.href") == fileUrl(pdfA); }));
     // OpenPDF only opens: right after it the viewer may not be listed yet.
     ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return textOf(f.owners->pdf.GetPDFText(session())).first == kTextA; }));
+        [&] { return textOf(OwnersProbe::pdf(*f.owners).GetPDFText(session())).first == kTextA; }));
 
     EXPECT_EQ(attachedViewers(), 0);
     // The log tells lengths, never the document's text.
@@ -215,7 +216,7 @@ TEST_F(PdfText, PageScriptsOpenReadAndSaveTheirPdfs) {
 }
 
 TEST_F(PdfText, FailuresAreAnsweredAndWriteNothing) {
-    PdfCommands& pdf = f.owners->pdf;
+    PdfCommands& pdf = OwnersProbe::pdf(*f.owners);
     const QString out = f.dir.file("never.txt");
     // Nothing shown yet: no viewer for this page.
     EXPECT_EQ(settle("window.external.GetPDFText()"), "ok:{\"ok\":false,\"error\":\"attach failed\"}");
@@ -267,7 +268,7 @@ TEST_F(PdfText, FailuresAreAnsweredAndWriteNothing) {
 }
 
 TEST_F(PdfText, TwoTabsWithTwoPdfsAreReadSeparately) {
-    PdfCommands& pdf = f.owners->pdf;
+    PdfCommands& pdf = OwnersProbe::pdf(*f.owners);
     const QString other = openSecondTab();
     ASSERT_FALSE(other.isEmpty());
     const QString outA = f.dir.file("a.txt");

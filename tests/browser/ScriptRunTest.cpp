@@ -3,6 +3,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,7 @@ TEST(ScriptRun, StepsRunToTheEndAndQuitCloses) {
     EXPECT_TRUE(log.contains("WaitTimer: timeout → StopLoad")); // the slow page was stopped
     // A stopped load, and the navigations that replace loads in progress, have not failed.
     EXPECT_FALSE(log.contains("Navigation failed: ")) << log.toStdString();
-    EXPECT_FALSE(f.owners->steps.RunEndsFailed());
+    EXPECT_FALSE(OwnersProbe::steps(*f.owners).RunEndsFailed());
     EXPECT_TRUE(log.contains("Advance - URL=" + server.Url("/redirect")));
     EXPECT_TRUE(log.contains("CloseBrowserAndExit - WS closed"));
     // The last page is the redirect's target, loaded after the slow one was stopped.
@@ -117,7 +118,7 @@ TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
     f.dir.write("cmd.txt", (server.Url("/index.html") + "\r\n").toUtf8());
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("Advance - URL="); }, 20000));
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000))
+    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !OwnersProbe::steps(*f.owners).FStepWaiting; }, 20000))
         << f.logText().toStdString();
     // The grid lists the page and its resources.
     QTableWidget* grid = f.window->StringDBGrid1;
@@ -140,9 +141,10 @@ TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
     EXPECT_EQ(grid->item(css + 1, 4)->text(), "Stylesheet");
     // The page text is shown with CR LF line ends.
     EXPECT_TRUE(f.window->Memo2->toPlainText().contains("first line"));
-    EXPECT_TRUE(f.owners->page.LastPageText().contains(QString::fromUtf8("first line\r\n\r\n二行目")) ||
-                f.owners->page.LastPageText().contains(QString::fromUtf8("first line\r\n二行目")))
-        << f.owners->page.LastPageText().toStdString();
+    EXPECT_TRUE(
+        OwnersProbe::page(*f.owners).LastPageText().contains(QString::fromUtf8("first line\r\n\r\n二行目")) ||
+        OwnersProbe::page(*f.owners).LastPageText().contains(QString::fromUtf8("first line\r\n二行目")))
+        << OwnersProbe::page(*f.owners).LastPageText().toStdString();
     // Tokens arrive as string values, quotes and backslashes intact.
     EXPECT_EQ(f.eval("window.__GV.tok_a"), "va\"l\\ue");
     EXPECT_EQ(f.eval("window.external.GetGlobalVarSync('tok_nl')"), "line1");
@@ -154,7 +156,8 @@ TEST(ScriptRun, TheAddressFieldNavigatesAndTheNextLoadFillsTheFile) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     f.owners->OpenAddress(server.Url("/second.html"));
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000));
+    ASSERT_TRUE(
+        BrowserFixture::pumpUntil([&] { return !OwnersProbe::steps(*f.owners).FStepWaiting; }, 20000));
     EXPECT_TRUE(f.logText().contains("Go - URL=" + server.Url("/second.html")));
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.dir.read("output/text.txt").contains("/second.html"); }, 10000));
@@ -168,11 +171,12 @@ TEST(ScriptRun, TheAddressFieldsFailedNavigationIsShownOnce) {
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::UnusedLoopbackPort());
     f.owners->OpenAddress(refused);
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000));
+    ASSERT_TRUE(
+        BrowserFixture::pumpUntil([&] { return !OwnersProbe::steps(*f.owners).FStepWaiting; }, 20000));
     BrowserFixture::pumpUntil([] { return false; }, 500); // what else the browser tells
     EXPECT_EQ(f.window->navigationFailures,
               QStringList{"Navigation failed: " + refused + " (net::ERR_CONNECTION_REFUSED)"});
-    EXPECT_FALSE(f.owners->steps.RunEndsFailed());
+    EXPECT_FALSE(OwnersProbe::steps(*f.owners).RunEndsFailed());
 }
 
 TEST(ScriptRun, TheProgramExitsByItselfWithQuit) {
@@ -244,11 +248,11 @@ TEST(ScriptRun, AFailedStepOrLoadHandlingStopsTheRunner) {
             << f.logText().toStdString();
         // Time for a step that would follow; none does, and the window stays (Quit 0).
         BrowserFixture::pumpUntil([] { return false; }, 1500);
-        EXPECT_EQ(f.owners->steps.FCommandIndex, 0) << c.logged;
+        EXPECT_EQ(OwnersProbe::steps(*f.owners).FCommandIndex, 0) << c.logged;
         EXPECT_NE(f.eval("document.title"), "after") << c.logged;
-        EXPECT_EQ(f.owners->steps.FStepWaiting, c.blockOutputFile) << c.logged;
-        EXPECT_FALSE(f.owners->steps.FRunFailed);
-        EXPECT_TRUE(f.owners->browserSession.FCdpReady());
+        EXPECT_EQ(OwnersProbe::steps(*f.owners).FStepWaiting, c.blockOutputFile) << c.logged;
+        EXPECT_FALSE(OwnersProbe::steps(*f.owners).FRunFailed);
+        EXPECT_TRUE(OwnersProbe::browserSession(*f.owners).FCdpReady());
     }
 }
 
@@ -361,11 +365,12 @@ TEST(ScriptRun, CapturesOfTheLoadedPageAreWritten) {
     f.dir.write("cmd.txt", (server.Url("/index.html") + "\r\n").toUtf8());
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return f.logText().contains("Advance - URL="); }, 20000));
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000));
+    ASSERT_TRUE(
+        BrowserFixture::pumpUntil([&] { return !OwnersProbe::steps(*f.owners).FStepWaiting; }, 20000));
     // Two captures of one kind and one of the other, all asked for before any reply.
-    f.owners->captures.SaveToPDF("first");
-    f.owners->captures.SaveToPDF(f.dir.file("second.PDF"));
-    f.owners->captures.SaveToPNG("shot.jpg");
+    OwnersProbe::captures(*f.owners).SaveToPDF("first");
+    OwnersProbe::captures(*f.owners).SaveToPDF(f.dir.file("second.PDF"));
+    OwnersProbe::captures(*f.owners).SaveToPNG("shot.jpg");
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] {
             return f.dir.read("out/first.pdf").startsWith("%PDF") &&
@@ -398,7 +403,8 @@ TEST(ScriptRun, TokensReachOnlyPagesTheOperatorOpened) {
     EXPECT_EQ(f.eval("typeof window.__loadEnd"), "undefined");
     // The address field's navigation is the operator's: its page gets the tokens.
     f.owners->OpenAddress(server.Url("/index.html"));
-    ASSERT_TRUE(BrowserFixture::pumpUntil([&] { return !f.owners->steps.FStepWaiting; }, 20000));
+    ASSERT_TRUE(
+        BrowserFixture::pumpUntil([&] { return !OwnersProbe::steps(*f.owners).FStepWaiting; }, 20000));
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] {
         try {
             return f.eval("(window.__GV || {}).tok_secret || ''") == "s3cr3t" &&

@@ -3,6 +3,7 @@
 #include "shell/ProgramOwners.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 
 #include <QPlainTextEdit>
 #include <csignal>
@@ -15,15 +16,15 @@ using testsupport::HtmlPage;
 TEST(BrowserSession, StartsAttachesAndInstallsTheBridge) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    EXPECT_TRUE(f.owners->browserSession.FCdpReady());
-    EXPECT_FALSE(f.owners->page.SessionId().isEmpty());
-    EXPECT_FALSE(f.owners->page.TargetId().isEmpty());
+    EXPECT_TRUE(OwnersProbe::browserSession(*f.owners).FCdpReady());
+    EXPECT_FALSE(OwnersProbe::page(*f.owners).SessionId().isEmpty());
+    EXPECT_FALSE(OwnersProbe::page(*f.owners).TargetId().isEmpty());
     EXPECT_TRUE(f.logText().contains("CDP Ready & WM_APP_ADVANCE posted"));
     EXPECT_TRUE(f.window->Memo1Lines->Text().contains("CDP WS: ws://127.0.0.1:"));
     EXPECT_TRUE(BrowserFixture::pumpUntil(
         [&] { return f.logText().contains("TCDPReaderThread Execute: start"); }, 5000));
     // A second start does nothing.
-    EXPECT_TRUE(f.owners->browserSession.InitCDPOnce());
+    EXPECT_TRUE(OwnersProbe::browserSession(*f.owners).InitCDPOnce());
 
     FakeHttpServer server;
     server.SetReply("/page.html", HtmlPage("<html><head><title>t</title></head><body>hello</body></html>"));
@@ -87,7 +88,7 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
     FakeHttpServer server;
     server.SetReply("/b.html", HtmlPage("<html><body>b</body></html>"));
-    f.owners->frames.ExpectOperatorNavigation();
+    OwnersProbe::frames(*f.owners).ExpectOperatorNavigation();
     ASSERT_TRUE(f.navigate(server.Url("/b.html")));
     // The call goes out through the binding; its answer settles the page's promise.
     EXPECT_EQ(f.eval("window.__nosuch = (m) => new Promise((res, rej) => { const id = 'T1';"
@@ -108,24 +109,24 @@ TEST(BrowserSession, BindingCallsReachTheDispatcherAndAreAnswered) {
 TEST(BrowserSession, ABrowserKilledMidSessionEndsTheReaderAndTheProgramRuns) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    ASSERT_TRUE(f.owners->browser.FChromeProcess);
-    ::kill(pid_t(f.owners->browser.FChromeProcess->pid()), SIGKILL);
+    ASSERT_TRUE(OwnersProbe::browser(*f.owners).FChromeProcess);
+    ::kill(pid_t(OwnersProbe::browser(*f.owners).FChromeProcess->pid()), SIGKILL);
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] {
         return f.logText().contains("TCDPReaderThread Execute: end");
     })) << f.logText().toStdString();
     // Sending on the dead connection fails cleanly, and closing still ends in order.
-    EXPECT_THROW(f.owners->cdp.SendCDP("{\"id\":1}"), plat::Exception);
+    EXPECT_THROW(OwnersProbe::cdp(*f.owners).SendCDP("{\"id\":1}"), plat::Exception);
     f.close();
-    EXPECT_FALSE(f.owners->cdp.ReaderThreadRunning());
-    EXPECT_FALSE(f.owners->cdp.IsOpen());
+    EXPECT_FALSE(OwnersProbe::cdp(*f.owners).ReaderThreadRunning());
+    EXPECT_FALSE(OwnersProbe::cdp(*f.owners).IsOpen());
 }
 
 TEST(BrowserSession, AFailedStartClosesWhatItOpenedAndTheNextTryStartsAgain) {
     BrowserFixture f("ChromeExe=/nonexistent/browser\r\n");
     EXPECT_FALSE(f.start());
     EXPECT_TRUE(f.logText().contains("Chrome起動に失敗: ")) << f.logText().toStdString();
-    EXPECT_FALSE(f.owners->browser.FChromeProcess);
-    EXPECT_FALSE(f.owners->browserSession.FCdpReady());
+    EXPECT_FALSE(OwnersProbe::browser(*f.owners).FChromeProcess);
+    EXPECT_FALSE(OwnersProbe::browserSession(*f.owners).FCdpReady());
 }
 
 TEST(BrowserSession, WithPortZeroTheAnnouncedAddressIsUsed) {

@@ -3,6 +3,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/core/BrowserFixture.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 #include "tests/support/core/WindowProbe.h"
 
 #include <csignal>
@@ -19,7 +20,7 @@ class WindowClose : public ::testing::Test {
     void SetUp() override {
         testsupport::WriteBrowserConfig(f.dir);
         form = f.build();
-        ASSERT_TRUE(owners().browserSession.InitCDPOnce()) << f.logText().toStdString();
+        ASSERT_TRUE(OwnersProbe::browserSession(owners()).InitCDPOnce()) << f.logText().toStdString();
     }
     ProgramOwners& owners() { return WindowProbe::owners(*form); }
 
@@ -30,9 +31,9 @@ class WindowClose : public ::testing::Test {
 } // namespace
 
 TEST_F(WindowClose, ClosingTheWindowClosesTheBrowser) {
-    const pid_t pid = pid_t(owners().browser.FChromeProcess->pid());
+    const pid_t pid = pid_t(OwnersProbe::browser(owners()).FChromeProcess->pid());
     form->FormClose();
-    EXPECT_FALSE(owners().browser.FChromeProcess);
+    EXPECT_FALSE(OwnersProbe::browser(owners()).FChromeProcess);
     EXPECT_TRUE(f.closingBrowser.Holds()); // handed on, closing
     // As the program ends: the window goes, then the browser is waited for.
     f.destroy();
@@ -44,21 +45,22 @@ TEST_F(WindowClose, TheWindowsCloseWaitsForCapturesAskedForBeforeIt) {
     FakeHttpServer server;
     server.SetReply("/page.html", testsupport::HtmlPage("<html><body>to print</body></html>"));
     const QString url = server.Url("/page.html");
-    owners().page.NavigateTo(url);
+    OwnersProbe::page(owners()).NavigateTo(url);
     ASSERT_TRUE(BrowserFixture::pumpUntil([&] {
         try {
-            return owners().page.EvalJS("location.href + '|' + document.readyState") == url + "|complete";
+            return OwnersProbe::page(owners()).EvalJS("location.href + '|' + document.readyState") ==
+                   url + "|complete";
         } catch (const plat::Exception&) {
             return false;
         }
     }));
-    owners().captures.SaveToPDF("late");
-    owners().captures.SaveToPNG("late");
+    OwnersProbe::captures(owners()).SaveToPDF("late");
+    OwnersProbe::captures(owners()).SaveToPNG("late");
     // What a signal does: the window's close. No reply can have been handled yet.
     EXPECT_FALSE(f.dir.read("out/late.pdf").startsWith("%PDF"));
     form->close();
     EXPECT_TRUE(f.logText().contains("FormClose - waiting for captures"));
     EXPECT_TRUE(f.dir.read("out/late.pdf").startsWith("%PDF")) << f.logText().toStdString();
     EXPECT_TRUE(f.dir.read("out/late.png").startsWith("\x89PNG"));
-    EXPECT_FALSE(owners().browser.FChromeProcess);
+    EXPECT_FALSE(OwnersProbe::browser(owners()).FChromeProcess);
 }

@@ -2,6 +2,7 @@
 // that cannot be reached.
 #include "core/Globals.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 #include "tests/support/core/TestDatabase.h"
 #include "tests/support/core/WindowProbe.h"
 
@@ -18,8 +19,8 @@ TEST(ConstructionDb, OpensTheConfiguredDatabase) {
     f.dir.write("config.ini", "[Browser]\r\nUserAgent=\r\n" + testsupport::DatabaseSection(*db));
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
-    EXPECT_TRUE(WindowProbe::owners(*form).SQLConnection.IsOpen());
-    EXPECT_EQ(WindowProbe::owners(*form).SQLConnection.Param("User_Name"), db->user);
+    EXPECT_TRUE(OwnersProbe::SQLConnection(WindowProbe::owners(*form)).IsOpen());
+    EXPECT_EQ(OwnersProbe::SQLConnection(WindowProbe::owners(*form)).Param("User_Name"), db->user);
     EXPECT_EQ(WindowProbe::promptText(*form), "p");
 }
 
@@ -29,7 +30,7 @@ TEST(ConstructionDb, AnUnreachableServerIsLoggedAndTheRestRuns) {
                               "Database=x\r\nUserName=u\r\nPassword=secret-db-pass\r\n");
     f.dir.write("prompt1.txt", "after the database");
     TForm1* form = f.build();
-    EXPECT_FALSE(WindowProbe::owners(*form).SQLConnection.IsOpen());
+    EXPECT_FALSE(OwnersProbe::SQLConnection(WindowProbe::owners(*form)).IsOpen());
     EXPECT_TRUE(f.logText().contains("TForm1 - Error ")) << f.logText().toStdString();
     EXPECT_FALSE(f.logText().contains("secret-db-pass"));
     EXPECT_EQ(WindowProbe::promptText(*form), "after the database");

@@ -13,6 +13,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/core/BrowserFixture.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -114,7 +115,8 @@ TEST(NativeCommandsX11, ShiftUKeypadDecimalAndBackspaceReachTheFocusedFieldOfThe
     ASSERT_TRUE(f.navigate(server.Url("/input.html"))) << f.logText().toStdString();
     desktop::WindowId browser = 0;
     ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return (browser = FindProcessMainWindow(f.owners->browser.ChromePid)) != 0; }, 30000));
+        [&] { return (browser = FindProcessMainWindow(OwnersProbe::browser(*f.owners).ChromePid)) != 0; },
+        30000));
     ASSERT_TRUE(desktop::BringToFront(browser));
     f.eval("document.getElementById('field').focus(); true");
     // With no window manager to activate it, the browser takes itself for active once the user

@@ -5,6 +5,7 @@
 #include "shell/ProgramOwners.h"
 #include "tests/support/HttpRequest.h"
 #include "tests/support/core/BrowserFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -35,10 +36,10 @@ bool DevToolsListed(quint16 port) {
 TEST(ShowDevTools, F12OpensTheDeveloperToolsOfAVisibleBrowser) {
     BrowserFixture f("ShowBrowserWindow=1\r\n");
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    ASSERT_NE(f.owners->browser.ChromePid, 0u);
+    ASSERT_NE(OwnersProbe::browser(*f.owners).ChromePid, 0u);
     // The window is mapped a moment after the session is up.
     ASSERT_TRUE(BrowserFixture::pumpUntil(
-        [&] { return FindProcessMainWindow(f.owners->browser.ChromePid) != 0; }, 30000));
+        [&] { return FindProcessMainWindow(OwnersProbe::browser(*f.owners).ChromePid) != 0; }, 30000));
     EXPECT_FALSE(DevToolsListed(f.port));
 
     // The program's own window has the keyboard focus, as when a page asks for the tools.
@@ -48,8 +49,8 @@ TEST(ShowDevTools, F12OpensTheDeveloperToolsOfAVisibleBrowser) {
         plat::desktop::BringToFront(static_cast<plat::desktop::WindowId>(f.window->mainWindow->winId())));
     BrowserFixture::pumpUntil([&] { return f.window->mainWindow->isActiveWindow(); }, 3000);
 
-    f.owners->browser.ShowDevTools();
-    EXPECT_NE(f.owners->browser.hChromeWnd, 0u);
+    OwnersProbe::browser(*f.owners).ShowDevTools();
+    EXPECT_NE(OwnersProbe::browser(*f.owners).hChromeWnd, 0u);
     EXPECT_TRUE(f.logText().contains("ShowDevTools - SendInput sent=2")) << f.logText().toStdString();
     EXPECT_FALSE(f.logText().contains("ShowDevTools EX"));
     EXPECT_TRUE(BrowserFixture::pumpUntil([&] { return DevToolsListed(f.port); }, 30000))
@@ -59,8 +60,8 @@ TEST(ShowDevTools, F12OpensTheDeveloperToolsOfAVisibleBrowser) {
 TEST(ShowDevTools, AHeadlessBrowserGetsNoKey) {
     BrowserFixture f;
     ASSERT_TRUE(f.start()) << f.logText().toStdString();
-    f.owners->browser.hChromeWnd = 0;
-    f.owners->browser.ShowDevTools();
-    EXPECT_EQ(f.owners->browser.hChromeWnd, 0u);
+    OwnersProbe::browser(*f.owners).hChromeWnd = 0;
+    OwnersProbe::browser(*f.owners).ShowDevTools();
+    EXPECT_EQ(OwnersProbe::browser(*f.owners).hChromeWnd, 0u);
     EXPECT_EQ(f.logText().count("ShowDevTools"), 1) << f.logText().toStdString();
 }

@@ -205,12 +205,7 @@ void BrowserOwnersFixture::close() {
     } catch (...) {
     }
     try {
-        owners_->browserSession.SendBrowserClose();
-    } catch (...) {
-    }
-    try {
-        owners_->cdp.StopReaderThread();
-        owners_->cdp.CloseDevToolsSocket();
+        owners_->browserSession.CloseBrowserConnection();
     } catch (...) {
     }
     owners_->browser.HandOver().End();
@@ -218,10 +213,8 @@ void BrowserOwnersFixture::close() {
 }
 
 void BrowserOwnersFixture::destroy() {
-    if (owners_) {
-        owners_->cdp.StopReaderThread();
-        owners_->cdp.CloseDevToolsSocket();
-    }
+    if (owners_)
+        owners_->cdp.Disconnect();
     window->onMessage = nullptr;
     owners_.reset();
     CloseLogStream();

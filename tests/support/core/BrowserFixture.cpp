@@ -4,6 +4,7 @@
 #include "core/JsonText.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/WindowMessages.h"
+#include "tests/support/core/OwnersProbe.h"
 
 #include <QFile>
 
@@ -47,8 +48,8 @@ BrowserFixture::~BrowserFixture() {
 
 bool BrowserFixture::start() {
     owners = build();
-    const bool started = owners->browserSession.InitCDPOnce();
-    port = quint16(PortOfWsUrl(owners->cdp.WsUrl));
+    const bool started = OwnersProbe::browserSession(*owners).InitCDPOnce();
+    port = quint16(PortOfWsUrl(OwnersProbe::cdp(*owners).WsUrl));
     return started;
 }
 
@@ -57,15 +58,15 @@ bool BrowserFixture::pumpUntil(const std::function<bool()>& condition, int timeo
 }
 
 QString BrowserFixture::eval(const QString& script) {
-    return owners->page.EvalJS(script);
+    return OwnersProbe::page(*owners).EvalJS(script);
 }
 
 bool BrowserFixture::navigate(const QString& url, int timeoutMs) {
-    owners->cdp.SendCDP(
+    OwnersProbe::cdp(*owners).SendCDP(
         QStringLiteral(
             "{\"id\":%1,\"sessionId\":\"%2\",\"method\":\"Page.navigate\",\"params\":{\"url\":%3}}")
-            .arg(owners->cdp.NextCDPId())
-            .arg(owners->page.SessionId(), JsonQuote(url)));
+            .arg(OwnersProbe::cdp(*owners).NextCDPId())
+            .arg(OwnersProbe::page(*owners).SessionId(), JsonQuote(url)));
     return pumpUntil(
         [&] {
             try {

@@ -29,22 +29,9 @@ TestWindow::TestWindow()
         SaveChatLogFile(chatLogFolder, prefix, text);
     };
     reviewWindow.onLogLine = log;
-    reviewWindow.onToken = [this](const QString& name, const QString& value) {
-        if (owners)
-            owners->tokens.SetToken(name, value);
-    };
-    reviewWindow.saveChatLog = saveChatLog;
     reviewWindow.onPump = [] { plat::ProcessMessages(); };
     reviewWindow.showDialog = [this](const QString& text, plat::DialogButtons buttons) {
         return plat::ShowMessageDialog(mainWindow, QApplication::applicationName(), text, buttons);
-    };
-    reviewWindow.onStepWaiting = [this](bool waiting) {
-        if (!owners)
-            return;
-        if (waiting)
-            owners->steps.FStepWaiting = true;
-        else
-            owners->steps.ReleaseStep();
     };
     sqlHost.onLogLine = log;
     sqlHost.onMemo = [this](const QString& text) { Memo1Lines->SetText(text); };
@@ -90,8 +77,7 @@ ProgramOwners* OwnersFixture::build(bool setUpGrid) {
     OpenDataLog(folders);
     RunConstructionStep([&] { owners_->OpenDatabase(ReadDatabaseSettings(ini)); });
     if (setUpGrid) {
-        owners_->network.SetupNetworkGrid();
-        owners_->network.ResetNetworkGrid();
+        owners_->SetUpNetworkGrid();
     }
     return owners_.get();
 }
@@ -104,10 +90,8 @@ void OwnersFixture::close() {
 }
 
 void OwnersFixture::destroy() {
-    if (owners_) {
-        owners_->cdp.StopReaderThread();
-        owners_->cdp.CloseDevToolsSocket();
-    }
+    if (owners_)
+        owners_->StopReader();
     window->sqlHost.released = true;
     owners_.reset();
     window->owners = nullptr;

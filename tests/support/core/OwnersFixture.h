@@ -26,9 +26,9 @@ class TestWindow : public BrowserWindow, public BrowserView {
 
     ProgramOwners* owners = nullptr;
     QString chatLogFolder;
-    // The review's and the SQL engine's side of the window, handed on to the program's log,
-    // the owners' tokens and step runner, the chat log files, the message box and the memo.
-    RecordingReviewWindow reviewWindow{QString()};
+    // The review's and the SQL engine's side of the window, handed on to the program's log, the
+    // message box, the SQL engine's chat log files and the memo.
+    RecordingReviewWindow reviewWindow;
     RecordingHost sqlHost;
 
     // BrowserView

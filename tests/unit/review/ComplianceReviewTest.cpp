@@ -1,4 +1,5 @@
 #include "core/JsonText.h"
+#include "core/Tokens.h"
 #include "review/FendrelRequest.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/unit/review/ReviewFixture.h"
@@ -26,14 +27,14 @@ class ComplianceReviewTest : public ReviewFixture {
         return QStringLiteral("(answered)");
     }
     void ExpectResetOnce() const {
-        EXPECT_EQ(window.advancesPosted, 1);
-        EXPECT_FALSE(window.stepWaiting);
+        EXPECT_EQ(step.advancesPosted, 1);
+        EXPECT_FALSE(step.stepWaiting);
         EXPECT_TRUE(window.buttonEnabled);
         EXPECT_FALSE(window.busy);
         EXPECT_EQ(window.progress, 0);
     }
     void ExpectKeyNowhere() const {
-        EXPECT_FALSE(window.Everything().contains(kRecognisableKey));
+        EXPECT_FALSE((window.Everything() + tokens.FTokens->join(u'\n')).contains(kRecognisableKey));
         EXPECT_FALSE(AllFileTexts().contains(kRecognisableKey));
     }
 };
@@ -62,8 +63,8 @@ TEST_F(ComplianceReviewTest, AcceptedReviewKeepsCopyAndResultAndDeletesTheInput)
     EXPECT_EQ(window.dialogs, QStringList{QStringLiteral("フェンドレルを実行します。\nよろしいですか？")});
     ExpectResetOnce();
 
-    EXPECT_EQ(window.Token(QStringLiteral("tok_ChatGPT_Response_content")), answer);
-    const QString reply = window.Token(QStringLiteral("tok_ChatGPT_Response"));
+    EXPECT_EQ(tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")), answer);
+    const QString reply = tokens.GetToken(QStringLiteral("tok_ChatGPT_Response"));
     EXPECT_TRUE(reply.contains(QStringLiteral("\"choices\"")));
     const QStringList chatLogs =
         Files(QStringLiteral("log_chatgpt"), QStringLiteral("Fendrel_ChatGPT_*.txt"));
@@ -85,7 +86,7 @@ TEST_F(ComplianceReviewTest, TheBodyIsThePromptAndTheInputAsSent) {
 
 TEST_F(ComplianceReviewTest, AFailedCallIsReportedAsFailedAndKeepsTheInput) {
     chat.Answer(ChatReply::Error(401, QStringLiteral("Incorrect API key provided: ") + kRecognisableKey));
-    window.tokens.append(QStringLiteral("tok_ChatGPT_Response_content=old"));
+    tokens.FTokens->append(QStringLiteral("tok_ChatGPT_Response_content=old"));
     const QString failure = BridgeFailure();
     EXPECT_EQ(failure, QStringLiteral("ChatGPT API 処理でエラーが発生しました。 HTTP/1.1 401 Unauthorized"));
     EXPECT_TRUE(QFile::exists(InputPath()));
@@ -96,7 +97,7 @@ TEST_F(ComplianceReviewTest, AFailedCallIsReportedAsFailedAndKeepsTheInput) {
     EXPECT_TRUE(window.log.contains(QStringLiteral("CallChatGPTForFendrel:Error HTTP/1.1 401 Unauthorized")));
     EXPECT_TRUE(window.log.contains(
         QStringLiteral("PostChatCompletion: HTTP/1.1 401 Unauthorized: Incorrect API key provided: ***")));
-    EXPECT_EQ(window.tokens, QStringList{QStringLiteral("tok_ChatGPT_Response_content=old")});
+    EXPECT_EQ(*tokens.FTokens, QStringList{QStringLiteral("tok_ChatGPT_Response_content=old")});
     EXPECT_TRUE(Files(QStringLiteral("log_chatgpt"), QStringLiteral("*")).isEmpty());
     ExpectResetOnce();
     ExpectKeyNowhere();
@@ -124,12 +125,12 @@ TEST_F(ComplianceReviewTest, RepliesWithoutAnAnswerFail) {
     };
     for (const Case& c : cases) {
         WriteFile(QStringLiteral("output/text.txt"), kInput);
-        window.advancesPosted = 0;
+        step.advancesPosted = 0;
         chat.Answer(c.reply);
         EXPECT_EQ(BridgeFailure(), c.failure);
         EXPECT_TRUE(QFile::exists(InputPath())) << c.failure.toStdString();
         EXPECT_EQ(window.memo10.last(), QStringLiteral("フェンドレル失敗: ") + c.failure);
-        EXPECT_FALSE(window.HasToken(QStringLiteral("tok_ChatGPT_Response")));
+        EXPECT_LT(FindTokenLine(*tokens.FTokens, QStringLiteral("tok_ChatGPT_Response")), 0);
         EXPECT_TRUE(window.memo2.startsWith(c.memo2Start)) << window.memo2.toStdString();
         ExpectResetOnce();
     }
@@ -139,7 +140,7 @@ TEST_F(ComplianceReviewTest, NullContentIsTheAnswerNull) {
     chat.Answer(ChatReply::NullContent());
     EXPECT_EQ(BridgeFailure(), QStringLiteral("(answered)"));
     EXPECT_EQ(window.memo2, QStringLiteral("null"));
-    EXPECT_EQ(window.Token(QStringLiteral("tok_ChatGPT_Response_content")), QStringLiteral("null"));
+    EXPECT_EQ(tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")), QStringLiteral("null"));
     EXPECT_FALSE(QFile::exists(InputPath()));
 }
 
@@ -152,7 +153,7 @@ TEST_F(ComplianceReviewTest, AReplyThatNeverComesTimesOutAndTheNextReviewWorks) 
     EXPECT_TRUE(QFile::exists(InputPath()));
     ExpectResetOnce();
 
-    window.advancesPosted = 0;
+    step.advancesPosted = 0;
     Review().BtnRecv1Click();
     EXPECT_EQ(window.memo10.last(), kDone);
     EXPECT_FALSE(QFile::exists(InputPath()));
@@ -186,7 +187,7 @@ TEST_F(ComplianceReviewTest, AReplyOverTheCapIsRefusedBeforeItIsHeld) {
     for (const bool announced : {true, false}) {
         SCOPED_TRACE(announced ? "Content-Length" : "until the connection ends");
         WriteFile(QStringLiteral("output/text.txt"), kInput);
-        window.advancesPosted = 0;
+        step.advancesPosted = 0;
         testsupport::HttpReply huge = ChatReply::Content(QString(16 << 20, u'a'));
         huge.closeDelimited = !announced;
         chat.Answer(huge);
@@ -224,8 +225,8 @@ TEST_F(ComplianceReviewTest, MissingInputShowsTheMessageAndReleasesTheStep) {
     window.memo10 = QStringList{QStringLiteral("earlier")};
     EXPECT_EQ(BridgeFailure(), QStringLiteral("review input not found: ") + InputPath());
     EXPECT_EQ(window.dialogs, QStringList{QStringLiteral("URLを入力しブラウザにページを表示してください。")});
-    EXPECT_EQ(window.advancesPosted, 1);
-    EXPECT_FALSE(window.stepWaiting);
+    EXPECT_EQ(step.advancesPosted, 1);
+    EXPECT_FALSE(step.stepWaiting);
     EXPECT_EQ(window.progressSteps, QList<int>{0});
     EXPECT_EQ(window.memo10, QStringList{QStringLiteral("earlier")});
     EXPECT_EQ(window.memo2, QStringLiteral("page text"));
@@ -235,8 +236,8 @@ TEST_F(ComplianceReviewTest, MissingInputShowsTheMessageAndReleasesTheStep) {
 TEST_F(ComplianceReviewTest, DeclinedReviewTouchesNothingAndLetsTheScriptGoOn) {
     window.confirm = false;
     EXPECT_EQ(BridgeFailure(), QStringLiteral("(answered)"));
-    EXPECT_EQ(window.advancesPosted, 1);
-    EXPECT_FALSE(window.stepWaiting);
+    EXPECT_EQ(step.advancesPosted, 1);
+    EXPECT_FALSE(step.stepWaiting);
     EXPECT_TRUE(QFile::exists(InputPath()));
     EXPECT_EQ(Files(QStringLiteral("output"), QStringLiteral("*")), QStringList{QStringLiteral("text.txt")});
     EXPECT_TRUE(window.memo10.isEmpty());
@@ -268,9 +269,14 @@ TEST_F(ComplianceReviewTest, AnInputThatVanishesBeforeTheCopyFailsAfterTheReset)
 }
 
 TEST_F(ComplianceReviewTest, AChatLogThatCannotBeWrittenFailsTheReviewButKeepsTheTokens) {
-    window.failChatLog = true;
-    EXPECT_EQ(BridgeFailure(), QStringLiteral("ChatGPT API 処理でエラーが発生しました。 Cannot create file"));
-    EXPECT_FALSE(window.Token(QStringLiteral("tok_ChatGPT_Response_content")).isEmpty());
+    // The chat log folder is gone: the review names the file it could not create.
+    ASSERT_TRUE(QDir(folder + QStringLiteral("log_chatgpt")).removeRecursively());
+    const QString failure = BridgeFailure();
+    EXPECT_TRUE(
+        failure.startsWith(QStringLiteral("ChatGPT API 処理でエラーが発生しました。 Cannot create file \"") +
+                           folder + QStringLiteral("log_chatgpt/Fendrel_ChatGPT_")))
+        << failure.toStdString();
+    EXPECT_FALSE(tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")).isEmpty());
     EXPECT_TRUE(QFile::exists(InputPath()));
 }
 
@@ -357,11 +363,11 @@ TEST_F(ReviewRequestTest, ModelDefaultsOnlyWhenBlank) {
 
 TEST_F(ReviewRequestTest, AnEmptyAnswerRemovesTheContentToken) {
     chat.Answer(ChatReply::Content(QString()));
-    window.tokens.append(QStringLiteral("tok_ChatGPT_Response_content=old"));
+    tokens.FTokens->append(QStringLiteral("tok_ChatGPT_Response_content=old"));
     const FendrelOutcome outcome = Call(QStringLiteral("p"), QStringLiteral("t"));
     EXPECT_TRUE(outcome.ok());
     EXPECT_TRUE(outcome.text.isEmpty());
-    EXPECT_FALSE(window.HasToken(QStringLiteral("tok_ChatGPT_Response_content")));
+    EXPECT_LT(FindTokenLine(*tokens.FTokens, QStringLiteral("tok_ChatGPT_Response_content")), 0);
     EXPECT_EQ(Files(QStringLiteral("log_chatgpt"), QStringLiteral("Fendrel_ChatGPT_*")).size(), 1);
 }
 

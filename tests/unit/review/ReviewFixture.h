@@ -1,10 +1,12 @@
 #pragma once
 // A program folder in a temporary directory, a fake chat-completion service, the chat client
-// pointed at it (ChatFixture) and a recording stand-in for the main window.
+// pointed at it (ChatFixture), a recording stand-in for the main window and for the script step,
+// and a token list.
 #include "platform/text/Exception.h"
 #include "review/ComplianceReview.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/review/RecordingReviewWindow.h"
+#include "tests/support/review/RecordingWaitingStep.h"
 #include "tests/unit/chat/ChatFixture.h"
 #include <QDir>
 #include <QFile>
@@ -14,13 +16,15 @@
 #include <memory>
 
 using testsupport::RecordingReviewWindow;
+using testsupport::RecordingWaitingStep;
 
 // The chat fixture with a program folder and the window; the client's log lines go to the window.
 class ReviewFixture : public ChatFixture {
   protected:
     explicit ReviewFixture(
         testsupport::FakeChatServer::TransportKind transport = testsupport::FakeChatServer::Https)
-        : ChatFixture(transport), folder(dir.path()), window(folder) {
+        : ChatFixture(transport), folder(dir.path()) {
+        tokens.FTokens = std::make_unique<QStringList>();
         QDir(folder).mkpath(QStringLiteral("output"));
         QDir(folder).mkpath(QStringLiteral("log_chatgpt"));
         WriteFile(QStringLiteral("prompt1.txt"), QStringLiteral("あなたは法務確認の補助者です。\r\n"));
@@ -30,7 +34,8 @@ class ReviewFixture : public ChatFixture {
 
     ComplianceReview& Review() {
         if (!review)
-            review = std::make_unique<ComplianceReview>(window, Client(), folder, model);
+            review = std::make_unique<ComplianceReview>(window, Client(), tokens, step, folder,
+                                                        folder + QStringLiteral("log_chatgpt/"), model);
         return *review;
     }
 
@@ -60,6 +65,8 @@ class ReviewFixture : public ChatFixture {
     testsupport::TempDir dir;
     QString folder;
     RecordingReviewWindow window;
+    RecordingWaitingStep step;
+    TokenList tokens;
     QString model = QStringLiteral("gpt-4o");
     std::unique_ptr<ComplianceReview> review;
 };

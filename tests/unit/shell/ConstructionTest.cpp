@@ -6,6 +6,7 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/Utf16Le.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 #include "tests/support/core/WindowProbe.h"
 
 #include <QDir>
@@ -43,11 +44,11 @@ TEST(Construction, FirstStartInAnEmptyFolder) {
     EXPECT_EQ(form->Label1->text(),
               QStringLiteral("状態: 停止中   間隔: 3分固定   最終結果: 未実行   最終実行: -   次回実行: -"));
     EXPECT_EQ(form->EditPort->text(), "995");
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FCdpPort, 9222);
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FShowBrowserWindow, 1);
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, f.dir.path() + "chrome_profile");
-    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommandIndex, -1);
-    EXPECT_TRUE(WindowProbe::owners(*form).steps.FCommands.empty());
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FCdpPort, 9222);
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FShowBrowserWindow, 1);
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FProfileDir, f.dir.path() + "chrome_profile");
+    EXPECT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FCommandIndex, -1);
+    EXPECT_TRUE(OwnersProbe::steps(WindowProbe::owners(*form)).FCommands.empty());
     EXPECT_EQ(form->Edit1->text(), "https://");
     EXPECT_EQ(form->windowTitle(), "Morvexa");
     // The default size, fitted to the screen (the application exists now).
@@ -69,7 +70,7 @@ TEST(Construction, MissingPromptIsLoggedAndTheRestRuns) {
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("起動完了")));
     EXPECT_EQ(WindowProbe::httpServer(*form).bindings.size(), 1);
-    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("tok_a"), "1");
+    EXPECT_EQ(OwnersProbe::tokens(WindowProbe::owners(*form)).GetToken("tok_a"), "1");
     // The existing UserAgent is not written again.
     EXPECT_EQ(f.dir.read("config.ini"), QByteArray("[Browser]\r\nSaveLog=1\r\nUserAgent=x\r\n"));
 }
@@ -83,13 +84,13 @@ TEST(Construction, SettingsFollowTheIntegerRuleAndDefaults) {
                 "[Mail]\r\nPort=abc\r\nPOPHost=pop.example\r\n[ChatGPT]\r\nmodel=m1\r\n");
     f.dir.write("prompt1.txt", "\xEF\xBB\xBFprompt 日本");
     TForm1* form = f.build();
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FCdpPort, 9222);
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FShowBrowserWindow, 1);
-    EXPECT_EQ(WindowProbe::owners(*form).steps.FTimeout, 0);
-    EXPECT_EQ(WindowProbe::owners(*form).steps.FDefaultSleep, 250);
-    EXPECT_EQ(WindowProbe::owners(*form).steps.FQuit, 1);
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, "/tmp/p");
-    EXPECT_EQ(WindowProbe::owners(*form).page.LoadEndJS(), "end.js");
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FCdpPort, 9222);
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FShowBrowserWindow, 1);
+    EXPECT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FTimeout, 0);
+    EXPECT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FDefaultSleep, 250);
+    EXPECT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FQuit, 1);
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FProfileDir, "/tmp/p");
+    EXPECT_EQ(OwnersProbe::page(WindowProbe::owners(*form)).LoadEndJS(), "end.js");
     EXPECT_EQ(WindowProbe::settings(*form).model, "m1");
     EXPECT_EQ(form->width(), 640);
     EXPECT_EQ(form->height(), 480);
@@ -109,12 +110,12 @@ TEST(Construction, AnUnwritableSettingsFileSkipsNothing) {
     TForm1* form = f.build(false);
     ASSERT_NE(WindowProbe::trayIcon(*form), nullptr);
     EXPECT_TRUE(WindowProbe::trayIcon(*form)->visible());
-    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("tok_a"), "1");
-    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommands.size(), 1u);
+    EXPECT_EQ(OwnersProbe::tokens(WindowProbe::owners(*form)).GetToken("tok_a"), "1");
+    EXPECT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FCommands.size(), 1u);
     EXPECT_EQ(WindowProbe::httpServer(*form).bindings.size(), 1);
     EXPECT_EQ(WindowProbe::promptText(*form), "p");
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FCdpPort, 9222);
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, f.dir.path() + "chrome_profile");
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FCdpPort, 9222);
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FProfileDir, f.dir.path() + "chrome_profile");
     // The log's file follows SaveLog (0 here) from the reading on, before the write-back: its
     // failure is not filed.
     EXPECT_FALSE(f.logText().contains("Unable to write")) << f.logText().toStdString();
@@ -131,9 +132,9 @@ TEST(Construction, ALogFolderThatCannotBeOpenedIsReportedOnStandardErrorAndSkips
     const QString written = QString::fromUtf8(err.take());
     EXPECT_TRUE(written.contains("morvexa: TForm1 - Error Cannot open file \"" + f.dir.file("log/")))
         << written.toStdString();
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FCdpPort, 4321);
-    EXPECT_EQ(WindowProbe::owners(*form).browser.FProfileDir, "/tmp/own-profile");
-    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("tok_a"), "1");
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FCdpPort, 4321);
+    EXPECT_EQ(OwnersProbe::browser(WindowProbe::owners(*form)).FProfileDir, "/tmp/own-profile");
+    EXPECT_EQ(OwnersProbe::tokens(WindowProbe::owners(*form)).GetToken("tok_a"), "1");
     ASSERT_NE(WindowProbe::trayIcon(*form), nullptr);
 }
 
@@ -199,15 +200,15 @@ TEST(Construction, TokenFileEncodingsAndCommandScript) {
     f.dir.write("cmd.txt", "\xEF\xBB\xBFhttp://a/\r\n# c\r\nsleep 100\r\ninclude 'x.js'\r\n");
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
-    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("tok_jp"), QString::fromUtf8("日本"));
-    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken("plain"), "1");
-    EXPECT_EQ(WindowProbe::owners(*form).tokens.ExpandTokens("<#plain>-<#TOK_JP>"),
+    EXPECT_EQ(OwnersProbe::tokens(WindowProbe::owners(*form)).GetToken("tok_jp"), QString::fromUtf8("日本"));
+    EXPECT_EQ(OwnersProbe::tokens(WindowProbe::owners(*form)).GetToken("plain"), "1");
+    EXPECT_EQ(OwnersProbe::tokens(WindowProbe::owners(*form)).ExpandTokens("<#plain>-<#TOK_JP>"),
               QString::fromUtf8("1-日本\r\n"));
-    ASSERT_EQ(WindowProbe::owners(*form).steps.FCommands.size(), 5u);
-    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommands[0].kind, ckUrl);
-    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommands[0].text, "http://a/");
-    EXPECT_EQ(WindowProbe::owners(*form).steps.FCommands[3].text, "x.js");
-    EXPECT_EQ(WindowProbe::owners(*form).steps.FScriptDir, f.dir.path());
+    ASSERT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FCommands.size(), 5u);
+    EXPECT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FCommands[0].kind, ckUrl);
+    EXPECT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FCommands[0].text, "http://a/");
+    EXPECT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FCommands[3].text, "x.js");
+    EXPECT_EQ(OwnersProbe::steps(WindowProbe::owners(*form)).FScriptDir, f.dir.path());
 }
 
 TEST(Construction, UnreadableCommandScriptIsLoggedAndSkipped) {
@@ -216,7 +217,7 @@ TEST(Construction, UnreadableCommandScriptIsLoggedAndSkipped) {
     QDir().mkpath(f.dir.file("cmd.txt"));
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
-    EXPECT_TRUE(WindowProbe::owners(*form).steps.FCommands.empty());
+    EXPECT_TRUE(OwnersProbe::steps(WindowProbe::owners(*form)).FCommands.empty());
     EXPECT_TRUE(f.logText().contains("LoadCmdFile - Error "));
     EXPECT_EQ(WindowProbe::httpServer(*form).bindings.size(), 1);
 }
@@ -276,7 +277,7 @@ TEST(Closing, WritesThePositionAndReleasesTheSettings) {
     EXPECT_TRUE(ini.contains("[Position]\r\nTop=30\r\nLeft=-20\r\nWidth=700\r\nHeight=500\r\n"))
         << ini.constData();
     EXPECT_EQ(WindowProbe::ini(*form), nullptr);
-    EXPECT_EQ(WindowProbe::owners(*form).tokens.FTokens, nullptr);
+    EXPECT_EQ(OwnersProbe::tokens(WindowProbe::owners(*form)).FTokens, nullptr);
     EXPECT_FALSE(WindowProbe::trayIcon(*form)->visible());
 }
 
@@ -290,8 +291,8 @@ TEST(Closing, ABrowserThatDoesNotCloseIsLeftToTheEndAndEndedThere) {
                                   f.dir.file("browser.sh").toUtf8() + "\r\n");
     TForm1* form = f.build();
     QString error;
-    ASSERT_TRUE(WindowProbe::owners(*form).browser.LaunchChrome(&error)) << error.toStdString();
-    const pid_t pid = pid_t(WindowProbe::owners(*form).browser.ChromePid);
+    ASSERT_TRUE(OwnersProbe::browser(WindowProbe::owners(*form)).LaunchChrome(&error)) << error.toStdString();
+    const pid_t pid = pid_t(OwnersProbe::browser(WindowProbe::owners(*form)).ChromePid);
 
     form->FormClose();
     EXPECT_EQ(::kill(pid, 0), 0); // still running: the close did not wait for it

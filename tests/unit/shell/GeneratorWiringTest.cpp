@@ -10,6 +10,7 @@
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 #include "tests/support/core/WindowProbe.h"
 
 #include <QApplication>
@@ -98,9 +99,9 @@ TEST(GeneratorWiring, TheWindowsControlsWriteThePageAndTheMenuEntry) {
     setup.chatApiKey = WindowProbe::settings(*form).apiKey;
     TChatGPT report(nullptr, setup);
     form->SetReportWindow(&report);
-    ASSERT_NE(WindowProbe::owners(*form).generator, nullptr);
-    EXPECT_EQ(WindowProbe::owners(*form).generator->ReportWindow(), &report);
-    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().sqlBudget.timeLimitMs, 4321);
+    ASSERT_NE(OwnersProbe::generator(WindowProbe::owners(*form)), nullptr);
+    EXPECT_EQ(OwnersProbe::generator(WindowProbe::owners(*form))->ReportWindow(), &report);
+    EXPECT_EQ(OwnersProbe::generator(WindowProbe::owners(*form))->settings().sqlBudget.timeLimitMs, 4321);
 
     // The controls as the layout has them: the buttons hidden, the fields below the panel's
     // visible 33 pixels.
@@ -183,11 +184,13 @@ TEST(GeneratorWiring, TheWindowsControlsWriteThePageAndTheMenuEntry) {
 TEST(GeneratorWiring, AWindowWhoseSettingsAreMissingStillHasItsGenerator) {
     FormFixture f; // an empty program folder: no prompt, no key
     TForm1* form = f.build();
-    ASSERT_NE(WindowProbe::owners(*form).generator, nullptr);
-    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().apiKey, "");
-    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().chat.baseUrl, "https://api.openai.com");
-    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().sqlBudget.timeLimitMs, 5000);
-    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().folders.tmp, f.dir.file("tmp/"));
-    EXPECT_EQ(WindowProbe::owners(*form).generator->settings().folders.wwwFmt, f.dir.file("www/fmt/"));
-    EXPECT_EQ(WindowProbe::owners(*form).generator->ReportWindow(), nullptr);
+    ASSERT_NE(OwnersProbe::generator(WindowProbe::owners(*form)), nullptr);
+    EXPECT_EQ(OwnersProbe::generator(WindowProbe::owners(*form))->settings().apiKey, "");
+    EXPECT_EQ(OwnersProbe::generator(WindowProbe::owners(*form))->settings().chat.baseUrl,
+              "https://api.openai.com");
+    EXPECT_EQ(OwnersProbe::generator(WindowProbe::owners(*form))->settings().sqlBudget.timeLimitMs, 5000);
+    EXPECT_EQ(OwnersProbe::generator(WindowProbe::owners(*form))->settings().folders.tmp, f.dir.file("tmp/"));
+    EXPECT_EQ(OwnersProbe::generator(WindowProbe::owners(*form))->settings().folders.wwwFmt,
+              f.dir.file("www/fmt/"));
+    EXPECT_EQ(OwnersProbe::generator(WindowProbe::owners(*form))->ReportWindow(), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/PaintProbe.h"
 #include "tests/support/core/OwnersFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,19 @@ TEST(ProgramOwners, EachOwnerIsHandedItsOwnSettings) {
     const ProgramFolders folders = ProgramFoldersOf(f.dir.path());
     ProgramOwners owners(ProgramHosts{side, side.reviewWindow, side.sqlHost}, folders, settings,
                          ChatSettings());
-    EXPECT_EQ(owners.browser.FChromeExe, "/opt/browser");
-    EXPECT_EQ(owners.browser.FProfileDir, "/tmp/profile");
-    EXPECT_EQ(owners.browser.FCdpPort, 4321);
-    EXPECT_EQ(owners.browser.FShowBrowserWindow, 2);
-    EXPECT_EQ(owners.steps.FTimeout, 7000);
-    EXPECT_EQ(owners.steps.FDefaultSleep, 30);
-    EXPECT_EQ(owners.steps.FQuit, 1);
-    EXPECT_EQ(owners.page.LoadEndJS(), "end.js");
-    EXPECT_TRUE(owners.frames.origins().IsTrustedOrigin("https://trusted.example"));
-    EXPECT_FALSE(owners.frames.origins().IsTrustedOrigin("https://other.example"));
-    EXPECT_EQ(owners.natives.owners.folders.include, folders.include);
+    EXPECT_EQ(OwnersProbe::browser(owners).FChromeExe, "/opt/browser");
+    EXPECT_EQ(OwnersProbe::browser(owners).FProfileDir, "/tmp/profile");
+    EXPECT_EQ(OwnersProbe::browser(owners).FCdpPort, 4321);
+    EXPECT_EQ(OwnersProbe::browser(owners).FShowBrowserWindow, 2);
+    EXPECT_EQ(OwnersProbe::steps(owners).FTimeout, 7000);
+    EXPECT_EQ(OwnersProbe::steps(owners).FDefaultSleep, 30);
+    EXPECT_EQ(OwnersProbe::steps(owners).FQuit, 1);
+    EXPECT_EQ(OwnersProbe::page(owners).LoadEndJS(), "end.js");
+    EXPECT_TRUE(OwnersProbe::frames(owners).origins().IsTrustedOrigin("https://trusted.example"));
+    EXPECT_FALSE(OwnersProbe::frames(owners).origins().IsTrustedOrigin("https://other.example"));
+    EXPECT_EQ(OwnersProbe::natives(owners).owners.folders.include, folders.include);
     // The owners keep folders of their own: the value they were made from may go.
-    EXPECT_EQ(&owners.bridge.owners.folders, &owners.folders);
+    EXPECT_EQ(&OwnersProbe::bridge(owners).owners.folders, &OwnersProbe::folders(owners));
 }
 
 TEST(ProgramOwners, WithoutWidgetsTheOwnersStillRun) {
@@ -48,12 +49,12 @@ TEST(ProgramOwners, WithoutWidgetsTheOwnersStillRun) {
     side.owners = &owners;
     owners.LoadTokenFile();
     // The echo of a command and its failure have no memo to go to.
-    EXPECT_EQ(owners.natives.ExecuteNative("some text"), std::nullopt);
-    EXPECT_TRUE(owners.natives.ExecuteNative("execScript=../outside.js").has_value());
+    EXPECT_EQ(OwnersProbe::natives(owners).ExecuteNative("some text"), std::nullopt);
+    EXPECT_TRUE(OwnersProbe::natives(owners).ExecuteNative("execScript=../outside.js").has_value());
     // A network event without a grid is caught in its handler.
-    EXPECT_NO_THROW(owners.network.HandleNetworkRequestWillBeSent(*plat::json::Parse(
+    EXPECT_NO_THROW(OwnersProbe::network(owners).HandleNetworkRequestWillBeSent(*plat::json::Parse(
         uR"({"params":{"requestId":"R1","request":{"url":"https://a.example/","method":"GET"}}})")));
-    EXPECT_EQ(owners.network.NetRequests.count("R1"), 1u);
+    EXPECT_EQ(OwnersProbe::network(owners).NetRequests.count("R1"), 1u);
 }
 
 TEST(ProgramOwners, TheChatPostPaintsTheWindowsUnderTheBusyCursorWhileItWaits) {
@@ -71,8 +72,9 @@ TEST(ProgramOwners, TheChatPostPaintsTheWindowsUnderTheBusyCursorWhileItWaits) {
                          ProgramSettings(), chatSettings);
     testsupport::PaintProbe probe;
     probe.Dirty();
-    owners.chat.InitChatHeadersOnce();
-    EXPECT_EQ(owners.chat.PostChatCompletion(QStringLiteral("{}")), QString::fromUtf8(slow.body));
+    OwnersProbe::chat(owners).InitChatHeadersOnce();
+    EXPECT_EQ(OwnersProbe::chat(owners).PostChatCompletion(QStringLiteral("{}")),
+              QString::fromUtf8(slow.body));
     EXPECT_GE(probe.busyPaints, 1) << probe.paints << " paints";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -4,6 +4,7 @@
 #include "review/FendrelRequest.h"
 #include "tests/support/FakeChatServer.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 #include "tests/support/core/ReviewSetup.h"
 #include "tests/support/core/WindowProbe.h"
 
@@ -50,7 +51,7 @@ class ReviewButton : public ::testing::Test {
         EXPECT_TRUE(form->BtnRecv1->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(form->ProgressBar1->value(), 0);
-        EXPECT_FALSE(WindowProbe::owners(*form).steps.FStepWaiting);
+        EXPECT_FALSE(OwnersProbe::steps(WindowProbe::owners(*form)).FStepWaiting);
     }
     void expectKeyNowhere() const {
         EXPECT_EQ(testsupport::FilesHolding(f.dir.path(), testsupport::kLeakMarkKey), QStringList());
@@ -117,10 +118,12 @@ TEST_F(ReviewButton, AnAcceptedReviewKeepsItsFilesShowsTheAnswerAndDeletesTheInp
     EXPECT_EQ(form->ProgressBar1->maximum(), 100);
     expectReset();
 
-    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken(QStringLiteral("tok_ChatGPT_Response_content")),
+    EXPECT_EQ(OwnersProbe::tokens(WindowProbe::owners(*form))
+                  .GetToken(QStringLiteral("tok_ChatGPT_Response_content")),
               answer);
-    EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken(QStringLiteral("tok_ChatGPT_Response")),
-              QString::fromUtf8(reply.body));
+    EXPECT_EQ(
+        OwnersProbe::tokens(WindowProbe::owners(*form)).GetToken(QStringLiteral("tok_ChatGPT_Response")),
+        QString::fromUtf8(reply.body));
     const QStringList chatLogs =
         QDir(f.dir.file("log_chatgpt")).entryList({QStringLiteral("Fendrel_ChatGPT_*.txt")}, QDir::Files);
     ASSERT_EQ(chatLogs.size(), 1);
@@ -167,8 +170,9 @@ TEST_F(ReviewButton, FailedReviewsKeepTheInputAndTheNextOneUsesTheSameHeaders) {
         EXPECT_TRUE(form->Memo2->toPlainText().startsWith(
             QStringLiteral("ChatGPT API 処理でエラーが発生しました。\n")));
         EXPECT_TRUE(f.logText().contains(c.logged)) << name.toStdString();
-        EXPECT_EQ(WindowProbe::owners(*form).tokens.GetToken(QStringLiteral("tok_ChatGPT_Response")),
-                  QString());
+        EXPECT_EQ(
+            OwnersProbe::tokens(WindowProbe::owners(*form)).GetToken(QStringLiteral("tok_ChatGPT_Response")),
+            QString());
         expectReset();
     }
     // The failures left their copies and results; the window still reviews.
@@ -191,7 +195,7 @@ TEST_F(ReviewButton, FailedReviewsKeepTheInputAndTheNextOneUsesTheSameHeaders) {
         1);
     EXPECT_TRUE(requests[0].head.contains("\r\nContent-Type: application/json\r\n"));
     EXPECT_TRUE(requests[0].head.contains("\r\nAccept: application/json\r\n"));
-    EXPECT_EQ(WindowProbe::owners(*form).chat.FChatHeadersSet, 1);
+    EXPECT_EQ(OwnersProbe::chat(WindowProbe::owners(*form)).FChatHeadersSet, 1);
     expectKeyNowhere();
 }
 
@@ -213,11 +217,11 @@ TEST_F(ReviewButton, WithoutInputOrConsentNothingIsSent) {
 
 TEST_F(ReviewButton, AClickWithoutInputLeavesAWaitingStepWaiting) {
     QFile::remove(f.dir.file("output/text.txt"));
-    WindowProbe::owners(*form).steps.FStepWaiting = true; // a URL step waits for its page
+    OwnersProbe::steps(WindowProbe::owners(*form)).FStepWaiting = true; // a URL step waits for its page
     form->BtnRecv1->click();
     EXPECT_EQ(dialogs.texts(),
               QStringList{QStringLiteral("URLを入力しブラウザにページを表示してください。")});
-    EXPECT_TRUE(WindowProbe::owners(*form).steps.FStepWaiting);
+    EXPECT_TRUE(OwnersProbe::steps(WindowProbe::owners(*form)).FStepWaiting);
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_TRUE(chat.Requests().empty());
 }

@@ -2,6 +2,7 @@
 #include "tests/support/FakeWebSocketServer.h"
 #include "tests/support/core/BrowserFixture.h"
 #include "tests/support/core/FormFixture.h"
+#include "tests/support/core/OwnersProbe.h"
 #include "tests/support/core/WindowProbe.h"
 
 #include <QTimer>
@@ -18,18 +19,18 @@ TEST(WindowClose, ClosingInsideANestedWaitEndsTheWaitFirst) {
     f.dir.write("prompt1.txt", "p");
     TForm1* form = f.build();
     ProgramOwners& owners = WindowProbe::owners(*form);
-    owners.cdp.Connect(server.Url());
+    OwnersProbe::cdp(owners).Connect(server.Url());
     bool closedInside = false;
     QTimer::singleShot(20, [&] {
         form->close();
         closedInside = WindowProbe::ini(*form) == nullptr; // the close handler must not have run yet
     });
-    const QString reply = owners.cdp.SendAndWait(701, R"({"id":701})", 10000);
+    const QString reply = OwnersProbe::cdp(owners).SendAndWait(701, R"({"id":701})", 10000);
     EXPECT_EQ(reply, "{\"error\":\"timeout\"}");
     EXPECT_FALSE(closedInside);
     EXPECT_NE(WindowProbe::ini(*form), nullptr);
     // Once the waits have returned, the posted close runs the close handler.
     ASSERT_TRUE(
         testsupport::BrowserFixture::pumpUntil([&] { return WindowProbe::ini(*form) == nullptr; }, 3000));
-    owners.cdp.CloseDevToolsSocket();
+    OwnersProbe::cdp(owners).CloseDevToolsSocket();
 }
