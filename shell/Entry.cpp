@@ -143,6 +143,19 @@ bool MustShowAtStart(bool startHidden, const plat::TrayIcon* icon) {
     return false;
 }
 
+namespace {
+
+// The application's names, icon and style; it ends by the window's close, not by its last window's.
+void setUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("Morvexa"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Morvexa"));
+    QApplication::setWindowIcon(makeApplicationIcon());
+    QApplication::setQuitOnLastWindowClosed(false);
+    plat::TrySetStyle(QStringLiteral("Windows10 SlateGray"), true);
+}
+
+} // namespace
+
 int ProgramEntry(int argc, char** argv) {
     reopenClosedStandardStreams();
     // SIGTERM, SIGINT and SIGHUP are caught before anything can wait (the database's connect,
@@ -176,11 +189,7 @@ int ProgramEntry(int argc, char** argv) {
             const plat::MemIniFile startIni(plat::ProgramFolder() + QStringLiteral("config.ini"));
             const bool startHidden =
                 startIni.ReadBool(QStringLiteral("Mail"), QStringLiteral("StartHidden"), false);
-            QApplication::setApplicationName(QStringLiteral("Morvexa"));
-            QApplication::setApplicationDisplayName(QStringLiteral("Morvexa"));
-            QApplication::setWindowIcon(makeApplicationIcon());
-            QApplication::setQuitOnLastWindowClosed(false);
-            plat::TrySetStyle(QStringLiteral("Windows10 SlateGray"), true);
+            setUpApplication();
 
             form = std::make_unique<TForm1>(closingBrowser);
             TForm1* main = form.get();
