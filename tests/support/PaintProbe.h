@@ -1,5 +1,6 @@
 #pragma once
-// A window on screen that notes, at each paint, whether the busy cursor shows. A call that
+// Windows that count their paints. PaintProbe, on screen, also notes at each paint whether the
+// busy cursor shows. A call that
 // blocks the main thread with the busy cursor's sign of life paints it while it waits once
 // Dirty() asked for a paint; without one it is painted only after the call, by the message loop.
 #include "tests/support/QtApp.h"
@@ -13,6 +14,16 @@ namespace testsupport {
 inline bool BusyCursorShown() {
     return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
 }
+
+// A window that counts its paints.
+class PaintCounter : public QWidget {
+  public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
 
 class PaintProbe : public QWidget {
   public:

@@ -1,5 +1,6 @@
 #include "platform/ui/BusyCursor.h"
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/PaintProbe.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/unit/chat/ChatFixture.h"
@@ -173,18 +174,8 @@ TEST_F(ChatCompletionClientTest, AFailedOrCancelledExchangeSaysWhy) {
     EXPECT_EQ(cancelled.failure, QStringLiteral("cancelled, the program is closing"));
 }
 
-// A window that counts its paints.
-class PaintCounter : public QWidget {
-  public:
-    int paints = 0;
-
-  protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
-};
-
-bool BusyCursorShown() {
-    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-}
+using testsupport::BusyCursorShown;
+using testsupport::PaintCounter;
 
 TEST_F(ChatCompletionClientTest, ThePostShowsTheBusyCursorAndTheWindowsPaintWhileItWaits) {
     testsupport::EnsureQtApplication();

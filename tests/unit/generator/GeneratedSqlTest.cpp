@@ -5,6 +5,7 @@
 #include "platform/sqlite/SqliteConnection.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/Application.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDir.h"
@@ -61,13 +62,7 @@ long long Count(plat::sqlite::Connection& db, const QString& sql) {
 
 // The processes this one has started and not yet reaped, zombies included.
 QStringList Children() {
-    QStringList children;
-    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file("/proc/self/task/" + task + "/children");
-        if (file.open(QIODevice::ReadOnly))
-            children += QString::fromLatin1(file.readAll()).split(' ', Qt::SkipEmptyParts);
-    }
-    return children;
+    return testsupport::UnreapedChildren();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/process/ForkedCall.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/Watchdog.h"
 
 #include <QDir>
@@ -16,13 +17,7 @@ namespace {
 
 // The processes this one has started and not yet reaped, zombies included.
 QStringList Children() {
-    QStringList children;
-    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file("/proc/self/task/" + task + "/children");
-        if (file.open(QIODevice::ReadOnly))
-            children += QString::fromLatin1(file.readAll()).split(' ', Qt::SkipEmptyParts);
-    }
-    return children;
+    return testsupport::UnreapedChildren();
 }
 
 [[noreturn]] void Forever() {

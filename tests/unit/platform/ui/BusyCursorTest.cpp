@@ -6,6 +6,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "tests/support/QtApp.h"
 
+#include "tests/support/PaintProbe.h"
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -13,14 +14,7 @@
 
 namespace {
 
-class Counting : public QWidget {
-  public:
-    using QWidget::QWidget;
-    int paints = 0;
-
-  protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
-};
+using Counting = testsupport::PaintCounter;
 
 class MessageCounter : public QObject {
   public:

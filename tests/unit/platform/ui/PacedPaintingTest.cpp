@@ -5,20 +5,14 @@
 #include "platform/ui/WindowMessages.h"
 #include "tests/support/QtApp.h"
 
+#include "tests/support/PaintProbe.h"
 #include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
 
-class Counting : public QWidget {
-  public:
-    using QWidget::QWidget;
-    int paints = 0;
-
-  protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
-};
+using Counting = testsupport::PaintCounter;
 
 struct Window {
     QWidget top;
