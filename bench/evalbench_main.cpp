@@ -18,7 +18,7 @@
 #include "core/TokenList.h"
 #include "core/WindowMessageIds.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QStringList>

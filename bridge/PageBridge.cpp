@@ -15,7 +15,7 @@
 #include "core/WindowMessageIds.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "review/ComplianceReview.h"
 #include "review/PdfCommands.h"
 

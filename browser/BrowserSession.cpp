@@ -15,7 +15,7 @@
 #include "platform/json/Json.h"
 #include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "platform/websocket/PortProbe.h"
 
 #include <QElapsedTimer>

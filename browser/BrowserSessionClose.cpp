@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "core/WindowMessageIds.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 
 namespace {
 // How long the close waits for captures whose data is still on its way.

@@ -5,8 +5,8 @@
 #include "browser/SocketDeadline.h"
 #include "core/Log.h"
 #include "platform/json/Json.h"
-#include "platform/ui/ReadinessWake.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/ReadinessWake.h"
+#include "platform/events/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QThread>

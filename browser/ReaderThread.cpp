@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/WindowMessageIds.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 
 TCDPReaderThread::TCDPReaderThread(const plat::WsConnection& connection, const void* window)
     : FConnection(connection) {

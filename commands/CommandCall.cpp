@@ -2,7 +2,7 @@
 
 #include "browser/DevToolsConnection.h"
 #include "core/Log.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 
 void WriteCommandLog(const NativeCommandOwners& owners, const QString& line) {
     if (owners.writeLogLine)

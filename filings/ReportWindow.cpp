@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "platform/files/Files.h"
 #include "platform/text/Text.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "ui_ReportWindow.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "platform/text/Text.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/MessageDialog.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 
 #include <QApplication>
 #include <QComboBox>

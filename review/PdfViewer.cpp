@@ -3,7 +3,7 @@
 #include "browser/DevToolsConnection.h"
 #include "core/Log.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "review/PdfViewerScripts.h"
 #include "review/PdfViewerTargetList.h"
 

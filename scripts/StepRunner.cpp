@@ -10,7 +10,7 @@
 #include "core/WindowMessageIds.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "scripts/CommandScript.h"
 
 #include <QFileInfo>

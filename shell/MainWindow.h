@@ -11,7 +11,7 @@
 #include "platform/ini/ProfileFile.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/TrayIcon.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "shell/DormantComponents.h"
 #include "shell/FormReviewWindow.h"
 #include "shell/FormSqlHost.h"

@@ -27,7 +27,7 @@
 #include "generator/GeneratorRun.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/mysql/MySqlConnection.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "review/ComplianceReview.h"
 #include "review/PdfCommands.h"
 #include "scripts/SqlChatCall.h"

@@ -18,7 +18,7 @@
 #include "core/ProgramSettings.h"
 #include "core/TokenList.h"
 #include "platform/ui/QueuedMemo.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "tests/support/browser/FakeRequestGrid.h"
 #include "tests/support/core/ProgramFolderFixture.h"
 

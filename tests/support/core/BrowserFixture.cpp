@@ -3,7 +3,7 @@
 #include "browser/BrowserLaunch.h"
 #include "core/JsonText.h"
 #include "platform/text/Exception.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "tests/support/core/OwnersProbe.h"
 
 #include <QFile>

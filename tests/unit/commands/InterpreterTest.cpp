@@ -2,7 +2,7 @@
 // commands (on a recording desktop), the clipboard, include and timer-script commands.
 #include "browser/DevToolsConnection.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/unit/commands/CommandFixture.h"
 

@@ -2,7 +2,7 @@
 #include "core/Log.h"
 #include "core/MemoLines.h"
 #include "platform/ui/FrameTime.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "shell/MainWindow.h"
 #include "tests/support/core/FormFixture.h"
 

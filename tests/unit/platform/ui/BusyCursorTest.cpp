@@ -3,7 +3,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/FrameTime.h"
 #include "platform/ui/PacedPainting.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "tests/support/QtApp.h"
 
 #include "tests/support/PaintProbe.h"

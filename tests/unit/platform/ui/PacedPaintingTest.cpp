@@ -2,7 +2,7 @@
 // were made, however many arrive within it.
 #include "platform/ui/PacedPainting.h"
 #include "platform/ui/FrameTime.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "tests/support/QtApp.h"
 
 #include "tests/support/PaintProbe.h"

@@ -1,7 +1,7 @@
 // The queued memo: its lines reach the view once the events in hand are handled, and the view
 // then holds exactly what one append per line would have made.
 #include "platform/ui/QueuedMemo.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 #include "tests/support/QtApp.h"
 
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 // The early wake-up beside a reading thread: messages still arrive, and a descriptor left
 // readable with nothing posted never keeps the waiting thread busy.
-#include "platform/ui/ReadinessWake.h"
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/ReadinessWake.h"
+#include "platform/events/WindowMessages.h"
 #include "tests/support/QtApp.h"
 
 #include <gtest/gtest.h>

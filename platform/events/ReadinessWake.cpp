@@ -1,6 +1,6 @@
-#include "platform/ui/ReadinessWake.h"
+#include "platform/events/ReadinessWake.h"
 
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 
 #include <QAbstractEventDispatcher>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "platform/ui/WindowMessages.h"
+#include "platform/events/WindowMessages.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
