@@ -17,8 +17,8 @@
 #include "core/ProgramFolders.h"
 #include "core/TokenList.h"
 #include "core/WindowMessageIds.h"
-#include "platform/text/Exception.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/text/Exception.h"
 
 #include <QCoreApplication>
 #include <QStringList>

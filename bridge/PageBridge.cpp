@@ -13,9 +13,9 @@
 #include "core/Log.h"
 #include "core/ProgramFolders.h"
 #include "core/WindowMessageIds.h"
+#include "platform/events/WindowMessages.h"
 #include "platform/json/Json.h"
 #include "platform/text/Exception.h"
-#include "platform/events/WindowMessages.h"
 #include "review/ComplianceReview.h"
 #include "review/PdfCommands.h"
 

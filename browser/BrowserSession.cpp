@@ -12,10 +12,10 @@
 #include "browser/SocketDeadline.h"
 #include "core/Log.h"
 #include "core/WindowMessageIds.h"
+#include "platform/events/WindowMessages.h"
 #include "platform/json/Json.h"
 #include "platform/process/Termination.h"
 #include "platform/text/Exception.h"
-#include "platform/events/WindowMessages.h"
 #include "platform/websocket/PortProbe.h"
 
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "browser/PageSession.h"
 #include "core/Log.h"
 #include "core/WindowMessageIds.h"
-#include "platform/text/Exception.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/text/Exception.h"
 
 namespace {
 // How long the close waits for captures whose data is still on its way.

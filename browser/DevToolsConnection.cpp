@@ -4,9 +4,9 @@
 #include "browser/ReplyId.h"
 #include "browser/SocketDeadline.h"
 #include "core/Log.h"
-#include "platform/json/Json.h"
 #include "platform/events/ReadinessWake.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/json/Json.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -2,9 +2,9 @@
 
 #include "chat/KeyMasking.h"
 #include "core/Log.h"
+#include "platform/events/WindowMessages.h"
 #include "platform/files/Files.h"
 #include "platform/text/Text.h"
-#include "platform/events/WindowMessages.h"
 #include "ui_ReportWindow.h"
 
 #include <QApplication>

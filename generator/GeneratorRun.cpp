@@ -7,12 +7,12 @@
 #include "generator/PictureFile.h"
 #include "generator/TableChecks.h"
 #include "generator/TemplateText.h"
+#include "platform/events/WindowMessages.h"
 #include "platform/files/Files.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/MessageDialog.h"
-#include "platform/events/WindowMessages.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -84,7 +84,8 @@ QString PageGeneration::RequestPageFromImage(const QString& imagePath, const QSt
 
     WriteGeneratorLog(QStringLiteral("API送信開始"));
     // The key of the page request and the window's cancel check.
-    const ChatExchange exchange = ExchangeOnce(chat_, key, window_.CancelCheck(), body, plat::RunBlockingCall);
+    const ChatExchange exchange =
+        ExchangeOnce(chat_, key, window_.CancelCheck(), body, plat::RunBlockingCall);
     if (!exchange.replied) {
         // The transport's text; the key stays out of it whatever the text holds.
         throw plat::Exception(WithoutSecret(QStringLiteral("HTTP: ") + exchange.failure, key));

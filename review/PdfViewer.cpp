@@ -2,8 +2,8 @@
 
 #include "browser/DevToolsConnection.h"
 #include "core/Log.h"
-#include "platform/text/Exception.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/text/Exception.h"
 #include "review/PdfViewerScripts.h"
 #include "review/PdfViewerTargetList.h"
 

@@ -8,9 +8,9 @@
 #include "core/TextFiles.h"
 #include "core/TokenList.h"
 #include "core/WindowMessageIds.h"
+#include "platform/events/WindowMessages.h"
 #include "platform/text/Exception.h"
 #include "platform/text/Text.h"
-#include "platform/events/WindowMessages.h"
 #include "scripts/CommandScript.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "shell/FormReviewWindow.h"
 
-#include "platform/ui/BusyCursor.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/ui/BusyCursor.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "shell/FormSqlHost.h"
 
-#include "platform/ui/QueuedMemo.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/ui/QueuedMemo.h"
 #include "shell/MainWindow.h"
 
 void FormSqlHost::WriteLogLine(const QString& text) {

@@ -17,8 +17,8 @@
 #include "core/ProgramFolders.h"
 #include "core/ProgramSettings.h"
 #include "core/TokenList.h"
-#include "platform/ui/QueuedMemo.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/ui/QueuedMemo.h"
 #include "tests/support/browser/FakeRequestGrid.h"
 #include "tests/support/core/ProgramFolderFixture.h"
 

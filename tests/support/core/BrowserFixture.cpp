@@ -2,8 +2,8 @@
 
 #include "browser/BrowserLaunch.h"
 #include "core/JsonText.h"
-#include "platform/text/Exception.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/text/Exception.h"
 #include "tests/support/core/OwnersProbe.h"
 
 #include <QFile>

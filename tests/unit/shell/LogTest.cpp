@@ -1,8 +1,8 @@
 // The newest line of the log in the window's status bar.
 #include "core/Log.h"
 #include "core/MemoLines.h"
-#include "platform/ui/FrameTime.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/ui/FrameTime.h"
 #include "shell/MainWindow.h"
 #include "tests/support/core/FormFixture.h"
 

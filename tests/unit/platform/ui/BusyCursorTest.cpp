@@ -1,9 +1,9 @@
 // A call that blocks the main thread: the busy cursor while it runs, and the windows paint what
 // changed meanwhile while everything else waits for the message loop.
 #include "platform/ui/BusyCursor.h"
+#include "platform/events/WindowMessages.h"
 #include "platform/ui/FrameTime.h"
 #include "platform/ui/PacedPainting.h"
-#include "platform/events/WindowMessages.h"
 #include "tests/support/QtApp.h"
 
 #include "tests/support/PaintProbe.h"

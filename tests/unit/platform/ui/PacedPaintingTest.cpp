@@ -1,8 +1,8 @@
 // The paced window: its widgets' changes are painted at the end of the frame in which they
 // were made, however many arrive within it.
 #include "platform/ui/PacedPainting.h"
-#include "platform/ui/FrameTime.h"
 #include "platform/events/WindowMessages.h"
+#include "platform/ui/FrameTime.h"
 #include "tests/support/QtApp.h"
 
 #include "tests/support/PaintProbe.h"
