@@ -36,6 +36,16 @@ class NativeCommands : public ::testing::Test {
                                      ".map(e => '%2'.split(',').map(m => e[m]).join(',')).join(';')")
                           .arg(types, members));
     }
+    // The same once that many of them have arrived (bounded): input the browser has taken may
+    // reach the page's listeners after the command's answer.
+    QString eventsOnceThereAre(int count, const QString& types, const QString& members) {
+        BrowserFixture::pumpUntil(
+            [&] {
+                return events(types, QStringLiteral("type")).split(u';', Qt::SkipEmptyParts).size() >= count;
+            },
+            10000);
+        return events(types, members);
+    }
     QString field() { return f.eval("window.__field()"); }
     // The field's text once the inserts sent before have arrived (bounded).
     QString fieldOnceItIs(const QString& text) {
@@ -64,12 +74,12 @@ TEST_F(NativeCommands, InsertTextTypesIntoTheFocusedFieldWithLineBreaksFromTheCo
 
 TEST_F(NativeCommands, MouseClickPressesAndReleasesTheLeftButtonAtThePoint) {
     EXPECT_EQ(native("CDP_MouseClick=30|40|ignored"), "ok:\"ok\"");
-    EXPECT_EQ(events("mousedown,mouseup,click", "type,isTrusted,x,y,shift"),
+    EXPECT_EQ(eventsOnceThereAre(3, "mousedown,mouseup,click", "type,isTrusted,x,y,shift"),
               "mousedown,true,30,40,false;mouseup,true,30,40,false;click,true,30,40,false");
     EXPECT_EQ(f.eval("document.activeElement.id"), "field");
     f.eval("window.__events = []; true");
     EXPECT_EQ(native("CDP_MouseClick=$10|0x10"), "ok:\"ok\"");
-    EXPECT_EQ(events("click", "x,y"), "16,16");
+    EXPECT_EQ(eventsOnceThereAre(1, "click", "x,y"), "16,16");
 }
 
 TEST_F(NativeCommands, KeyEventsCarryKeyCodeAndModifiers) {
@@ -77,7 +87,7 @@ TEST_F(NativeCommands, KeyEventsCarryKeyCodeAndModifiers) {
     EXPECT_EQ(native("CDP_KeyEvent=keyDown|a|KeyA|65|10"), "ok:\"ok\"");
     EXPECT_EQ(native("CDP_KeyEvent=keyUp|a|KeyA|65|0"), "ok:\"ok\"");
     EXPECT_EQ(native("CDP_KeyEvent=rawKeyDown|Enter|Enter|13|1"), "ok:\"ok\"");
-    EXPECT_EQ(events("keydown,keyup", "type,isTrusted,key,code,keyCode,shift,ctrl,alt,meta"),
+    EXPECT_EQ(eventsOnceThereAre(3, "keydown,keyup", "type,isTrusted,key,code,keyCode,shift,ctrl,alt,meta"),
               "keydown,true,a,KeyA,65,true,true,false,false;"
               "keyup,true,a,KeyA,65,false,false,false,false;"
               "keydown,true,Enter,Enter,13,false,false,true,false");

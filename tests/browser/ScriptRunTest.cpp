@@ -124,6 +124,17 @@ TEST(ScriptRun, PagesFillTheGridAndTheTokensReachThePage) {
     QTableWidget* grid = f.window->StringDBGrid1;
     ASSERT_TRUE(BrowserFixture::pumpUntil(
         [&] { return gridColumn(grid, 6).join(' ').contains("/missing.png"); }, 10000));
+    // The browser's network events come from more than one of its processes: the page's own
+    // end and a resource's type may arrive after the load that ended the step.
+    const auto rowOf = [&](const char* path) { return int(gridColumn(grid, 6).indexOf(server.Url(path))); };
+    BrowserFixture::pumpUntil(
+        [&] {
+            const int page = rowOf("/index.html");
+            const int css = rowOf("/style.css");
+            return page >= 0 && css >= 0 && gridColumn(grid, 1).value(page) == "Finished" &&
+                   !gridColumn(grid, 4).value(css).isEmpty();
+        },
+        10000);
     const QStringList urls = gridColumn(grid, 6);
     const int page = int(urls.indexOf(server.Url("/index.html")));
     ASSERT_GE(page, 0) << urls.join('\n').toStdString();
