@@ -3,6 +3,8 @@
 // endpoint it announces, the connection, the page target, the page session's attach and the
 // bridge's binding; at the end the captures still due, the page target's and the browser's
 // close.
+#include "browser/ClosingBrowser.h"
+
 #include <QString>
 
 class BrowserEvents;
@@ -32,6 +34,10 @@ class BrowserSession {
     // The browser's close and the connection's end, in this order: asked while the connection
     // is still open, the browser ends by itself.
     void CloseBrowserConnection();
+    // The window's close of the browser: the captures asked for written first (unless
+    // dropped), then the browser's close and the connection's end, each failure swallowed so
+    // every step runs. The browser's process comes back closing, for the caller to end.
+    [[nodiscard]] ClosingBrowser CloseForExit(bool writeCaptures);
     // Closes the page target, asks the browser to close, stops the reader, closes the
     // socket and posts WM_CLOSE.
     void CloseBrowserAndExit();

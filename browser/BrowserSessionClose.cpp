@@ -1,5 +1,6 @@
 // Closing the browser: the page target at the script's end and the whole browser when
 // the window closes.
+#include "browser/BrowserProcess.h"
 #include "browser/BrowserSession.h"
 #include "browser/CaptureQueue.h"
 #include "browser/DevToolsConnection.h"
@@ -26,6 +27,22 @@ void BrowserSession::SendBrowserClose() {
 void BrowserSession::CloseBrowserConnection() {
     SendBrowserClose();
     cdp_.Disconnect();
+}
+
+ClosingBrowser BrowserSession::CloseForExit(bool writeCaptures) {
+    // Captures asked for before the close (a signal's close too) are written first.
+    try {
+        if (writeCaptures)
+            WaitForCaptures(QStringLiteral("FormClose"));
+    } catch (...) {
+    }
+    try {
+        CloseBrowserConnection();
+    } catch (...) {
+    }
+    // The browser ends with the program: it was asked to close, and whoever holds it ends
+    // it when it does not do so by itself.
+    return browser_.HandOver();
 }
 
 void BrowserSession::WaitForCaptures(const QString& who) {

@@ -84,19 +84,7 @@ void ProgramOwners::BuildGenerator(const GeneratorControls& controls, const Chat
 }
 
 ClosingBrowser ProgramOwners::CloseBrowser(PendingCaptures pending) {
-    // Captures asked for before the close (a signal's close too) are written first.
-    try {
-        if (pending == PendingCaptures::Write)
-            browserSession.WaitForCaptures(QStringLiteral("FormClose"));
-    } catch (...) {
-    }
-    try {
-        browserSession.CloseBrowserConnection();
-    } catch (...) {
-    }
-    // The browser ends with the program: it was asked to close, and whoever holds it ends
-    // it when it does not do so by itself.
-    return browser.HandOver();
+    return browserSession.CloseForExit(pending == PendingCaptures::Write);
 }
 
 void ProgramOwners::OpenAddress(const QString& url) {

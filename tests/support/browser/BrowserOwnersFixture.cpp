@@ -200,15 +200,7 @@ BrowserOwners* BrowserOwnersFixture::build(bool setUpGrid) {
 void BrowserOwnersFixture::close() {
     if (!owners_)
         return;
-    try {
-        owners_->browserSession.WaitForCaptures(QStringLiteral("FormClose"));
-    } catch (...) {
-    }
-    try {
-        owners_->browserSession.CloseBrowserConnection();
-    } catch (...) {
-    }
-    owners_->browser.HandOver().End();
+    owners_->browserSession.CloseForExit(true).End();
     CloseLogStream();
 }
 
